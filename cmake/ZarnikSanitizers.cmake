@@ -1,0 +1,5 @@
+set(ZARNIK_SANITIZERS "" CACHE STRING "Sanitizers for every target, e.g. address,undefined")
+if(ZARNIK_SANITIZERS)
+    add_compile_options(-fsanitize=${ZARNIK_SANITIZERS} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${ZARNIK_SANITIZERS})
+endif()

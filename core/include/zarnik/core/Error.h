@@ -1,0 +1,68 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace zarnik::core {
+
+/// Root of every error the system raises itself; what() is the message.
+/// A plain Error is the "general exception" of the record rules.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A value that must be text is missing.
+class TypeError : public Error {
+public:
+    using Error::Error;
+};
+
+/// A position outside a text or list.
+class RangeError : public Error {
+public:
+    using Error::Error;
+};
+
+/// An operation that is not possible in the object's state (for example "No element").
+class StateError : public Error {
+public:
+    using Error::Error;
+};
+
+/// Text that does not have the expected form: a number, a row of delimited text, a date.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+/// A format or file kind the system does not handle.
+class UnsupportedError : public Error {
+public:
+    using Error::Error;
+};
+
+/// An XML part that cannot be parsed or lacks what the decoder needs.
+class XmlError : public Error {
+public:
+    using Error::Error;
+};
+
+/// A ZIP archive that cannot be opened or an entry that cannot be read.
+class ZipError : public Error {
+public:
+    using Error::Error;
+};
+
+/// Bytes that are not valid in the expected text encoding.
+class DecodingError : public Error {
+public:
+    using Error::Error;
+};
+
+/// An input that would pass one of the named resource limits (sizes, ratios, cell counts).
+class LimitError : public Error {
+public:
+    using Error::Error;
+};
+
+}  // namespace zarnik::core

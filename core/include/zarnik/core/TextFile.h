@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnik::core {
+
+/// The whole file as bytes; throws std::filesystem::filesystem_error naming the path.
+[[nodiscard]] std::string readBytes(const std::filesystem::path& file);
+
+/// Splits text into lines at "\r\n", "\n" and "\r"; line ends are dropped and a line end at the
+/// very end adds no empty line.
+[[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
+
+/// The file's lines decoded as strict UTF-8 with a leading byte-order mark skipped;
+/// DecodingError for malformed bytes.
+[[nodiscard]] std::vector<std::string> readUtf8Lines(const std::filesystem::path& file);
+
+/// The file's lines with every byte taken as the Latin-1 code point of the same value.
+[[nodiscard]] std::vector<std::string> readLatin1Lines(const std::filesystem::path& file);
+
+/// Replaces the file's whole content: writes a temporary file in the same folder, flushes it to
+/// disk and renames it over the target, so the target is always either the old or the new
+/// content. On failure the temporary file is removed and the target is left as it was.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace zarnik::core

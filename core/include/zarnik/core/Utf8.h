@@ -1,0 +1,36 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zarnik::core::Utf8 {
+
+/// Throws DecodingError when bytes are not strict UTF-8 (no overlongs, no surrogates,
+/// nothing above U+10FFFF, no truncated sequence).
+void validate(std::string_view bytes);
+
+/// True when bytes are strict UTF-8.
+[[nodiscard]] bool isValid(std::string_view bytes) noexcept;
+
+/// Each byte taken as the code point of the same value, written as UTF-8.
+[[nodiscard]] std::string fromLatin1(std::string_view bytes);
+
+/// Length of valid UTF-8 text in UTF-16 code units (a code point above U+FFFF counts 2).
+[[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;
+
+/// Compares two valid UTF-8 texts by their UTF-16 code units: at the first difference the
+/// smaller unit comes first, and a text that begins the other comes first.
+[[nodiscard]] std::strong_ordering compareUtf16(std::string_view a, std::string_view b) noexcept;
+
+/// Decodes the code point at text[pos] of valid UTF-8 and advances pos past it.
+[[nodiscard]] char32_t next(std::string_view text, std::size_t& pos) noexcept;
+
+/// Appends the UTF-8 form of a code point.
+void append(std::string& out, char32_t codePoint);
+
+/// Unicode lower-casing of valid UTF-8 text (simple case mapping per code point).
+[[nodiscard]] std::string toLower(std::string_view text);
+
+}  // namespace zarnik::core::Utf8

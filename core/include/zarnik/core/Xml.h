@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+namespace zarnik::core {
+
+/// A node of a parsed XML document: a cheap handle, valid as long as its document.
+/// Names are matched exactly as written (prefix, colon, local part).
+class XmlNode {
+public:
+    enum class Kind { Null, Document, Element, Text, CData, Comment, ProcessingInstruction, Other };
+
+    XmlNode() = default;
+    explicit XmlNode(pugi::xml_node node) : node_(node) {}
+
+    [[nodiscard]] Kind kind() const noexcept;
+    [[nodiscard]] bool isElement() const noexcept { return node_.type() == pugi::node_element; }
+    [[nodiscard]] explicit operator bool() const noexcept { return static_cast<bool>(node_); }
+
+    /// Qualified name of an element as written; "" for other nodes.
+    [[nodiscard]] std::string_view name() const noexcept;
+    /// Character data of a text or CDATA node, entities resolved; "" for other nodes.
+    [[nodiscard]] std::string_view value() const noexcept;
+
+    /// True when the node has any child node (element, text, CDATA, comment, PI).
+    [[nodiscard]] bool hasChildNodes() const noexcept;
+    /// All child nodes in document order.
+    [[nodiscard]] std::vector<XmlNode> childNodes() const;
+    /// Child elements whose qualified name equals name, in document order.
+    [[nodiscard]] std::vector<XmlNode> childElements(std::string_view name) const;
+    /// The first child element of that name, or a null node.
+    [[nodiscard]] XmlNode firstChildElement(std::string_view name) const;
+    /// Descendant elements of that name, depth first in document order, the node itself excluded.
+    /// Walks without recursion, so nesting depth costs no stack.
+    [[nodiscard]] std::vector<XmlNode> descendants(std::string_view name) const;
+    /// The first descendant element of that name, or a null node.
+    [[nodiscard]] XmlNode firstDescendant(std::string_view name) const;
+
+    /// Value of the first attribute whose qualified name equals name, or nothing.
+    [[nodiscard]] std::optional<std::string_view> attribute(std::string_view name) const;
+    /// Value of the first attribute whose local part is localName and whose prefix resolves,
+    /// through the xmlns declarations in scope, to namespaceUri; or nothing.
+    [[nodiscard]] std::optional<std::string_view> attributeNS(std::string_view localName,
+                                                              std::string_view namespaceUri) const;
+
+    [[nodiscard]] pugi::xml_node raw() const noexcept { return node_; }
+    friend bool operator==(const XmlNode&, const XmlNode&) = default;
+
+private:
+    pugi::xml_node node_;
+};
+
+/// First of a selection: the first node, or StateError("No element") for an empty one.
+[[nodiscard]] XmlNode first(const std::vector<XmlNode>& selection);
+
+/// A parsed XML document that keeps every node kind: whitespace-only text, comments,
+/// processing instructions and CDATA. No entity is expanded beyond the predefined ones and
+/// character references.
+class XmlDocument {
+public:
+    /// Decodes bytes as strict UTF-8 (DecodingError) and parses them (XmlError; an empty or
+    /// element-less text gives "Expected a single root element").
+    [[nodiscard]] static XmlDocument parse(std::string_view bytes);
+
+    XmlDocument(XmlDocument&&) noexcept = default;
+    XmlDocument& operator=(XmlDocument&&) noexcept = default;
+
+    /// The document node, whose children are the top-level nodes.
+    [[nodiscard]] XmlNode root() const noexcept { return XmlNode(*document_); }
+
+private:
+    XmlDocument();
+    std::unique_ptr<pugi::xml_document> document_;
+};
+
+}  // namespace zarnik::core

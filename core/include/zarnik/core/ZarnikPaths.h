@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zarnik::core {
+
+/// What the registry reads from the process: given explicitly so that tests can build fresh
+/// registries without touching the real home folder.
+struct PathsEnvironment {
+    /// The value of HOME, or nothing when unset.
+    std::optional<std::string> home;
+    /// The platform's temporary folder.
+    std::filesystem::path tmp;
+    /// The resolved absolute path of the running executable.
+    std::filesystem::path executable;
+
+    /// The environment of this process.
+    [[nodiscard]] static PathsEnvironment ofProcess();
+};
+
+/// The user's standard folders, resolved once per process.
+class ZarnikPaths {
+public:
+    /// Resolves the six folders in order (tmp, home, documents, downloads, fonts, executable),
+    /// creating ".fonts" in the home folder when missing. Throws at the first step that fails.
+    explicit ZarnikPaths(const PathsEnvironment& environment);
+
+    /// The process-wide registry, created from the process environment on first use.
+    /// A failed creation leaves no registry, and the next call tries again.
+    [[nodiscard]] static ZarnikPaths& instance();
+
+    [[nodiscard]] const std::filesystem::path& tmp() const noexcept { return tmp_; }
+    [[nodiscard]] const std::filesystem::path& home() const noexcept { return home_; }
+    [[nodiscard]] const std::filesystem::path& documents() const noexcept { return documents_; }
+    [[nodiscard]] const std::filesystem::path& downloads() const noexcept { return downloads_; }
+    [[nodiscard]] const std::filesystem::path& fonts() const noexcept { return fonts_; }
+    [[nodiscard]] const std::filesystem::path& executable() const noexcept { return executable_; }
+
+private:
+    std::filesystem::path tmp_;
+    std::filesystem::path home_;
+    std::filesystem::path documents_;
+    std::filesystem::path downloads_;
+    std::filesystem::path fonts_;
+    std::filesystem::path executable_;
+};
+
+}  // namespace zarnik::core

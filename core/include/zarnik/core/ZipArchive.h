@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnik::core {
+
+/// Resource limits under which entries are inflated; each is refused with a LimitError the
+/// moment it is passed.
+struct ZipLimits {
+    /// Largest entry size accepted, checked against the declared size before inflating.
+    std::uint64_t maxEntrySize = std::uint64_t{2} << 30;
+    /// Largest ratio of inflated to compressed size, checked once more than
+    /// ratioCheckThreshold bytes have come out.
+    std::uint64_t maxInflateRatio = 100;
+    std::uint64_t ratioCheckThreshold = std::uint64_t{1} << 20;
+};
+
+/// A ZIP archive held in memory. Entries are found by exact, case-sensitive name, inflated on
+/// first read and kept, so a part read by several steps is inflated once.
+class ZipArchive {
+public:
+    /// Opens the bytes as an archive; throws ZipError when they are not one.
+    [[nodiscard]] static ZipArchive open(std::string bytes, const ZipLimits& limits = {});
+
+    ZipArchive(ZipArchive&&) noexcept;
+    ZipArchive& operator=(ZipArchive&&) noexcept;
+    ~ZipArchive();
+
+    /// True when an entry of exactly that name exists.
+    [[nodiscard]] bool contains(std::string_view name) const;
+
+    /// The inflated bytes of the entry (empty for an entry without data), or nothing when there is
+    /// no such entry. The view stays valid as long as the archive. Throws ZipError for a corrupt
+    /// or encrypted entry and LimitError when a limit is passed.
+    [[nodiscard]] std::optional<std::string_view> read(std::string_view name);
+
+    /// Names of all entries, in the order of the central directory.
+    [[nodiscard]] std::vector<std::string> entryNames() const;
+
+private:
+    struct Impl;
+    explicit ZipArchive(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zarnik::core

@@ -1,0 +1,215 @@
+#include "zarnik/core/Utf8.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cwctype>
+
+#include <locale.h>
+
+#include "zarnik/core/Error.h"
+
+namespace zarnik::core::Utf8 {
+namespace {
+
+/// Length of the valid sequence at bytes[pos], or 0 when it is malformed.
+std::size_t sequenceLength(std::string_view bytes, std::size_t pos) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
+    const auto continuation = [&](std::size_t i) {
+        return pos + i < bytes.size() && (byte(i) & 0xC0U) == 0x80U;
+    };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80U) {
+        return 1;
+    }
+    if (lead >= 0xC2U && lead <= 0xDFU) {
+        return continuation(1) ? 2 : 0;
+    }
+    if (lead >= 0xE0U && lead <= 0xEFU) {
+        if (!continuation(1) || !continuation(2)) {
+            return 0;
+        }
+        if (lead == 0xE0U && byte(1) < 0xA0U) {
+            return 0;  // overlong
+        }
+        if (lead == 0xEDU && byte(1) >= 0xA0U) {
+            return 0;  // surrogate
+        }
+        return 3;
+    }
+    if (lead >= 0xF0U && lead <= 0xF4U) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) {
+            return 0;
+        }
+        if (lead == 0xF0U && byte(1) < 0x90U) {
+            return 0;  // overlong
+        }
+        if (lead == 0xF4U && byte(1) >= 0x90U) {
+            return 0;  // above U+10FFFF
+        }
+        return 4;
+    }
+    return 0;
+}
+
+/// Offset of the first malformed sequence, or npos.
+std::size_t firstInvalid(std::string_view bytes) noexcept {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // ASCII runs are the common case: skip eight bytes at a time.
+        while (pos + 8 <= bytes.size()) {
+            std::uint64_t chunk = 0;
+            for (std::size_t i = 0; i < 8; ++i) {
+                chunk |= std::uint64_t{static_cast<unsigned char>(bytes[pos + i])} << (8 * i);
+            }
+            if ((chunk & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 8;
+        }
+        if (pos >= bytes.size()) {
+            break;
+        }
+        const std::size_t length = sequenceLength(bytes, pos);
+        if (length == 0) {
+            return pos;
+        }
+        pos += length;
+    }
+    return std::string_view::npos;
+}
+
+/// The C.UTF-8 character classes, whatever the process locale: case mapping must not depend
+/// on the user's settings.
+locale_t unicodeLocale() {
+    static const locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    return locale;
+}
+
+}  // namespace
+
+void validate(std::string_view bytes) {
+    if (const std::size_t offset = firstInvalid(bytes); offset != std::string_view::npos) {
+        throw DecodingError("invalid UTF-8 at byte offset " + std::to_string(offset));
+    }
+}
+
+bool isValid(std::string_view bytes) noexcept { return firstInvalid(bytes) == std::string_view::npos; }
+
+std::string fromLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80U) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
+            out.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
+        }
+    }
+    return out;
+}
+
+char32_t next(std::string_view text, std::size_t& pos) noexcept {
+    const auto byte = [&](std::size_t i) {
+        return pos + i < text.size() ? static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])) : 0U;
+    };
+    const char32_t lead = byte(0);
+    if (lead < 0x80U) {
+        pos += 1;
+        return lead;
+    }
+    if (lead < 0xE0U) {
+        const char32_t cp = ((lead & 0x1FU) << 6U) | (byte(1) & 0x3FU);
+        pos += 2;
+        return cp;
+    }
+    if (lead < 0xF0U) {
+        const char32_t cp = ((lead & 0x0FU) << 12U) | ((byte(1) & 0x3FU) << 6U) | (byte(2) & 0x3FU);
+        pos += 3;
+        return cp;
+    }
+    const char32_t cp = ((lead & 0x07U) << 18U) | ((byte(1) & 0x3FU) << 12U) |
+                        ((byte(2) & 0x3FU) << 6U) | (byte(3) & 0x3FU);
+    pos += 4;
+    return cp;
+}
+
+void append(std::string& out, char32_t codePoint) {
+    const auto put = [&](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (codePoint < 0x80U) {
+        put(codePoint);
+    } else if (codePoint < 0x800U) {
+        put(0xC0U | (codePoint >> 6U));
+        put(0x80U | (codePoint & 0x3FU));
+    } else if (codePoint < 0x10000U) {
+        put(0xE0U | (codePoint >> 12U));
+        put(0x80U | ((codePoint >> 6U) & 0x3FU));
+        put(0x80U | (codePoint & 0x3FU));
+    } else {
+        put(0xF0U | (codePoint >> 18U));
+        put(0x80U | ((codePoint >> 12U) & 0x3FU));
+        put(0x80U | ((codePoint >> 6U) & 0x3FU));
+        put(0x80U | (codePoint & 0x3FU));
+    }
+}
+
+std::size_t utf16Length(std::string_view text) noexcept {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0U) != 0x80U) {
+            units += byte >= 0xF0U ? 2 : 1;  // a four-byte sequence is a surrogate pair
+        }
+    }
+    return units;
+}
+
+std::strong_ordering compareUtf16(std::string_view a, std::string_view b) noexcept {
+    // UTF-8 byte order is code point order, which differs from UTF-16 unit order only where a
+    // code point above U+FFFF (written with a surrogate, D800-DFFF) meets one in E000-FFFF.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t pos = 0;
+    while (pos < common && a[pos] == b[pos]) {
+        ++pos;
+    }
+    if (pos == common) {
+        return a.size() <=> b.size();
+    }
+    while (pos > 0 && (static_cast<unsigned char>(a[pos]) & 0xC0U) == 0x80U) {
+        --pos;  // back to the start of the differing code points (the prefix is shared)
+    }
+    std::size_t i = pos;
+    std::size_t j = pos;
+    const char32_t ca = next(a, i);
+    const char32_t cb = next(b, j);
+    const auto firstUnit = [](char32_t cp) -> char32_t {
+        return cp >= 0x10000U ? 0xD800U + ((cp - 0x10000U) >> 10U) : cp;
+    };
+    if (firstUnit(ca) != firstUnit(cb)) {
+        return firstUnit(ca) <=> firstUnit(cb);
+    }
+    return ca <=> cb;  // same high surrogate: the low surrogates follow code point order
+}
+
+std::string toLower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80U) {
+            out.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + 32U : byte));
+            ++pos;
+            continue;
+        }
+        const char32_t cp = next(text, pos);
+        const auto wide = static_cast<std::wint_t>(cp);
+        const locale_t locale = unicodeLocale();
+        append(out, static_cast<char32_t>(locale != locale_t{} ? ::towlower_l(wide, locale)
+                                                                : std::towlower(wide)));
+    }
+    return out;
+}
+
+}  // namespace zarnik::core::Utf8

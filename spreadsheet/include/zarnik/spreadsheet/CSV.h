@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnik::spreadsheet {
+
+/// A delimited-text dialect and its row parser.
+class CSV {
+public:
+    using Row = std::vector<std::string>;
+
+    CSV(char separator, char quote, bool multiLine) noexcept
+        : separator_(separator), quote_(quote), multiLine_(multiLine) {}
+
+    /// Tab separator, escape (U+001B) as quote, single-line.
+    [[nodiscard]] static const CSV& tab();
+    /// Comma separator, double quote, multi-line.
+    [[nodiscard]] static const CSV& comma();
+    /// Semicolon separator, double quote, single-line.
+    [[nodiscard]] static const CSV& semicolon();
+
+    [[nodiscard]] char separator() const noexcept { return separator_; }
+    [[nodiscard]] char quote() const noexcept { return quote_; }
+    [[nodiscard]] bool multiLine() const noexcept { return multiLine_; }
+
+    /// The fields of one row, or nothing when the text ends inside a quoted field.
+    /// Throws FormatError("Invalid row!") for text that fits no field form.
+    [[nodiscard]] std::optional<Row> parseIncompleteRow(std::string_view text) const;
+
+    /// Rows of the lines, produced one at a time as the consumer asks for them.
+    class Rows;
+    [[nodiscard]] Rows parseLines(std::span<const std::string> lines) const;
+
+private:
+    char separator_;
+    char quote_;
+    bool multiLine_;
+};
+
+/// A lazy sequence of rows: next() gives the next row or nothing at the end, and throws
+/// FormatError when the consumer reaches a bad row ("Invalid row!",
+/// "incomplete or invalid last row").
+class CSV::Rows {
+public:
+    Rows(const CSV& dialect, std::span<const std::string> lines) noexcept
+        : dialect_(&dialect), lines_(lines) {}
+
+    [[nodiscard]] std::optional<Row> next();
+
+private:
+    const CSV* dialect_;
+    std::span<const std::string> lines_;
+    std::size_t position_ = 0;
+    std::optional<std::string> pending_;
+};
+
+}  // namespace zarnik::spreadsheet

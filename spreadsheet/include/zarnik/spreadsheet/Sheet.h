@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zarnik/core/OrderedMap.h"
+#include "zarnik/spreadsheet/Index.h"
+#include "zarnik/spreadsheet/Style.h"
+
+namespace zarnik::spreadsheet {
+
+using Row = std::vector<std::string>;
+/// One style per cell; entries point at shared instances (Style::intern, defaultStyle()).
+using StyleRow = std::vector<const Style*>;
+
+/// A normalised worksheet: all rows of one length, cells without CR, LF or tab, trimmed, and no
+/// empty last column or row (unless every cell is empty).
+class Sheet {
+public:
+    using Indexer = std::function<core::TextMap<std::int64_t>(const Sheet&)>;
+
+    /// An empty sheet.
+    Sheet();
+    /// Takes the rows and normalises them in place.
+    explicit Sheet(std::vector<Row> data, std::vector<StyleRow> style = {});
+
+    /// The shared empty sheet.
+    [[nodiscard]] static const Sheet& zero();
+
+    [[nodiscard]] const std::vector<Row>& data() const noexcept { return data_; }
+    [[nodiscard]] const std::vector<StyleRow>& style() const noexcept { return style_; }
+    [[nodiscard]] const Index& index() const noexcept { return index_; }
+
+    /// A copy of the first row; empty when there are no rows. Reports duplicate header texts
+    /// on the logger "Sheet".
+    [[nodiscard]] std::vector<std::string> getHeaders() const;
+    /// Length of the first row; 0 without rows.
+    [[nodiscard]] std::size_t getColumnCount() const noexcept;
+    /// Rows with cells joined by "\t", each followed by "\n"; "" without rows.
+    [[nodiscard]] std::string toString() const;
+
+private:
+    void doUpdate();
+
+    std::vector<Row> data_;
+    std::vector<StyleRow> style_;
+    Index index_;
+    Indexer rowIndexer_;
+    Indexer columnIndexer_;
+};
+
+}  // namespace zarnik::spreadsheet

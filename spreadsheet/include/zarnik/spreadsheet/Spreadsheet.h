@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zarnik/core/OrderedMap.h"
+#include "zarnik/spreadsheet/Sheet.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+namespace zarnik::spreadsheet {
+
+/// One spreadsheet file, opened by its extension, with its sheets by name in reading order.
+class Spreadsheet {
+public:
+    /// Throws UnsupportedError("Unhandled format '.<ext>'.") for an extension (lower-cased) that is
+    /// not supported. Reads nothing.
+    explicit Spreadsheet(std::filesystem::path file, DecoderLimits limits = {});
+
+    /// "xlsx", "xlsm", "ods", "csv", "tsv".
+    [[nodiscard]] static std::vector<std::string> getSupportedFileExtensions();
+
+    /// Reads the file into the sheets and returns this spreadsheet.
+    Spreadsheet& readSync();
+    /// Does readSync's work before returning; the future is ready with this spreadsheet or
+    /// readSync's error.
+    [[nodiscard]] std::future<Spreadsheet*> read();
+
+    [[nodiscard]] const std::filesystem::path& file() const noexcept { return file_; }
+    [[nodiscard]] std::vector<std::string> getSheets() const;
+    [[nodiscard]] bool isEmpty() const noexcept { return sheets_.empty(); }
+    /// The sheet of that name; an empty sheet, not stored, for an absent name.
+    [[nodiscard]] const Sheet& getSheet(std::string_view name) const;
+    /// Sheet::zero() when empty; otherwise the first sheet.
+    [[nodiscard]] const Sheet& getFirstSheet() const;
+
+private:
+    void parseDelimitedText();
+    void parseWithSpreadsheetDecoder();
+
+    std::filesystem::path file_;
+    std::string extension_;
+    DecoderLimits limits_;
+    core::TextMap<Sheet> sheets_;
+};
+
+}  // namespace zarnik::spreadsheet

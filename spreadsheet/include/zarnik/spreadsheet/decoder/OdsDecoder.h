@@ -1,0 +1,18 @@
+#pragma once
+
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+namespace zarnik::spreadsheet {
+
+/// Decodes an OpenDocument spreadsheet (ods) from its "content.xml".
+class OdsDecoder final : public SpreadsheetDecoder {
+public:
+    OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits = {});
+    ~OdsDecoder() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zarnik::spreadsheet

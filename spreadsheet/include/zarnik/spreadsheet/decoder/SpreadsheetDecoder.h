@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "zarnik/core/OrderedMap.h"
+#include "zarnik/core/ZipArchive.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
+namespace zarnik::spreadsheet {
+
+/// Resource limits of decoding; a file that would pass one fails with a LimitError.
+struct DecoderLimits {
+    core::ZipLimits zip;
+    /// Largest normalised grid (rows x columns) of one table.
+    std::uint64_t maxCells = 50'000'000;
+};
+
+/// A decoded workbook: its tables by sheet name, in the order the decoder met them.
+/// Decoding happens in the concrete decoder's constructor; afterwards nothing changes.
+class SpreadsheetDecoder {
+public:
+    /// Recognises the package kind of the file content and decodes it whole. Throws
+    /// UnsupportedError("Spreadsheet format unsupported") for a ZIP that is no known workbook,
+    /// and the errors of the archive, the XML parser and the decoders.
+    [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
+        std::string bytes, const DecoderLimits& limits = {});
+
+    virtual ~SpreadsheetDecoder();
+    SpreadsheetDecoder(const SpreadsheetDecoder&) = delete;
+    SpreadsheetDecoder& operator=(const SpreadsheetDecoder&) = delete;
+
+    /// The decoded tables by name.
+    [[nodiscard]] const core::TextMap<SpreadsheetTable>& tables() const noexcept { return tables_; }
+
+protected:
+    SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits);
+
+    [[nodiscard]] static bool isEmptyRow(const ValueRow& row) noexcept;
+    [[nodiscard]] static bool isNotEmptyRow(const ValueRow& row) noexcept { return !isEmptyRow(row); }
+    static void countFilledRow(SpreadsheetTable& table, const ValueRow& row) noexcept;
+    static void countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
+                                  const CellValue& value) noexcept;
+    /// Cuts and pads the table to maxRows x maxCols; throws LimitError naming the table when the
+    /// grid would pass limits().maxCells.
+    void normalizeTable(SpreadsheetTable& table, std::string_view name) const;
+    [[nodiscard]] static std::string normalizeNewLine(std::string_view text);
+
+    [[nodiscard]] core::ZipArchive& archive() noexcept { return archive_; }
+    [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
+    [[nodiscard]] const DecoderLimits& limits() const noexcept { return limits_; }
+
+private:
+    core::ZipArchive archive_;
+    core::TextMap<SpreadsheetTable> tables_;
+    DecoderLimits limits_;
+    bool update_ = false;
+    bool resolveSpans_ = false;
+};
+
+/// Column and row of a cell reference, both from 1: "AA10" gives {27, 10}. The letters are those
+/// of the reference wherever they stand; the rest after as many leading characters is the row.
+/// Throws FormatError when the row text is not a decimal integer.
+[[nodiscard]] std::pair<std::int64_t, std::int64_t> cellCoordsFromCellId(std::string_view cellId);
+
+/// Column number of column letters, from 1: "A" 1, "AA" 27; any other character counts as 1.
+[[nodiscard]] std::int64_t lettersToNumeric(std::string_view letters) noexcept;
+
+}  // namespace zarnik::spreadsheet

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+namespace zarnik::spreadsheet {
+
+/// Decodes an Office Open XML spreadsheet package (xlsx, xlsm).
+class XlsxDecoder final : public SpreadsheetDecoder {
+public:
+    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {});
+    ~XlsxDecoder() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zarnik::spreadsheet
