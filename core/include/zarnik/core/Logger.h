@@ -19,6 +19,8 @@ struct LogRecord {
     Level level;
     std::string loggerName;
     std::string message;
+
+    friend bool operator==(const LogRecord&, const LogRecord&) = default;
 };
 
 using LogHandler = std::function<void(const LogRecord&)>;
