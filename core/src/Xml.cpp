@@ -1,0 +1,259 @@
+#include "zarnik/core/Xml.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
+
+namespace zarnik::core {
+
+namespace {
+
+// Every node kind is kept: whitespace-only text, comments, processing instructions and CDATA.
+// The document type declaration is checked and skipped; its entities are never expanded, and a
+// reference to one stays in the text as written. Attribute values are normalised as XML requires
+// (tab, CR and LF become blanks).
+constexpr unsigned kParseOptions = pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata |
+                                   pugi::parse_ws_pcdata | pugi::parse_escapes |
+                                   pugi::parse_eol | pugi::parse_wconv_attribute;
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+XmlError singleRootExpected() { return XmlError("Expected a single root element"); }
+
+XmlError parseError(std::ptrdiff_t offset, std::string description) {
+    if (!description.empty()) {
+        description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
+    }
+    return XmlError("xml parse error at byte offset " + std::to_string(offset) + ": " + description);
+}
+
+bool isXmlSpace(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+/// Outside the root element XML allows only markup and white space, and exactly one element.
+void checkTopLevel(pugi::xml_document& document) {
+    int elements = 0;
+    for (pugi::xml_node node = document.first_child(); node;) {
+        const pugi::xml_node next = node.next_sibling();
+        switch (node.type()) {
+            case pugi::node_element:
+                ++elements;
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!isXmlSpace(node.value()) || node.type() == pugi::node_cdata) {
+                    throw XmlError("xml parse error: text outside the root element");
+                }
+                // White space between top-level markup is no content of the document.
+                document.remove_child(node);
+                break;
+            case pugi::node_null:
+            case pugi::node_document:
+            case pugi::node_comment:
+            case pugi::node_pi:
+            case pugi::node_declaration:
+            case pugi::node_doctype:
+                break;
+        }
+        node = next;
+    }
+    if (elements != 1) {
+        throw singleRootExpected();
+    }
+}
+
+/// Visits the descendants of start in document order, depth first, without recursion, until
+/// visit returns false.
+template <class Visit>
+void walkDescendants(pugi::xml_node start, Visit visit) {
+    pugi::xml_node node = start.first_child();
+    while (node) {
+        if (!visit(node)) {
+            return;
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != start && !node.next_sibling()) {
+            node = node.parent();
+        }
+        if (node == start) {
+            return;
+        }
+        node = node.next_sibling();
+    }
+}
+
+bool hasName(pugi::xml_node node, std::string_view name) {
+    return node.type() == pugi::node_element && name == node.name();
+}
+
+/// The namespace URI bound to prefix at element, or nothing when the prefix is not declared.
+std::optional<std::string_view> resolvePrefix(pugi::xml_node element, std::string_view prefix) {
+    if (prefix == "xml") {
+        return kXmlNamespace;
+    }
+    if (prefix == "xmlns") {
+        return kXmlnsNamespace;
+    }
+    const std::string declaration = "xmlns:" + std::string(prefix);
+    for (pugi::xml_node scope = element; scope && scope.type() == pugi::node_element;
+         scope = scope.parent()) {
+        for (pugi::xml_attribute attribute : scope.attributes()) {
+            if (declaration == attribute.name()) {
+                return std::string_view(attribute.value());
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+XmlNode::Kind XmlNode::kind() const noexcept {
+    switch (node_.type()) {
+        case pugi::node_null:
+            return Kind::Null;
+        case pugi::node_document:
+            return Kind::Document;
+        case pugi::node_element:
+            return Kind::Element;
+        case pugi::node_pcdata:
+            return Kind::Text;
+        case pugi::node_cdata:
+            return Kind::CData;
+        case pugi::node_comment:
+            return Kind::Comment;
+        case pugi::node_pi:
+            return Kind::ProcessingInstruction;
+        case pugi::node_declaration:
+        case pugi::node_doctype:
+            return Kind::Other;
+    }
+    return Kind::Other;
+}
+
+std::string_view XmlNode::name() const noexcept {
+    return isElement() ? std::string_view(node_.name()) : std::string_view();
+}
+
+std::string_view XmlNode::value() const noexcept {
+    const pugi::xml_node_type type = node_.type();
+    return type == pugi::node_pcdata || type == pugi::node_cdata ? std::string_view(node_.value())
+                                                                 : std::string_view();
+}
+
+bool XmlNode::hasChildNodes() const noexcept { return static_cast<bool>(node_.first_child()); }
+
+std::vector<XmlNode> XmlNode::childNodes() const {
+    std::vector<XmlNode> nodes;
+    for (pugi::xml_node child : node_.children()) {
+        nodes.emplace_back(child);
+    }
+    return nodes;
+}
+
+std::vector<XmlNode> XmlNode::childElements(std::string_view name) const {
+    std::vector<XmlNode> elements;
+    for (pugi::xml_node child : node_.children()) {
+        if (hasName(child, name)) {
+            elements.emplace_back(child);
+        }
+    }
+    return elements;
+}
+
+XmlNode XmlNode::firstChildElement(std::string_view name) const {
+    for (pugi::xml_node child : node_.children()) {
+        if (hasName(child, name)) {
+            return XmlNode(child);
+        }
+    }
+    return {};
+}
+
+std::vector<XmlNode> XmlNode::descendants(std::string_view name) const {
+    std::vector<XmlNode> elements;
+    walkDescendants(node_, [&](pugi::xml_node node) {
+        if (hasName(node, name)) {
+            elements.emplace_back(node);
+        }
+        return true;
+    });
+    return elements;
+}
+
+XmlNode XmlNode::firstDescendant(std::string_view name) const {
+    XmlNode found;
+    walkDescendants(node_, [&](pugi::xml_node node) {
+        if (hasName(node, name)) {
+            found = XmlNode(node);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::optional<std::string_view> XmlNode::attribute(std::string_view name) const {
+    for (pugi::xml_attribute attribute : node_.attributes()) {
+        if (name == attribute.name()) {
+            return std::string_view(attribute.value());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> XmlNode::attributeNS(std::string_view localName,
+                                                     std::string_view namespaceUri) const {
+    for (pugi::xml_attribute attribute : node_.attributes()) {
+        const std::string_view qualified = attribute.name();
+        const std::size_t colon = qualified.find(':');
+        // An attribute without prefix is in no namespace, whatever the default namespace is.
+        if (colon == std::string_view::npos || colon == 0 ||
+            qualified.substr(colon + 1) != localName) {
+            continue;
+        }
+        if (resolvePrefix(node_, qualified.substr(0, colon)) == namespaceUri) {
+            return std::string_view(attribute.value());
+        }
+    }
+    return std::nullopt;
+}
+
+XmlNode first(const std::vector<XmlNode>& selection) {
+    if (selection.empty()) {
+        throw StateError("No element");
+    }
+    return selection.front();
+}
+
+XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
+
+XmlDocument XmlDocument::parse(std::string_view bytes) {
+    Utf8::validate(bytes);
+    // The parser reads a NUL as the end of the text and would drop whatever follows it.
+    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        throw parseError(static_cast<std::ptrdiff_t>(nul), "Invalid character U+0000");
+    }
+    XmlDocument document;
+    const pugi::xml_parse_result result = document.document_->load_buffer(
+        bytes.data(), bytes.size(), kParseOptions, pugi::encoding_utf8);
+    if (result.status == pugi::status_no_document_element) {
+        throw singleRootExpected();
+    }
+    if (!result) {
+        throw parseError(result.offset, result.description());
+    }
+    checkTopLevel(*document.document_);
+    return document;
+}
+
+}  // namespace zarnik::core

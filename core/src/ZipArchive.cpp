@@ -1,0 +1,217 @@
+#include "zarnik/core/ZipArchive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/OrderedMap.h"
+
+namespace zarnik::core {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+std::string quoted(std::string_view name) {
+    std::string text = "'";
+    text.append(name);
+    text += "'";
+    return text;
+}
+
+ZipError openError(const std::string& detail) {
+    return ZipError("cannot open zip archive: " + detail);
+}
+
+ZipError entryError(std::string_view name, const std::string& detail) {
+    return ZipError("cannot read zip entry " + quoted(name) + ": " + detail);
+}
+
+LimitError entryTooLarge(std::string_view name, std::uint64_t size, std::uint64_t limit) {
+    return LimitError("zip entry " + quoted(name) + " is too large: " + std::to_string(size) +
+                      " bytes exceeds the limit of " + std::to_string(limit) + " bytes");
+}
+
+LimitError entryLongerThanDeclared(std::string_view name, std::uint64_t declared) {
+    return LimitError("zip entry " + quoted(name) + " inflates to more than its declared size of " +
+                      std::to_string(declared) + " bytes");
+}
+
+LimitError entryRatioTooHigh(std::string_view name, std::uint64_t ratio) {
+    return LimitError("zip entry " + quoted(name) + " inflates to more than " +
+                      std::to_string(ratio) + " times its compressed size");
+}
+
+/// True when inflated > ratio * compressed, without overflowing.
+bool passesRatio(std::uint64_t inflated, std::uint64_t compressed, std::uint64_t ratio) {
+    if (ratio != 0 && compressed > std::numeric_limits<std::uint64_t>::max() / ratio) {
+        return false;
+    }
+    return inflated > ratio * compressed;
+}
+
+struct FileClose {
+    void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+
+}  // namespace
+
+struct ZipArchive::Impl {
+    /// The archive reads straight from these bytes, so they live as long as it does.
+    std::string bytes;
+    ZipLimits limits;
+    zip_t* archive = nullptr;
+    /// Entry index by raw name; the first of duplicated names wins.
+    std::unordered_map<std::string, zip_uint64_t, TextHash, std::equal_to<>> indexByName;
+    std::vector<std::string> names;
+    /// Inflated contents by name; nodes never move, so views into them stay valid.
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> inflated;
+
+    Impl(std::string data, const ZipLimits& zipLimits) : bytes(std::move(data)), limits(zipLimits) {}
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        if (archive != nullptr) {
+            zip_discard(archive);
+        }
+    }
+
+    void open();
+    void indexEntries();
+    [[nodiscard]] std::string inflate(std::string_view name, zip_uint64_t index) const;
+};
+
+void ZipArchive::Impl::open() {
+    // libzip takes an empty input for a new, empty archive; an empty file is no archive.
+    if (bytes.empty()) {
+        throw openError("Not a zip archive");
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        const std::string detail = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw openError(detail);
+    }
+    // Without ZIP_CHECKCONS: office programs and libraries write archives whose local headers
+    // differ harmlessly from the central directory. Every entry read still checks its size and
+    // checksum.
+    archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        const std::string detail = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw openError(detail);
+    }
+    zip_error_fini(&error);
+    indexEntries();
+}
+
+void ZipArchive::Impl::indexEntries() {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        // Raw names: the bytes as stored, compared exactly, no code-page guessing.
+        const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+        if (name == nullptr) {
+            throw openError(zip_strerror(archive));
+        }
+        names.emplace_back(name);
+        indexByName.emplace(names.back(), index);
+    }
+}
+
+std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
+        throw entryError(name, zip_strerror(archive));
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        throw ZipError("zip entry " + quoted(name) + " is encrypted");
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
+        throw entryError(name, "size unknown");
+    }
+    const std::uint64_t declared = stat.size;
+    if (declared > limits.maxEntrySize) {
+        throw entryTooLarge(name, declared, limits.maxEntrySize);
+    }
+
+    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive, index, 0));
+    if (!file) {
+        throw entryError(name, zip_strerror(archive));
+    }
+    std::string content;
+    // Reserve no more than the ratio limit lets out, so a lying header cannot claim memory.
+    const std::uint64_t allowed =
+        passesRatio(declared, stat.comp_size, limits.maxInflateRatio)
+            ? std::max(limits.ratioCheckThreshold, stat.comp_size * limits.maxInflateRatio)
+            : declared;
+    content.reserve(static_cast<std::size_t>(std::min(declared, allowed)));
+
+    std::array<char, kChunkSize> chunk{};
+    while (true) {
+        const zip_int64_t count = zip_fread(file.get(), chunk.data(), chunk.size());
+        if (count < 0) {
+            throw entryError(name, zip_file_strerror(file.get()));
+        }
+        if (count == 0) {
+            break;
+        }
+        const auto size = static_cast<std::size_t>(count);
+        if (content.size() + size > declared) {
+            throw entryLongerThanDeclared(name, declared);
+        }
+        content.append(chunk.data(), size);
+        if (content.size() > limits.ratioCheckThreshold &&
+            passesRatio(content.size(), stat.comp_size, limits.maxInflateRatio)) {
+            throw entryRatioTooHigh(name, limits.maxInflateRatio);
+        }
+    }
+    if (content.size() != declared) {
+        throw entryError(name, "inflated " + std::to_string(content.size()) +
+                                   " bytes of a declared " + std::to_string(declared));
+    }
+    return content;
+}
+
+ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+ZipArchive::~ZipArchive() = default;
+
+ZipArchive ZipArchive::open(std::string bytes, const ZipLimits& limits) {
+    auto impl = std::make_unique<Impl>(std::move(bytes), limits);
+    impl->open();
+    return ZipArchive(std::move(impl));
+}
+
+bool ZipArchive::contains(std::string_view name) const {
+    return impl_->indexByName.find(name) != impl_->indexByName.end();
+}
+
+std::optional<std::string_view> ZipArchive::read(std::string_view name) {
+    if (auto cached = impl_->inflated.find(name); cached != impl_->inflated.end()) {
+        return std::string_view(cached->second);
+    }
+    const auto entry = impl_->indexByName.find(name);
+    if (entry == impl_->indexByName.end()) {
+        return std::nullopt;
+    }
+    std::string content = impl_->inflate(name, entry->second);
+    const auto stored = impl_->inflated.emplace(std::string(name), std::move(content)).first;
+    return std::string_view(stored->second);
+}
+
+std::vector<std::string> ZipArchive::entryNames() const {
+    return impl_->names;
+}
+
+}  // namespace zarnik::core

@@ -1,0 +1,134 @@
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
+#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+#include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
+
+namespace zarnik::spreadsheet {
+
+namespace {
+
+/// MIME type by format name. Only the "ods" entry takes part in format detection.
+const core::TextMap<std::string>& spreasheetExtensionMap() {
+    static const core::TextMap<std::string> map = [] {
+        core::TextMap<std::string> types;
+        types.set("ods", "application/vnd.oasis.opendocument.spreadsheet");
+        types.set("xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+        return types;
+    }();
+    return map;
+}
+
+/// "ods", "xlsx", or nothing when the archive is no workbook this system reads.
+std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
+    // A "mimetype" entry decides alone: compared exactly, without trimming.
+    if (const std::optional<std::string_view> mimetype = archive.read("mimetype")) {
+        core::Utf8::validate(*mimetype);
+        if (*mimetype == *spreasheetExtensionMap().find(std::string_view("ods"))) {
+            return "ods";
+        }
+        return std::nullopt;
+    }
+    if (archive.contains("xl/workbook.xml")) {
+        return "xlsx";
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archive,
+                                                          const DecoderLimits& limits) {
+    const std::optional<std::string_view> format = detectFormat(archive);
+    if (format == "ods") {
+        return std::make_unique<OdsDecoder>(std::move(archive), limits);
+    }
+    if (format == "xlsx") {
+        return std::make_unique<XlsxDecoder>(std::move(archive), limits);
+    }
+    throw core::UnsupportedError("Spreadsheet format unsupported");
+}
+
+core::LimitError tableTooLarge(std::string_view name, std::uint64_t rows, std::uint64_t columns,
+                               std::uint64_t limit) {
+    return core::LimitError("sheet '" + std::string(name) + "' is too large: " +
+                            std::to_string(rows) + " rows x " + std::to_string(columns) +
+                            " columns exceeds the limit of " + std::to_string(limit) + " cells");
+}
+
+std::uint64_t count(std::int64_t counter) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(counter, 0));
+}
+
+/// Cuts the rows to rowCount and every row to columnCount, padding short rows with empty.
+template <class Row, class Cell>
+void cutAndPad(std::vector<Row>& rows, std::size_t rowCount, std::size_t columnCount,
+               const Cell& empty) {
+    if (rows.size() > rowCount) {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rowCount), rows.end());
+    }
+    for (Row& row : rows) {
+        row.resize(columnCount, empty);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
+                                                                    const DecoderLimits& limits) {
+    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits);
+}
+
+SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits)
+    : archive_(std::move(archive)), limits_(limits) {}
+
+SpreadsheetDecoder::~SpreadsheetDecoder() = default;
+
+bool SpreadsheetDecoder::isEmptyRow(const ValueRow& row) noexcept {
+    return std::all_of(row.begin(), row.end(), [](const CellValue& value) {
+        return std::holds_alternative<std::monostate>(value);
+    });
+}
+
+void SpreadsheetDecoder::countFilledRow(SpreadsheetTable& table, const ValueRow& row) noexcept {
+    if (isNotEmptyRow(row)) {
+        table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(table.rows.size()));
+    }
+}
+
+void SpreadsheetDecoder::countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
+                                           const CellValue& value) noexcept {
+    if (!std::holds_alternative<std::monostate>(value)) {
+        table.maxCols = std::max(table.maxCols, static_cast<std::int64_t>(row.size()));
+    }
+}
+
+void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_view name) const {
+    const std::uint64_t rows = count(table.maxRows);
+    const std::uint64_t columns = count(table.maxCols);
+    // rows x columns > maxCells, asked without multiplying.
+    if (columns != 0 && rows > limits_.maxCells / columns) {
+        throw tableTooLarge(name, rows, columns, limits_.maxCells);
+    }
+    // Trailing empty rows and columns go; empty rows between filled ones stay as rows of nulls.
+    cutAndPad(table.rows, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns),
+              CellValue{});
+    cutAndPad(table.styleRows, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns),
+              static_cast<const CellStyle*>(nullptr));
+}
+
+std::string SpreadsheetDecoder::normalizeNewLine(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
+            continue;
+        }
+        result += text[pos];
+    }
+    return result;
+}
+
+}  // namespace zarnik::spreadsheet
