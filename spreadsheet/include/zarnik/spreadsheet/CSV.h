@@ -36,6 +36,23 @@ public:
     [[nodiscard]] Rows parseLines(std::span<const std::string> lines) const;
 
 private:
+    /// How far the parse of one row got: its complete fields and where the rest of the text
+    /// starts. When a quoted field leaves the row open, the cursor also keeps how far that field
+    /// was scanned, so that a continuation resumes there instead of re-reading the whole row
+    /// (the outcome is the same: nothing before the open field depends on what follows it).
+    struct Cursor {
+        Row fields;
+        std::size_t fieldStart = 0;
+        /// Scan position inside the open quoted field; 0 when no field is open.
+        std::size_t scanned = 0;
+        /// The open field's closing quote is followed by a character no continuation changes.
+        bool stuck = false;
+    };
+    enum class Outcome { Complete, Incomplete };
+
+    /// Parses text from the cursor on; throws FormatError("Invalid row!").
+    Outcome parseFrom(std::string_view text, Cursor& cursor) const;
+
     char separator_;
     char quote_;
     bool multiLine_;
@@ -43,7 +60,7 @@ private:
 
 /// A lazy sequence of rows: next() gives the next row or nothing at the end, and throws
 /// FormatError when the consumer reaches a bad row ("Invalid row!",
-/// "incomplete or invalid last row").
+/// "incomplete or invalid last row"); after an error the sequence is over.
 class CSV::Rows {
 public:
     Rows(const CSV& dialect, std::span<const std::string> lines) noexcept
@@ -56,6 +73,10 @@ private:
     std::span<const std::string> lines_;
     std::size_t position_ = 0;
     std::optional<std::string> pending_;
+    /// Parse state of the pending text.
+    CSV::Cursor cursor_;
+    /// Set after the last row or an error: the sequence is over.
+    bool finished_ = false;
 };
 
 }  // namespace zarnik::spreadsheet

@@ -1,0 +1,218 @@
+#include "zarnik/spreadsheet/CSV.h"
+
+#include "zarnik/core/Error.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// The field forms of a row are defined by four ECMAScript patterns built from the dialect's
+// separator S and quote Q, tried in this order at the start of the remaining text:
+//   S                              (single-line)
+//   ([^QS]+)(?:S|$)                (multi-line)
+//   Q((?:Q{2}|[^Q])*)Q(?:S|$)      (multi-line)
+//   Q                              (single-line)
+// A backtracking regex engine recurses once per character of a field, which overflows the stack
+// on large fields, so the matchers below compute the match the patterns would give, in one
+// forward pass and constant stack. In multi-line mode "$" holds at the end of the text and just
+// before "\n", "\r", U+2028 and U+2029.
+
+namespace zarnik::spreadsheet {
+namespace {
+
+const char* const kInvalidRow = "Invalid row!";
+const char* const kIncompleteLastRow = "incomplete or invalid last row";
+
+/// True when a line terminator starts at position at (U+2028 and U+2029 in their UTF-8 form).
+bool lineTerminatorAt(std::string_view text, std::size_t at) noexcept {
+    if (at >= text.size()) {
+        return false;
+    }
+    const char c = text[at];
+    if (c == '\n' || c == '\r') {
+        return true;
+    }
+    return c == '\xE2' && at + 2 < text.size() && text[at + 1] == '\x80' &&
+           (text[at + 2] == '\xA8' || text[at + 2] == '\xA9');
+}
+
+/// Where multi-line "$" matches.
+bool lineEndAt(std::string_view text, std::size_t at) noexcept {
+    return at == text.size() || lineTerminatorAt(text, at);
+}
+
+struct FieldMatch {
+    /// Capture group 1 is [groupStart, groupEnd).
+    std::size_t groupStart;
+    std::size_t groupEnd;
+    /// End of the whole match, separator included.
+    std::size_t matchEnd;
+};
+
+/// ([^QS]+)(?:S|$) at position at. The class first takes the longest run; when neither S nor "$"
+/// follows the run (a quote stops it), the class gives characters back one at a time, and the
+/// first shorter run that is followed by "$" (a line terminator; S cannot occur inside the run)
+/// is the match.
+std::optional<FieldMatch> matchUnquoted(std::string_view text, std::size_t at, char separator,
+                                        char quote) noexcept {
+    const char stops[] = {separator, quote};
+    std::size_t runEnd = text.find_first_of(std::string_view(stops, 2), at);
+    if (runEnd == std::string_view::npos) {
+        runEnd = text.size();
+    }
+    if (runEnd == at) {
+        return std::nullopt;
+    }
+    if (runEnd < text.size() && text[runEnd] == separator) {
+        return FieldMatch{at, runEnd, runEnd + 1};
+    }
+    if (lineEndAt(text, runEnd)) {
+        return FieldMatch{at, runEnd, runEnd};
+    }
+    for (std::size_t end = runEnd - 1; end > at; --end) {
+        if (lineTerminatorAt(text, end)) {
+            return FieldMatch{at, end, end};
+        }
+    }
+    return std::nullopt;
+}
+
+struct QuotedScan {
+    std::optional<FieldMatch> match;
+    /// Without a match: how far the body was scanned.
+    std::size_t scanned = 0;
+    /// Without a match: the scan stopped at a closing quote that neither S nor "$" follows.
+    bool stuck = false;
+};
+
+/// Q((?:Q{2}|[^Q])*)Q(?:S|$) for the quote at position at, with the body scanned from position
+/// from (at + 1, or where an earlier scan of the same field reached the end of the text). The
+/// repetition's path is forced: a quote followed by a quote can only be a pair, any other
+/// character only itself. So the body runs to the first quote that is not followed by a quote,
+/// and only that quote can close the field: backing off to an earlier pair would put a quote
+/// right after the closing one, where neither S nor "$" can match.
+QuotedScan scanQuoted(std::string_view text, std::size_t at, std::size_t from, char separator,
+                      char quote) noexcept {
+    std::size_t position = from;
+    while (true) {
+        position = text.find(quote, position);
+        if (position == std::string_view::npos) {
+            return QuotedScan{std::nullopt, text.size(), false};
+        }
+        if (position + 1 < text.size() && text[position + 1] == quote) {
+            position += 2;
+            continue;
+        }
+        break;
+    }
+    const std::size_t after = position + 1;
+    if (after < text.size() && text[after] == separator) {
+        return QuotedScan{FieldMatch{at + 1, position, after + 1}, 0, false};
+    }
+    if (lineEndAt(text, after)) {
+        return QuotedScan{FieldMatch{at + 1, position, after}, 0, false};
+    }
+    return QuotedScan{std::nullopt, position, true};
+}
+
+}  // namespace
+
+const CSV& CSV::tab() {
+    static const CSV dialect('\t', '\x1B', false);
+    return dialect;
+}
+
+const CSV& CSV::comma() {
+    static const CSV dialect(',', '"', true);
+    return dialect;
+}
+
+const CSV& CSV::semicolon() {
+    static const CSV dialect(';', '"', false);
+    return dialect;
+}
+
+CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
+    while (cursor.fieldStart < text.size()) {
+        const std::size_t at = cursor.fieldStart;
+        if (text[at] == separator_) {
+            cursor.fields.emplace_back();
+            cursor.fieldStart = at + 1;
+            continue;
+        }
+        std::optional<FieldMatch> match = matchUnquoted(text, at, separator_, quote_);
+        if (!match && text[at] == quote_) {
+            const std::size_t from = cursor.scanned > at ? cursor.scanned : at + 1;
+            QuotedScan scan = scanQuoted(text, at, from, separator_, quote_);
+            if (!scan.match) {
+                // A text that starts with the quote but holds no complete quoted field yet.
+                cursor.scanned = scan.scanned;
+                cursor.stuck = scan.stuck;
+                return Outcome::Incomplete;
+            }
+            match = scan.match;
+        }
+        if (!match) {
+            throw core::FormatError(kInvalidRow);
+        }
+        cursor.fields.emplace_back(text.substr(match->groupStart,
+                                               match->groupEnd - match->groupStart));
+        cursor.fieldStart = match->matchEnd;
+        cursor.scanned = 0;
+    }
+    return Outcome::Complete;
+}
+
+std::optional<CSV::Row> CSV::parseIncompleteRow(std::string_view text) const {
+    Cursor cursor;
+    if (parseFrom(text, cursor) == Outcome::Incomplete) {
+        return std::nullopt;
+    }
+    return std::move(cursor.fields);
+}
+
+CSV::Rows CSV::parseLines(std::span<const std::string> lines) const {
+    return Rows(*this, lines);
+}
+
+std::optional<CSV::Row> CSV::Rows::next() {
+    while (!finished_ && position_ < lines_.size()) {
+        const std::string& line = lines_[position_++];
+        // Stays set when a parse throws: the sequence ends with its first error.
+        finished_ = true;
+        if (!pending_) {
+            cursor_ = CSV::Cursor{};
+            if (dialect_->parseFrom(line, cursor_) == Outcome::Complete) {
+                finished_ = false;
+                return std::move(cursor_.fields);
+            }
+            if (!dialect_->multiLine_) {
+                throw core::FormatError(kInvalidRow);
+            }
+            finished_ = false;
+            pending_ = line;
+            continue;
+        }
+        pending_->append("\r\n").append(line);
+        // Once the closing quote is followed by something other than S or a line end, no later
+        // line can complete the row: it stays pending to the end.
+        const bool complete =
+            !cursor_.stuck && dialect_->parseFrom(*pending_, cursor_) == Outcome::Complete;
+        finished_ = false;
+        if (complete) {
+            pending_.reset();
+            return std::move(cursor_.fields);
+        }
+    }
+    if (!finished_ && pending_) {
+        finished_ = true;
+        throw core::FormatError(kIncompleteLastRow);
+    }
+    finished_ = true;
+    return std::nullopt;
+}
+
+}  // namespace zarnik::spreadsheet
