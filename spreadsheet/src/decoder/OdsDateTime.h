@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarnik::spreadsheet::detail {
+
+/// The text of an ods date value: an ISO 8601 date or date-time printed back as
+/// "YYYY-MM-DDTHH:MM:SS.mmm" (six fraction digits when the value has a non-zero sub-millisecond
+/// part). A value without zone comes out with its fields as written; a value with "Z" or an
+/// offset is converted to UTC and ends in "Z". Throws FormatError for any other text.
+[[nodiscard]] std::string odsDateText(std::string_view value);
+
+/// The text of an ods time value (an ISO 8601 duration such as "PT13H45M30S"): without its first
+/// two and its last character, with every 'H', 'M' and '|' turned into ':' ("13:45:30").
+/// Throws FormatError for a value shorter than three characters.
+[[nodiscard]] std::string odsTimeText(std::string_view value);
+
+}  // namespace zarnik::spreadsheet::detail
