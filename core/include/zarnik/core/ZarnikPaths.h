@@ -6,6 +6,8 @@
 
 namespace zarnik::core {
 
+class Logger;
+
 /// What the registry reads from the process: given explicitly so that tests can build fresh
 /// registries without touching the real home folder.
 struct PathsEnvironment {
@@ -39,6 +41,15 @@ public:
     [[nodiscard]] const std::filesystem::path& executable() const noexcept { return executable_; }
 
 private:
+    void ensureInitialized(const PathsEnvironment& environment);
+    void initTmp(const PathsEnvironment& environment);
+    void initHome(const PathsEnvironment& environment);
+    void initDocuments();
+    void initDownloads();
+    void initFonts();
+    void initExecutable(const PathsEnvironment& environment);
+    static Logger& logger();
+
     std::filesystem::path tmp_;
     std::filesystem::path home_;
     std::filesystem::path documents_;
