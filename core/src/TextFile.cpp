@@ -1,0 +1,178 @@
+#include "zarnik/core/TextFile.h"
+
+#include "zarnik/core/Utf8.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace zarnik::core {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+[[noreturn]] void throwFileError(const char* what, const std::filesystem::path& file, int error) {
+    throw std::filesystem::filesystem_error(what, file, std::error_code(error, std::system_category()));
+}
+
+/// Closes a descriptor when it goes out of scope; close() reports its own failure.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int get() const noexcept { return fd_; }
+
+    /// Closes now; false with errno set when the system reports an error (such as a delayed
+    /// write failure). Not retried on EINTR, as the descriptor is released either way.
+    bool close() noexcept {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view content) noexcept {
+    while (!content.empty()) {
+        const auto written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+/// A fresh file beside the target, named after it so that a left-over (after a crash) is
+/// recognisable, with a process-wide counter and the process id to keep names unique.
+std::filesystem::path createTemporaryFile(const std::filesystem::path& file, int& fd) {
+    static std::atomic<unsigned> counter{0};
+    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    for (int attempt = 0;; ++attempt) {
+        const auto candidate = folder / ("." + file.filename().string() + ".tmp-" +
+                                         std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter.fetch_add(1)));
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return candidate;
+        }
+        if (errno != EEXIST || attempt >= 100) {
+            throwFileError("cannot write file", file, errno);
+        }
+    }
+}
+
+/// Writes, flushes and closes the temporary file and renames it over the target; errno tells
+/// why it failed.
+bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& temporaryPath,
+                 const std::filesystem::path& file, std::string_view content) noexcept {
+    // Replacing a file keeps who may read it.
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(temporary.get(), existing.st_mode & 07777) != 0) {
+        return false;
+    }
+    return writeAll(temporary.get(), content) && ::fsync(temporary.get()) == 0 &&
+           temporary.close() && ::rename(temporaryPath.c_str(), file.c_str()) == 0;
+}
+
+void syncFolder(const std::filesystem::path& file) noexcept {
+    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        // Best effort: the new content is complete either way, this only makes the rename durable.
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::string readBytes(const std::filesystem::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throwFileError("cannot open file", file, errno);
+    }
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const auto count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwFileError("cannot read file", file, errno);
+        }
+        if (count == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> readUtf8Lines(const std::filesystem::path& file) {
+    const auto bytes = readBytes(file);
+    std::string_view text = bytes;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    Utf8::validate(text);
+    return splitLines(text);
+}
+
+std::vector<std::string> readLatin1Lines(const std::filesystem::path& file) {
+    return splitLines(Utf8::fromLatin1(readBytes(file)));
+}
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    int rawFd = -1;
+    const auto temporaryPath = createTemporaryFile(file, rawFd);
+    FileDescriptor temporary(rawFd);
+    if (!replaceWith(temporary, temporaryPath, file, content)) {
+        const int error = errno;
+        if (temporary.get() >= 0) {
+            temporary.close();
+        }
+        ::unlink(temporaryPath.c_str());
+        throwFileError("cannot write file", file, error);
+    }
+    syncFolder(file);
+}
+
+}  // namespace zarnik::core

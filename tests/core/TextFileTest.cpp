@@ -1,0 +1,177 @@
+#include "zarnik/core/TextFile.h"
+
+#include "zarnik/core/Error.h"
+
+#include "TempDir.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zarnik::core {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// Expects call to throw a file-system error for file with the given cause.
+template <typename Call>
+void expectFileError(Call call, const fs::path& file, std::errc cause) {
+    try {
+        call();
+        ADD_FAILURE() << "expected a file-system error for " << file;
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.path1(), file);
+        EXPECT_EQ(error.code(), cause) << error.what();
+    }
+}
+
+/// Limits the size of files this process may write, so that a write fails part-way.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(TextFileTest, ReadsBytesUnchanged) {
+    const test::TempDir folder;
+    const std::string bytes("a\0b\r\n\xFF\xFE", 7);
+    EXPECT_EQ(readBytes(test::writeFile(folder / "binary", bytes)), bytes);
+    EXPECT_EQ(readBytes(test::writeFile(folder / "empty", "")), "");
+    const std::string large(200000, 'x');
+    EXPECT_EQ(readBytes(test::writeFile(folder / "large", large)), large);
+}
+
+TEST(TextFileTest, ReadFailureNamesThePathAndCause) {
+    const test::TempDir folder;
+    expectFileError([&] { (void)readBytes(folder / "missing.csv"); }, folder / "missing.csv",
+                    std::errc::no_such_file_or_directory);
+    expectFileError([&] { (void)readUtf8Lines(folder.path()); }, folder.path(),
+                    std::errc::is_a_directory);
+}
+
+TEST(TextFileTest, SplitsLinesAtEveryLineEnd) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"empty",            "",               {}},
+        {"noLineEnd",        "a",              {"a"}},
+        {"finalLineEnd",     "a\n",            {"a"}},
+        {"onlyLineEnd",      "\n",             {""}},
+        {"eachKind",         "a\r\nb\nc\rd",   {"a", "b", "c", "d"}},
+        {"blankLinesKept",   "a\n\n\r\n\rb",   {"a", "", "", "", "b"}},
+        {"lfThenCr",         "a\n\rb",         {"a", "", "b"}},
+        {"finalCrLf",        "a\tb\r\n",       {"a\tb"}},
+        {"twoFinalLineEnds", "a\n\n",          {"a", ""}},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(splitLines(row.text), row.lines);
+    }
+}
+
+TEST(TextFileTest, ReadsUtf8LinesSkippingOneByteOrderMark) {
+    const test::TempDir folder;
+    const auto file = test::writeFile(folder / "list.csv", "\xEF\xBB\xBFNaam;Plaats\r\nCaf\xC3\xA9;\xEF\xBB\xBF\n");
+    EXPECT_THAT(readUtf8Lines(file), ElementsAre("Naam;Plaats", "Caf\xC3\xA9;\xEF\xBB\xBF"));
+    EXPECT_THAT(readUtf8Lines(test::writeFile(folder / "bom.csv", "\xEF\xBB\xBF")), IsEmpty());
+}
+
+TEST(TextFileTest, RejectsMalformedUtf8) {
+    const test::TempDir folder;
+    const auto file = test::writeFile(folder / "latin1.csv", "Naam\nCaf\xE9\n");
+    EXPECT_THAT([&] { (void)readUtf8Lines(file); },
+                ThrowsMessage<DecodingError>(StrEq("invalid UTF-8 at byte offset 8")));
+}
+
+TEST(TextFileTest, ReadsLatin1LinesByteForCodePoint) {
+    const test::TempDir folder;
+    const auto file = test::writeFile(folder / "latin1.csv", "Caf\xE9\r\nna\xEFve\xA0\n");
+    EXPECT_THAT(readLatin1Lines(file), ElementsAre("Caf\xC3\xA9", "na\xC3\xAFve\xC2\xA0"));
+}
+
+TEST(TextFileTest, WritesAndReplacesWholeFiles) {
+    const test::TempDir folder;
+    const auto file = folder / "multipress.tsv";
+    writeFileAtomically(file, "first\n");
+    EXPECT_EQ(test::readFile(file), "first\n");
+
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeFileAtomically(file, "Naam\tPlaats\n\xC3\xA9\n");
+    EXPECT_EQ(test::readFile(file), "Naam\tPlaats\n\xC3\xA9\n");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    writeFileAtomically(file, "");
+    EXPECT_EQ(test::readFile(file), "");
+    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("multipress.tsv"));
+}
+
+TEST(TextFileTest, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
+    const test::TempDir folder;
+    const auto file = test::writeFile(folder / "multipress.tsv", "old content\n");
+    {
+        const ScopedFileSizeLimit limit(16);
+        expectFileError([&] { writeFileAtomically(file, std::string(1000, 'n')); }, file,
+                        std::errc::file_too_large);
+    }
+    EXPECT_EQ(test::readFile(file), "old content\n");
+    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("multipress.tsv"));
+}
+
+TEST(TextFileTest, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
+    const test::TempDir folder;
+    const auto target = folder / "output";
+    test::writeFile(target / "inside.txt", "kept");
+    expectFileError([&] { writeFileAtomically(target, "new"); }, target, std::errc::is_a_directory);
+    EXPECT_EQ(test::readFile(target / "inside.txt"), "kept");
+    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("output"));
+
+    expectFileError([&] { writeFileAtomically(folder / "absent" / "out.tsv", "new"); },
+                    folder / "absent" / "out.tsv", std::errc::no_such_file_or_directory);
+    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("output"));
+}
+
+}  // namespace
+}  // namespace zarnik::core
