@@ -24,7 +24,8 @@ ShortestDigits shortestDigits(double magnitude) {
     // Scientific form without a precision is the shortest text that reads back exactly.
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                       std::chars_format::scientific);
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::string_view text(buffer.data(),
+                                static_cast<std::size_t>(result.ptr - buffer.data()));
     const auto exponentAt = text.find('e');
     ShortestDigits shortest;
     for (const char c : text.substr(0, exponentAt)) {
@@ -154,7 +155,8 @@ bool overflows(const Numeral& numeral) {
     }
     const auto firstInteger = numeral.integerDigits.find_first_not_of('0');
     if (firstInteger != std::string_view::npos) {
-        return static_cast<long long>(numeral.integerDigits.size() - firstInteger - 1) + exponent >= 0;
+        return static_cast<long long>(numeral.integerDigits.size() - firstInteger - 1) + exponent >=
+               0;
     }
     const auto firstFraction = numeral.fractionDigits.find_first_not_of('0');
     return -static_cast<long long>(firstFraction + 1) + exponent >= 0;

@@ -17,7 +17,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 [[noreturn]] void throwFileError(const char* what, const std::filesystem::path& file, int error) {
-    throw std::filesystem::filesystem_error(what, file, std::error_code(error, std::system_category()));
+    throw std::filesystem::filesystem_error(what, file,
+                                            std::error_code(error, std::system_category()));
 }
 
 /// Closes a descriptor when it goes out of scope; close() reports its own failure.
@@ -66,9 +67,9 @@ std::filesystem::path createTemporaryFile(const std::filesystem::path& file, int
     static std::atomic<unsigned> counter{0};
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     for (int attempt = 0;; ++attempt) {
-        const auto candidate = folder / ("." + file.filename().string() + ".tmp-" +
-                                         std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter.fetch_add(1)));
+        const auto candidate =
+            folder / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter.fetch_add(1)));
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             return candidate;

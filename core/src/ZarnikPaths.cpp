@@ -82,8 +82,9 @@ void ZarnikPaths::initTmp(const PathsEnvironment& environment) {
 
 void ZarnikPaths::initHome(const PathsEnvironment& environment) {
     // Without a usable HOME the current folder stands in; that is not an error.
-    home_ = environment.home && isFolder(*environment.home) ? std::filesystem::path(*environment.home)
-                                                            : std::filesystem::path(".");
+    home_ = environment.home && isFolder(*environment.home)
+                ? std::filesystem::path(*environment.home)
+                : std::filesystem::path(".");
     logger().config("home: " + home_.string());
 }
 

@@ -149,8 +149,8 @@ TEST(LoggerTest, DeliversEveryRecordWhenThreadsLogAndAttachAtOnce) {
     constexpr int kThreads = 4;
     constexpr int kRecords = 500;
     std::atomic<int> delivered{0};
-    const ScopedLogHandler counting(
-        [&](const LogRecord& /*record*/) { delivered.fetch_add(1); }, Logger::root());
+    const ScopedLogHandler counting([&](const LogRecord& /*record*/) { delivered.fetch_add(1); },
+                                    Logger::root());
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {

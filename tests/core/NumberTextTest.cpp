@@ -67,7 +67,8 @@ TEST(NumberTextTest, WritesEcmaScriptNumberText) {
 }
 
 TEST(NumberTextTest, TextReadsBackAsTheSameDouble) {
-    for (const double value : {0.1, 2.0 / 3.0, 1e-300, 123456.789e100, 9007199254740993.0, 5e-324}) {
+    for (const double value :
+         {0.1, 2.0 / 3.0, 1e-300, 123456.789e100, 9007199254740993.0, 5e-324}) {
         const auto text = doubleText(value);
         SCOPED_TRACE(text);
         const auto number = parseNumber(text);
@@ -149,9 +150,9 @@ TEST(NumberTextTest, ReadsOtherNumeralsAsDoubles) {
 }
 
 TEST(NumberTextTest, RejectsTextThatIsNoDecimalNumeral) {
-    for (const char* text : {"", " ", " 1", "1 ", "abc", "+", "-", ".", "+-1", "1e", "1e+", "e5",
-                             "0x10", "inf", "-inf", "nan", "NaN", "Infinity", "1,5", "1.2.3",
-                             "1_000"}) {
+    for (const char* text :
+         {"",   " ",    " 1",  "1 ",   "abc", "+",   "-",        ".",   "+-1",   "1e",   "1e+",
+          "e5", "0x10", "inf", "-inf", "nan", "NaN", "Infinity", "1,5", "1.2.3", "1_000"}) {
         SCOPED_TRACE(text);
         EXPECT_THAT([&] { (void)parseNumber(text); },
                     ThrowsMessage<FormatError>(StrEq("not a number: '" + std::string(text) + "'")));
@@ -162,8 +163,9 @@ TEST(NumberTextTest, IntegerParsingAcceptsSignAndDigitsOnly) {
     for (const char* text : {"", "+", "-", "1.0", "1e3", " 1", "1 ", "0x1", "--1", "+-1", "abc"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(tryParseInteger(text), std::nullopt);
-        EXPECT_THAT([&] { (void)parseInteger(text); },
-                    ThrowsMessage<FormatError>(StrEq("not an integer: '" + std::string(text) + "'")));
+        EXPECT_THAT(
+            [&] { (void)parseInteger(text); },
+            ThrowsMessage<FormatError>(StrEq("not an integer: '" + std::string(text) + "'")));
     }
     EXPECT_EQ(tryParseInteger("9223372036854775808"), std::nullopt);
     EXPECT_THAT([] { (void)parseInteger("9223372036854775808"); },

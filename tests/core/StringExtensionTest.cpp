@@ -15,7 +15,8 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 TEST(StringExtensionTest, AfterFirstTakesTheRestAfterTheFirstOccurrence) {
-    EXPECT_EQ(StringExtension::afterFirst("2022-08-30 Leveranciers.xlsx", " "), "Leveranciers.xlsx");
+    EXPECT_EQ(StringExtension::afterFirst("2022-08-30 Leveranciers.xlsx", " "),
+              "Leveranciers.xlsx");
     EXPECT_EQ(StringExtension::afterFirst("a b c", " "), "b c");
     EXPECT_EQ(StringExtension::afterFirst("trailing ", " "), "");
     EXPECT_EQ(StringExtension::afterFirst("noblank", " "), "noblank");

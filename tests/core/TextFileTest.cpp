@@ -113,7 +113,8 @@ TEST(TextFileTest, SplitsLinesAtEveryLineEnd) {
 
 TEST(TextFileTest, ReadsUtf8LinesSkippingOneByteOrderMark) {
     const test::TempDir folder;
-    const auto file = test::writeFile(folder / "list.csv", "\xEF\xBB\xBFNaam;Plaats\r\nCaf\xC3\xA9;\xEF\xBB\xBF\n");
+    const auto file = test::writeFile(folder / "list.csv",
+                                      "\xEF\xBB\xBFNaam;Plaats\r\nCaf\xC3\xA9;\xEF\xBB\xBF\n");
     EXPECT_THAT(readUtf8Lines(file), ElementsAre("Naam;Plaats", "Caf\xC3\xA9;\xEF\xBB\xBF"));
     EXPECT_THAT(readUtf8Lines(test::writeFile(folder / "bom.csv", "\xEF\xBB\xBF")), IsEmpty());
 }

@@ -101,11 +101,11 @@ TEST_F(ZarnikPathsTest, LogsEachFolderAtConfig) {
     const ZarnikPaths paths(environment_);
     Logger::setThreshold(Level::Info);
     const auto prefix = home().string();
-    EXPECT_THAT(messages, ElementsAre("tmp: " + (root_ / "tmp").string(), "home: " + prefix,
-                                      "documents: " + prefix + "/Documents",
-                                      "downloads: " + prefix + "/Downloads",
-                                      "fonts: " + prefix + "/.fonts",
-                                      "executable: " + (root_ / "bin").string()));
+    EXPECT_THAT(
+        messages,
+        ElementsAre("tmp: " + (root_ / "tmp").string(), "home: " + prefix,
+                    "documents: " + prefix + "/Documents", "downloads: " + prefix + "/Downloads",
+                    "fonts: " + prefix + "/.fonts", "executable: " + (root_ / "bin").string()));
 }
 
 TEST_F(ZarnikPathsTest, MissingDocumentsStopsBeforeLaterSteps) {
@@ -171,9 +171,9 @@ TEST_F(ZarnikPathsTest, FallsBackToTheCurrentFolderWithoutUsableHome) {
 TEST_F(ZarnikPathsTest, CurrentFolderWithoutDocumentsEndsInTwoPoints) {
     const ScopedCurrentPath inRoot(root_.path());
     environment_.home.reset();
-    EXPECT_THAT([&] { const ZarnikPaths paths(environment_); },
-                ThrowsMessage<StateError>(
-                    StrEq("Unhandled resolver for 'documents' folder in ..")));
+    EXPECT_THAT(
+        [&] { const ZarnikPaths paths(environment_); },
+        ThrowsMessage<StateError>(StrEq("Unhandled resolver for 'documents' folder in ..")));
 }
 
 TEST_F(ZarnikPathsTest, ProcessEnvironmentReadsHomeAndTheExecutable) {
@@ -228,8 +228,8 @@ TEST(ZarnikPathsInstanceTest, FailedFirstCreationIsRetriedOnTheNextCall) {
             std::cerr << "creation without Documents succeeded\n";
             return 1;
         } catch (const StateError& error) {
-            if (std::string(error.what()) != "Unhandled resolver for 'documents' folder in " +
-                                                  home.path().string() + ".") {
+            if (std::string(error.what()) !=
+                "Unhandled resolver for 'documents' folder in " + home.path().string() + ".") {
                 std::cerr << "unexpected message: " << error.what() << "\n";
                 return 1;
             }
