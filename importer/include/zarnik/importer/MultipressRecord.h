@@ -1,0 +1,39 @@
+#pragma once
+
+#include "zarnik/importer/IbanBicRecord.h"
+#include "zarnik/importer/LeverancierRecord.h"
+#include "zarnik/importer/MultipressField.h"
+#include "zarnik/importer/Record.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zarnik::core {
+class Logger;
+}  // namespace zarnik::core
+
+namespace zarnik::importer {
+
+/// One line of the Multipress supplier import file.
+class MultipressRecord : public Record<MultipressField> {
+public:
+    /// The line of one supplier and its accounts, in the order they are to be used. Only the
+    /// first two accounts are used; more are reported on the logger "MultipressRecord". A used
+    /// account without BIC text is a core::TypeError.
+    [[nodiscard]] static MultipressRecord fromRows(const LeverancierRecord& leverancier,
+                                                   std::span<const IbanBicRecord> ibanBics);
+
+    /// The 55 texts in field order, "" for a field not held; core::TypeError for a field held
+    /// with no value.
+    [[nodiscard]] std::vector<std::string> asArray() const;
+
+    /// The texts of asArray joined by tabs, without line end.
+    [[nodiscard]] std::string asTsv() const;
+
+private:
+    /// The logger "MultipressRecord", made at first use.
+    [[nodiscard]] static core::Logger& logger();
+};
+
+}  // namespace zarnik::importer

@@ -1,0 +1,40 @@
+#include "zarnik/importer/IbanBicField.h"
+
+#include "FieldTable.h"
+
+#include <array>
+#include <cstddef>
+
+namespace zarnik::importer {
+namespace {
+
+// clang-format off
+constexpr std::array<detail::FieldEntry<IbanBicField>, ibanBicFieldCount> entries{{
+    {IbanBicField::Leverancier, "Leverancier", "Leverancier"},
+    {IbanBicField::Volgnummer_rekening, "Volgnummer_rekening", "Volgnummer rekening"},
+    {IbanBicField::BIC, "BIC", "BIC"},
+    {IbanBicField::IBAN, "IBAN", "IBAN"},
+    {IbanBicField::Default_rekening, "Default_rekening", "Default rekening"},
+}};
+// clang-format on
+
+static_assert(detail::inDeclarationOrder(entries));
+
+constexpr std::array<IbanBicField, entries.size()> fields = detail::fieldsOf(entries);
+
+}  // namespace
+
+std::string_view headerText(IbanBicField field) {
+    return detail::entryOf(entries, field).headerText;
+}
+
+std::string_view name(IbanBicField field) { return detail::entryOf(entries, field).name; }
+
+std::string toString(IbanBicField field) { return detail::textForm("IbanBicField", name(field)); }
+
+template <>
+std::span<const IbanBicField> allFields<IbanBicField>() {
+    return fields;
+}
+
+}  // namespace zarnik::importer

@@ -1,0 +1,113 @@
+#include "zarnik/importer/MultipressRecord.h"
+
+#include "RecordTexts.h"
+#include "zarnik/core/Logger.h"
+#include "zarnik/core/StringExtension.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarnik::importer {
+namespace {
+
+constexpr std::size_t maximumIbanBics = 2;
+
+// clang-format off
+/// Each output field filled from the supplier, with its source field.
+constexpr std::array<std::pair<MultipressField, LeverancierField>, 20> fromLeverancier{{
+    {MultipressField::Adres,            LeverancierField::Adres},
+    {MultipressField::Bankrekening_1,   LeverancierField::Bankrek_nummer},
+    {MultipressField::BTW_nummer,       LeverancierField::Btwnummer},
+    {MultipressField::E_mail,           LeverancierField::E_mail_adres},
+    {MultipressField::Fax,              LeverancierField::Faxnummer},
+    {MultipressField::Internet,         LeverancierField::Homepage_adres},
+    {MultipressField::Klant,            LeverancierField::Klantnummer},
+    {MultipressField::Land,             LeverancierField::Landcode},
+    {MultipressField::Landcode,         LeverancierField::ISO_2_letterige_landcode},
+    {MultipressField::Leverancier,      LeverancierField::Naam},
+    {MultipressField::Mailcode,         LeverancierField::Mailcode_1},
+    {MultipressField::Plaats,           LeverancierField::Woonplaats},
+    {MultipressField::Postbus,          LeverancierField::Postbusnummer},
+    {MultipressField::Postbus_Plaats,   LeverancierField::Postbus_woonplaats},
+    {MultipressField::Postbus_Postcode, LeverancierField::Postcode_postb},
+    {MultipressField::Postcode,         LeverancierField::Postcode},
+    {MultipressField::Rekening_nummer,  LeverancierField::Bankrek_nummer},
+    {MultipressField::Taal,             LeverancierField::Taalcode},
+    {MultipressField::Telefoon,         LeverancierField::Telefoonnummer},
+    {MultipressField::Zoekcode,         LeverancierField::Leverancier},
+}};
+
+/// The output fields of the first and the second account.
+constexpr std::array<std::pair<MultipressField, MultipressField>, maximumIbanBics> ibanBicFields{{
+    {MultipressField::BIC_Code_1, MultipressField::IBAN_Nummer_1},
+    {MultipressField::BIC_Code_2, MultipressField::IBAN_Nummer_2},
+}};
+// clang-format on
+
+std::string tooManyIbanBicsMessage(std::size_t count) {
+    return "Maximum number of IBAN BIC records is " + std::to_string(maximumIbanBics) + ", got " +
+           std::to_string(count) + ".";
+}
+
+/// The account as a list headed by a tab, so that it lines up when a handler prints it.
+std::string ibanBicListText(const IbanBicRecord& ibanBic) {
+    std::vector<std::string> items{"\t"};
+    for (std::string& text : ibanBic.asArray()) {
+        items.push_back(std::move(text));
+    }
+    return core::StringExtension::listText(items);
+}
+
+}  // namespace
+
+MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier,
+                                            std::span<const IbanBicRecord> ibanBics) {
+    if (ibanBics.size() > maximumIbanBics) {
+        logger().severe(tooManyIbanBicsMessage(ibanBics.size()));
+        for (const IbanBicRecord& ibanBic : ibanBics) {
+            logger().info(ibanBicListText(ibanBic));
+        }
+    }
+    MultipressRecord record;
+    // A source column missing from the supplier list still gives a held field with no value,
+    // so that asArray reports it instead of writing an empty column.
+    for (const auto& [target, source] : fromLeverancier) {
+        const Value* value = leverancier.get(source);
+        record.set(target, value == nullptr ? Value() : *value);
+    }
+    const std::size_t used = std::min(ibanBics.size(), maximumIbanBics);
+    for (std::size_t i = 0; i < used; ++i) {
+        const IbanBicRecord& ibanBic = ibanBics[i];
+        const auto& [bicField, ibanField] = ibanBicFields[i];
+        record.set(bicField, core::StringExtension::afterFirst(
+                                 detail::textOf(ibanBic, IbanBicField::BIC), " "));
+        const Value* iban = ibanBic.get(IbanBicField::IBAN);
+        record.set(ibanField, iban == nullptr ? Value() : *iban);
+    }
+    return record;
+}
+
+std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
+
+std::string MultipressRecord::asTsv() const {
+    const std::vector<std::string> texts = asArray();
+    std::string line;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            line += '\t';
+        }
+        line += texts[i];
+    }
+    return line;
+}
+
+core::Logger& MultipressRecord::logger() {
+    static core::Logger& instance = core::Logger::get("MultipressRecord");
+    return instance;
+}
+
+}  // namespace zarnik::importer

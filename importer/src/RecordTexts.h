@@ -1,0 +1,75 @@
+#pragma once
+
+#include "zarnik/core/Error.h"
+#include "zarnik/importer/Fields.h"
+#include "zarnik/importer/Record.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarnik::importer::detail {
+
+/// The type error for a field that must hold text and does not.
+inline core::TypeError noTextError(const std::string& fieldText) {
+    return core::TypeError("no text in field " + fieldText);
+}
+
+/// The text held for field; a type error when the field is not held or held with no value.
+template <class Field>
+const std::string& textOf(const Record<Field>& record, Field field) {
+    const auto* value = record.get(field);
+    if (value == nullptr || !value->has_value()) {
+        throw noTextError(toString(field));
+    }
+    return **value;
+}
+
+/// One text per field in declaration order: the held text, or "" for a field not held. A field
+/// held with no value is a type error.
+template <class Field>
+std::vector<std::string> textsOf(const Record<Field>& record) {
+    std::vector<std::string> texts;
+    texts.reserve(allFields<Field>().size());
+    for (const Field field : allFields<Field>()) {
+        texts.push_back(record.contains(field) ? textOf(record, field) : std::string());
+    }
+    return texts;
+}
+
+inline bool holdsLineBreakOrTab(std::string_view cell) {
+    return cell.find_first_of("\t\r\n") != std::string_view::npos;
+}
+
+/// The record of one row: each field takes the cell under the first header equal to its header
+/// text. The whole row is refused when any of its cells holds a tab, CR or LF, because such a
+/// cell would break the tab-separated output; the message is the row's cells joined.
+template <class RecordType, class Field>
+RecordType recordFromRow(std::span<const std::string> headers, std::span<const std::string> row) {
+    RecordType record;
+    for (const Field field : allFields<Field>()) {
+        const auto found = std::find(headers.begin(), headers.end(), headerText(field));
+        if (found == headers.end()) {
+            continue;
+        }
+        const auto column = static_cast<std::size_t>(found - headers.begin());
+        if (column >= row.size()) {
+            throw core::RangeError("no cell for column " + std::to_string(column) + " '" + *found +
+                                   "' in a row of " + std::to_string(row.size()) + " cells");
+        }
+        record.set(field, row[column]);
+    }
+    if (std::any_of(row.begin(), row.end(), holdsLineBreakOrTab)) {
+        std::string joined;
+        for (const std::string& cell : row) {
+            joined += cell;
+        }
+        throw core::Error(joined);
+    }
+    return record;
+}
+
+}  // namespace zarnik::importer::detail
