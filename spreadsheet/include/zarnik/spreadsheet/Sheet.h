@@ -9,6 +9,10 @@
 #include "zarnik/spreadsheet/Index.h"
 #include "zarnik/spreadsheet/Style.h"
 
+namespace zarnik::core {
+class Logger;
+}  // namespace zarnik::core
+
 namespace zarnik::spreadsheet {
 
 using Row = std::vector<std::string>;
@@ -42,6 +46,9 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
+    /// The logger "Sheet", made at first use.
+    [[nodiscard]] static core::Logger& logger();
+
     void doUpdate();
 
     std::vector<Row> data_;

@@ -1,0 +1,345 @@
+#include "zarnik/spreadsheet/Sheet.h"
+
+#include "zarnik/core/Logger.h"
+#include "zarnik/core/StringExtension.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace zarnik::spreadsheet {
+namespace {
+
+using IndexMap = core::TextMap<std::int64_t>;
+
+constexpr std::string_view softHyphen = "\xC2\xAD";
+
+bool isAsciiTrimmed(unsigned char byte) noexcept {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+bool isLineBreakOrTab(unsigned char byte) noexcept {
+    return byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+/// Byte length of the non-ASCII trimmed character that starts at text[pos], or 0: U+0085,
+/// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF.
+std::size_t wideTrimmedLengthAt(std::string_view text, std::size_t pos) noexcept {
+    const auto at = [&](std::size_t offset) {
+        return static_cast<unsigned char>(text[pos + offset]);
+    };
+    const std::size_t left = text.size() - pos;
+    if (left >= 2 && at(0) == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) {
+        return 2;
+    }
+    if (left < 3) {
+        return 0;
+    }
+    const unsigned char lead = at(0);
+    const unsigned char second = at(1);
+    const unsigned char third = at(2);
+    const bool found =
+        (lead == 0xE1 && second == 0x9A && third == 0x80) ||
+        (lead == 0xE2 && second == 0x80 &&
+         ((third >= 0x80 && third <= 0x8A) || third == 0xA8 || third == 0xA9 || third == 0xAF)) ||
+        (lead == 0xE2 && second == 0x81 && third == 0x9F) ||
+        (lead == 0xE3 && second == 0x80 && third == 0x80) ||
+        (lead == 0xEF && second == 0xBB && third == 0xBF);
+    return found ? 3 : 0;
+}
+
+/// Byte length of the trimmed character that starts at text[pos], or 0.
+std::size_t trimmedLengthAt(std::string_view text, std::size_t pos) noexcept {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+        return isAsciiTrimmed(byte) ? 1 : 0;
+    }
+    return wideTrimmedLengthAt(text, pos);
+}
+
+/// Byte length of the trimmed character that ends just before text[end], or 0; it never
+/// reaches before begin.
+std::size_t trimmedLengthBefore(std::string_view text, std::size_t begin,
+                                std::size_t end) noexcept {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80) {
+        return isAsciiTrimmed(byte) ? 1 : 0;
+    }
+    for (const std::size_t length : {std::size_t{2}, std::size_t{3}}) {
+        if (end - begin >= length && wideTrimmedLengthAt(text, end - length) == length) {
+            return length;
+        }
+    }
+    return 0;
+}
+
+/// True when conversion would leave the cell as it is, checked without building anything:
+/// the common case for millions of cells.
+bool isPlainCell(std::string_view text) noexcept {
+    if (text.empty()) {
+        return true;
+    }
+    if (trimmedLengthAt(text, 0) > 0 || text.starts_with(softHyphen) ||
+        trimmedLengthBefore(text, 0, text.size()) > 0) {
+        return false;
+    }
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return isLineBreakOrTab(static_cast<unsigned char>(c)); });
+}
+
+/// CR LF, then the remaining LF, then the remaining CR, then tab, become entity words. The
+/// words hold none of these characters, so one left-to-right pass gives the same result as
+/// four passes in that order.
+std::string replaceLineBreaksAndTabs(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "&crlf;";
+            ++i;
+        } else if (c == '\n') {
+            out += "&hrt;";
+        } else if (c == '\r') {
+            out += "&srt;";
+        } else if (c == '\t') {
+            out += "&tab;";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view text) noexcept {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end) {
+        const std::size_t length = trimmedLengthAt(text, begin);
+        if (length == 0) {
+            break;
+        }
+        begin += length;
+    }
+    while (end > begin) {
+        const std::size_t length = trimmedLengthBefore(text, begin, end);
+        if (length == 0) {
+            break;
+        }
+        end -= length;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string doConvertSpecialCharactersOnCell(std::string_view text) {
+    const std::string replaced = replaceLineBreaksAndTabs(text);
+    std::string_view result = trim(replaced);
+    // Only one leading soft hyphen goes, and what it uncovers is not trimmed again.
+    if (result.starts_with(softHyphen)) {
+        result.remove_prefix(softHyphen.size());
+    }
+    return std::string(result);
+}
+
+std::size_t getMaximumRowLength(const std::vector<Row>& data) {
+    std::size_t maximum = 0;
+    for (const Row& row : data) {
+        maximum = std::max(maximum, row.size());
+    }
+    return maximum;
+}
+
+void doAdjustRowsToLength(std::vector<Row>& data, std::vector<StyleRow>& style,
+                          std::size_t length) {
+    if (style.size() < data.size()) {
+        style.resize(data.size());
+    }
+    const std::size_t rowCount = data.size();
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        if (data[i].size() < length) {
+            data[i].resize(length);
+        }
+        if (style[i].size() < length) {
+            style[i].resize(length, &defaultStyle());
+        }
+    }
+}
+
+void doConvertSpecialCharacters(std::vector<Row>& data) {
+    for (Row& row : data) {
+        for (std::string& cell : row) {
+            if (isPlainCell(cell)) {
+                continue;
+            }
+            std::string converted = doConvertSpecialCharactersOnCell(cell);
+            if (converted != cell) {
+                cell = std::move(converted);
+            }
+        }
+    }
+}
+
+std::size_t getEmptyLastColumns(const std::vector<Row>& data) {
+    if (data.empty() || data.front().empty()) {
+        return 0;
+    }
+    const std::size_t width = data.front().size();
+    for (std::size_t i = 1; i <= width; ++i) {
+        for (const Row& row : data) {
+            if (row.size() < i || !row[row.size() - i].empty()) {
+                return i - 1;
+            }
+        }
+    }
+    // Every cell is empty: such a sheet keeps all its columns.
+    return 0;
+}
+
+void doRemoveLastColumns(std::vector<Row>& data, std::vector<StyleRow>& style, std::size_t count) {
+    const std::size_t width = data.front().size();
+    const std::size_t first = width - count;
+    const auto cut = [first, width](auto& row) {
+        if (row.size() > first) {
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(first),
+                      row.begin() + static_cast<std::ptrdiff_t>(std::min(width, row.size())));
+        }
+    };
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        cut(data[i]);
+        cut(style[i]);
+    }
+}
+
+bool isEmptyRow(const Row& row) {
+    return std::all_of(row.begin(), row.end(),
+                       [](const std::string& cell) { return cell.empty(); });
+}
+
+std::size_t getEmptyLastRows(const std::vector<Row>& data) {
+    for (std::size_t i = data.size(); i-- > 0;) {
+        if (!isEmptyRow(data[i])) {
+            return data.size() - 1 - i;
+        }
+    }
+    // Every row is empty: such a sheet keeps all its rows.
+    return 0;
+}
+
+void doRemoveLastRows(std::vector<Row>& data, std::vector<StyleRow>& style, std::size_t count) {
+    const std::size_t first = data.size() - count;
+    data.resize(first);
+    // Style rows beyond the data rows are not the sheet's to cut.
+    style.erase(style.begin() + static_cast<std::ptrdiff_t>(first),
+                style.begin() + static_cast<std::ptrdiff_t>(first + count));
+}
+
+IndexMap defaultRowIndexer(const Sheet& sheet) {
+    IndexMap map;
+    if (sheet.data().empty() || sheet.getColumnCount() == 0) {
+        return map;
+    }
+    // A repeated first-cell text keeps its first position and maps to its last row.
+    std::int64_t number = 0;
+    for (const Row& row : sheet.data()) {
+        map.set(row.front(), number++);
+    }
+    return map;
+}
+
+IndexMap defaultColumnIndexer(const Sheet& sheet) {
+    IndexMap map;
+    if (sheet.data().empty() || sheet.getColumnCount() == 0) {
+        return map;
+    }
+    std::int64_t number = 0;
+    for (const std::string& header : sheet.data().front()) {
+        map.set(header, number++);
+    }
+    return map;
+}
+
+void doUpdateIndex(const Sheet& sheet, Index& index, const Sheet::Indexer& rowIndexer,
+                   const Sheet::Indexer& columnIndexer) {
+    index.clear();
+    // The indexers give maps of distinct keys, so taking them whole equals adding their entries
+    // one by one to the emptied maps.
+    index.rowIndex = rowIndexer(sheet);
+    index.columnIndex = columnIndexer(sheet);
+}
+
+std::string duplicateHeadersMessage(const core::TextSet& duplicates) {
+    return "Not all headers are unique. " + core::StringExtension::listText(duplicates.elements());
+}
+
+}  // namespace
+
+Sheet::Sheet() : Sheet(std::vector<Row>{}) {}
+
+Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style)
+    : data_(std::move(data)),
+      style_(std::move(style)),
+      rowIndexer_(defaultRowIndexer),
+      columnIndexer_(defaultColumnIndexer) {
+    doUpdate();
+}
+
+const Sheet& Sheet::zero() {
+    static const Sheet sheet;
+    return sheet;
+}
+
+core::Logger& Sheet::logger() {
+    static core::Logger& instance = core::Logger::get("Sheet");
+    return instance;
+}
+
+void Sheet::doUpdate() {
+    doAdjustRowsToLength(data_, style_, getMaximumRowLength(data_));
+    doConvertSpecialCharacters(data_);
+    if (const std::size_t count = getEmptyLastColumns(data_); count > 0) {
+        doRemoveLastColumns(data_, style_, count);
+    }
+    if (const std::size_t count = getEmptyLastRows(data_); count > 0) {
+        doRemoveLastRows(data_, style_, count);
+    }
+    doUpdateIndex(*this, index_, rowIndexer_, columnIndexer_);
+}
+
+std::vector<std::string> Sheet::getHeaders() const {
+    if (data_.empty()) {
+        return {};
+    }
+    std::vector<std::string> headers = data_.front();
+    core::TextSet seen;
+    core::TextSet duplicates;
+    for (const std::string& header : headers) {
+        if (!seen.add(header)) {
+            duplicates.add(header);
+        }
+    }
+    if (!duplicates.empty()) {
+        logger().severe(duplicateHeadersMessage(duplicates));
+    }
+    return headers;
+}
+
+std::size_t Sheet::getColumnCount() const noexcept {
+    return data_.empty() ? 0 : data_.front().size();
+}
+
+std::string Sheet::toString() const {
+    std::string text;
+    for (const Row& row : data_) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) {
+                text += '\t';
+            }
+            text += row[i];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace zarnik::spreadsheet
