@@ -1,16 +1,393 @@
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
+#include "XlsxStyles.h"
+#include "XlsxValues.h"
 #include "zarnik/core/Error.h"
+#include "zarnik/core/NumberText.h"
+#include "zarnik/core/OrderedMap.h"
+#include "zarnik/core/Xml.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zarnik::spreadsheet {
+namespace {
 
-struct XlsxDecoder::State {};
+constexpr std::string_view kStylesType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view kWorksheetType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view kSharedStringsType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+constexpr std::string_view kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view kRelationsPart = "xl/_rels/workbook.xml.rels";
+constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+
+// The largest sheet an office program writes; anything beyond is refused before a row or a
+// column of padding is allocated for it.
+constexpr std::int64_t kMaxRows = 1'048'576;
+constexpr std::int64_t kMaxColumns = 16'384;
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string_view trimmed(std::string_view text) noexcept {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    const auto start = text.find_first_not_of(kSpace);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+}
+
+/// The entry of a part named by a workbook relationship: an absolute Target ("/xl/...") names
+/// the entry without its slash, any other Target is relative to the folder "xl/". This holds
+/// for the styles and shared strings parts as for worksheets, so that a package written with
+/// absolute Targets loses neither its number formats nor its texts.
+std::string partName(std::string_view target) {
+    if (target.starts_with('/')) {
+        return std::string(target.substr(1));
+    }
+    return "xl/" + std::string(target);
+}
+
+core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
+                               std::int64_t limit) {
+    return core::LimitError("sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) +
+                            " rows x " + std::to_string(columns) + " columns exceeds the limit of " +
+                            std::to_string(limit) + " cells");
+}
+
+core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
+    return core::LimitError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) +
+                            " lies beyond the last column " + std::to_string(kMaxColumns));
+}
+
+core::XmlError cellWithout(std::string_view what, std::string_view sheet, std::string_view cellId) {
+    return core::XmlError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) + " has no " +
+                          std::string(what));
+}
+
+/// The row being read: values and styles written so far, and its length once the padding
+/// before cells without content is counted. That padding is written out only when a later
+/// value lands behind it; trailing padding would be cut by normalisation anyway.
+struct RowBuilder {
+    ValueRow values;
+    CellStyleRow styles;
+    std::size_t length = 0;
+};
+
+}  // namespace
+
+struct XlsxDecoder::State {
+    explicit State(XlsxDecoder& owner) : decoder(owner) {}
+
+    XlsxDecoder& decoder;
+    /// xfNumberFormatIds, customNumberFormats, indexedColors, fillBackgrounds and cellStyles.
+    detail::XlsxStyles styles;
+    std::vector<std::string> sharedStrings;
+    std::unordered_map<std::string, std::string, core::TextHash, std::equal_to<>> worksheetTargets;
+    std::optional<std::string> stylesTarget;
+    std::optional<std::string> sharedStringsTarget;
+
+    void parseRelations();
+    void parseStyles();
+    void parseSharedStrings();
+    void parseContent();
+    void parseTable(core::XmlNode sheet);
+    void parseRow(core::XmlNode row, SpreadsheetTable& table, std::string_view sheet) const;
+    void parseCell(core::XmlNode cell, SpreadsheetTable& table, std::string_view sheet,
+                   RowBuilder& row) const;
+    [[nodiscard]] CellValue cellValue(core::XmlNode cell, std::string_view sheet,
+                                      std::string_view cellId) const;
+    [[nodiscard]] CellValue numberValue(core::XmlNode cell, std::string_view text,
+                                        std::string_view sheet, std::string_view cellId) const;
+    [[nodiscard]] const CellStyle* cellStyle(core::XmlNode cell) const;
+
+    [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
+    [[nodiscard]] static std::string parseValue(core::XmlNode element);
+    [[nodiscard]] static std::int64_t getRowNumber(core::XmlNode row, std::string_view sheet);
+    [[nodiscard]] static std::int64_t getCellNumber(std::string_view cellId,
+                                                    std::string_view sheet);
+};
 
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : SpreadsheetDecoder(std::move(archive), limits) {
-    throw core::UnsupportedError("xlsx decoding is not available yet");
+    : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
+    state_->parseRelations();
+    state_->parseStyles();
+    state_->parseSharedStrings();
+    state_->parseContent();
 }
 
 XlsxDecoder::~XlsxDecoder() = default;
+
+std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view name) const {
+    const auto bytes = decoder.archive().read(name);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return core::XmlDocument::parse(*bytes);
+}
+
+void XlsxDecoder::State::parseRelations() {
+    const auto relations = readPart(kRelationsPart);
+    if (!relations) {
+        return;
+    }
+    for (const auto& relationship : relations->root().descendants("Relationship")) {
+        const auto type = relationship.attribute("Type");
+        const auto target = relationship.attribute("Target");
+        if (type == kStylesType) {
+            stylesTarget = target;
+        } else if (type == kSharedStringsType) {
+            sharedStringsTarget = target;
+        } else if (type == kWorksheetType) {
+            const auto id = relationship.attribute("Id");
+            if (!id || !target) {
+                throw core::XmlError("worksheet relationship without Id or Target in " +
+                                     quoted(kRelationsPart));
+            }
+            worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
+        }
+    }
+}
+
+void XlsxDecoder::State::parseStyles() {
+    // The five steps share one parse of the styles part; each reads it as if alone.
+    std::optional<core::XmlDocument> part;
+    if (stylesTarget) {
+        part = readPart(partName(*stylesTarget));
+    }
+    const core::XmlNode root = part ? part->root() : core::XmlNode{};
+    detail::parseFormattingIndexes(root, styles);
+    detail::parseNumberFormatting(root, styles);
+    detail::parseColors(root, styles);
+    detail::parsePatternFills(root, styles);
+    detail::parseCellStyleDefinitions(root, styles);
+}
+
+void XlsxDecoder::State::parseSharedStrings() {
+    if (!sharedStringsTarget) {
+        return;
+    }
+    const auto part = readPart(partName(*sharedStringsTarget));
+    if (!part) {
+        return;
+    }
+    // Rich-text runs and phonetic runs alike add their text.
+    for (const auto& item : part->root().descendants("si")) {
+        std::string text;
+        for (const auto& run : item.descendants("t")) {
+            text += parseValue(run);
+        }
+        sharedStrings.push_back(std::move(text));
+    }
+}
+
+void XlsxDecoder::State::parseContent() {
+    const auto workbook = core::XmlDocument::parse(decoder.archive().read(kWorkbookPart).value_or(""));
+    // Hidden sheets are decoded like the others.
+    for (const auto& sheet : workbook.root().descendants("sheet")) {
+        parseTable(sheet);
+    }
+}
+
+void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
+    const auto nameAttribute = sheet.attribute("name");
+    if (!nameAttribute) {
+        throw core::XmlError("sheet without name in " + quoted(kWorkbookPart));
+    }
+    const std::string name(trimmed(*nameAttribute));
+    const auto id = sheet.attributeNS("id", kRelationshipsNamespace);
+    if (!id) {
+        throw core::XmlError("sheet " + quoted(name) + " has no relationship id");
+    }
+    const auto target = worksheetTargets.find(*id);
+    if (target == worksheetTargets.end()) {
+        throw core::XmlError("sheet " + quoted(name) + " has no worksheet relationship " +
+                             quoted(*id));
+    }
+    SpreadsheetTable& table = decoder.mutableTables().set(name, SpreadsheetTable{});
+    const auto path = partName(target->second);
+    const auto part = readPart(path);
+    if (!part) {
+        throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
+                             " is missing");
+    }
+    const auto sheetData =
+        part->root().firstChildElement("worksheet").firstChildElement("sheetData");
+    if (!sheetData) {
+        throw core::XmlError("worksheet part " + quoted(path) + " has no worksheet/sheetData");
+    }
+    for (const auto& row : sheetData.childElements("row")) {
+        parseRow(row, table, name);
+    }
+    decoder.normalizeTable(table, name);
+}
+
+void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
+                                  std::string_view sheet) const {
+    RowBuilder builder;
+    for (const auto& cell : row.childElements("c")) {
+        parseCell(cell, table, sheet, builder);
+    }
+    const std::int64_t number = getRowNumber(row, sheet);
+    if (number > kMaxRows) {
+        throw core::LimitError("row " + std::to_string(number) + " of sheet " + quoted(sheet) +
+                               " lies beyond the last row " + std::to_string(kMaxRows));
+    }
+    if (isNotEmptyRow(builder.values)) {
+        // A filled row lands at its number when rows come in ascending order; the rows it skips
+        // stay empty. An empty row element adds one row wherever it stands.
+        const auto landing = std::max<std::uint64_t>(table.rows.size() + 1,
+                                                     static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
+        const auto columns = static_cast<std::uint64_t>(table.maxCols);
+        if (landing * columns > decoder.limits().maxCells) {
+            throw tableTooLarge(sheet, landing, columns, static_cast<std::int64_t>(decoder.limits().maxCells));
+        }
+        table.rows.resize(landing - 1);
+        table.styleRows.resize(landing - 1);
+        table.rows.push_back(std::move(builder.values));
+        table.styleRows.push_back(std::move(builder.styles));
+    } else {
+        table.rows.emplace_back();
+        table.styleRows.emplace_back();
+    }
+    countFilledRow(table, table.rows.back());
+}
+
+void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
+                                   std::string_view sheet, RowBuilder& row) const {
+    const auto reference = cell.attribute("r");
+    if (!reference) {
+        throw core::XmlError("cell without r in sheet " + quoted(sheet));
+    }
+    const std::int64_t column = getCellNumber(*reference, sheet);
+    if (column > 1) {
+        row.length = std::max(row.length, static_cast<std::size_t>(column - 1));
+    }
+    if (!cell.hasChildNodes()) {
+        return;
+    }
+    CellValue value = cellValue(cell, sheet, *reference);
+    const CellStyle* style = cellStyle(cell);
+    // Out-of-order cells append behind the others, so the column can outgrow the reference.
+    const std::size_t position = row.length;
+    if (position >= static_cast<std::size_t>(kMaxColumns)) {
+        throw beyondLastColumn(sheet, *reference);
+    }
+    const std::uint64_t rows = table.rows.size() + 1;
+    const std::uint64_t columns = std::max<std::uint64_t>(
+        static_cast<std::uint64_t>(table.maxCols), position + 1);
+    if (rows * columns > decoder.limits().maxCells) {
+        throw tableTooLarge(sheet, rows, columns,
+                            static_cast<std::int64_t>(decoder.limits().maxCells));
+    }
+    row.values.resize(position);
+    row.styles.resize(position, nullptr);
+    row.values.push_back(std::move(value));
+    row.styles.push_back(style);
+    row.length = position + 1;
+    countFilledColumn(table, row.values, row.values.back());
+}
+
+CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, std::string_view sheet,
+                                        std::string_view cellId) const {
+    const auto type = cell.attribute("t");
+    if (type == "inlineStr") {
+        // Only the first run of an inline rich text counts.
+        const auto text = cell.firstDescendant("t");
+        if (!text) {
+            throw cellWithout("t", sheet, cellId);
+        }
+        return parseValue(text);
+    }
+    const auto v = cell.firstChildElement("v");
+    if (!v) {
+        throw cellWithout("v", sheet, cellId);
+    }
+    std::string text = parseValue(v);
+    if (type == "s") {
+        const std::int64_t index = core::parseInteger(text);
+        if (index < 0 || static_cast<std::uint64_t>(index) >= sharedStrings.size()) {
+            throw core::RangeError("shared string index " + std::to_string(index) + " of cell " +
+                                   quoted(cellId) + " in sheet " + quoted(sheet) +
+                                   " is outside the " + std::to_string(sharedStrings.size()) +
+                                   " shared strings");
+        }
+        return sharedStrings[static_cast<std::size_t>(index)];
+    }
+    if (type == "b") {
+        return text == "1";
+    }
+    if (type == "e" || type == "str") {
+        return text;
+    }
+    return numberValue(cell, text, sheet, cellId);
+}
+
+CellValue XlsxDecoder::State::numberValue(core::XmlNode cell, std::string_view text,
+                                          std::string_view sheet, std::string_view cellId) const {
+    const auto styleAttribute = cell.attribute("s");
+    if (!styleAttribute) {
+        return detail::numberValue(text);
+    }
+    const std::int64_t index = core::parseInteger(*styleAttribute);
+    const auto& formatIds = styles.xfNumberFormatIds;
+    if (index < 0 || static_cast<std::uint64_t>(index) >= formatIds.size()) {
+        throw core::RangeError("style index " + std::to_string(index) + " of cell " +
+                               quoted(cellId) + " in sheet " + quoted(sheet) + " is outside the " +
+                               std::to_string(formatIds.size()) + " cell formats");
+    }
+    return detail::formattedValue(text, formatIds[static_cast<std::size_t>(index)],
+                                  styles.customNumberFormats);
+}
+
+const CellStyle* XlsxDecoder::State::cellStyle(core::XmlNode cell) const {
+    const auto styleAttribute = cell.attribute("s");
+    const std::int64_t index = styleAttribute ? core::parseInteger(*styleAttribute) : -1;
+    if (index < 0) {
+        return &defaultCellStyle();
+    }
+    if (static_cast<std::uint64_t>(index) < styles.cellStyles.size()) {
+        return &styles.cellStyles[static_cast<std::size_t>(index)];
+    }
+    // A format the styles part does not colour (or a workbook without cell styles) keeps the
+    // style row aligned with the value row; an entry without style reads like the default.
+    return nullptr;
+}
+
+std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
+    std::string text;
+    for (const auto& child : element.childNodes()) {
+        if (child.kind() == core::XmlNode::Kind::Text) {
+            text += normalizeNewLine(child.value());
+        }
+    }
+    return text;
+}
+
+std::int64_t XlsxDecoder::State::getRowNumber(core::XmlNode row, std::string_view sheet) {
+    const auto number = row.attribute("r");
+    if (!number) {
+        throw core::XmlError("row without r in sheet " + quoted(sheet));
+    }
+    return core::parseInteger(*number);
+}
+
+std::int64_t XlsxDecoder::State::getCellNumber(std::string_view cellId, std::string_view sheet) {
+    const std::int64_t column = cellCoordsFromCellId(cellId).first;
+    if (column > kMaxColumns) {
+        throw beyondLastColumn(sheet, cellId);
+    }
+    return column;
+}
 
 }  // namespace zarnik::spreadsheet
