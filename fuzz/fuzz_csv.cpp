@@ -1,0 +1,30 @@
+// The delimited-text parser on arbitrary lines: the first byte picks the dialect.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/TextFile.h"
+#include "zarnik/spreadsheet/CSV.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using zarnik::spreadsheet::CSV;
+    if (size == 0) {
+        return 0;
+    }
+    const CSV* dialects[] = {&CSV::comma(), &CSV::semicolon(), &CSV::tab()};
+    const CSV& dialect = *dialects[data[0] % 3];
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const auto lines = zarnik::core::splitLines(text);
+    try {
+        auto rows = dialect.parseLines(lines);
+        while (rows.next()) {
+        }
+    } catch (const zarnik::core::Error&) {
+    }
+    try {
+        (void)dialect.parseIncompleteRow(text);
+    } catch (const zarnik::core::Error&) {
+    }
+    return 0;
+}
