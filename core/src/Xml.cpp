@@ -14,10 +14,11 @@ namespace {
 // Every node kind is kept: whitespace-only text, comments, processing instructions and CDATA.
 // The document type declaration is checked and skipped; its entities are never expanded, and a
 // reference to one stays in the text as written. Attribute values are normalised as XML requires
-// (tab, CR and LF become blanks).
+// (tab, CR and LF become blanks). Parsed as a fragment so that text outside the root element
+// reaches the tree and can be refused instead of being dropped unseen.
 constexpr unsigned kParseOptions = pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata |
-                                   pugi::parse_ws_pcdata | pugi::parse_escapes |
-                                   pugi::parse_eol | pugi::parse_wconv_attribute;
+                                   pugi::parse_ws_pcdata | pugi::parse_escapes | pugi::parse_eol |
+                                   pugi::parse_wconv_attribute | pugi::parse_fragment;
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -26,9 +27,11 @@ XmlError singleRootExpected() { return XmlError("Expected a single root element"
 
 XmlError parseError(std::ptrdiff_t offset, std::string description) {
     if (!description.empty()) {
-        description[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
+        description[0] =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(description[0])));
     }
-    return XmlError("xml parse error at byte offset " + std::to_string(offset) + ": " + description);
+    return XmlError("xml parse error at byte offset " + std::to_string(offset) + ": " +
+                    description);
 }
 
 bool isXmlSpace(std::string_view text) {

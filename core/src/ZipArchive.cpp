@@ -72,7 +72,8 @@ struct ZipArchive::Impl {
     /// Inflated contents by name; nodes never move, so views into them stay valid.
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> inflated;
 
-    Impl(std::string data, const ZipLimits& zipLimits) : bytes(std::move(data)), limits(zipLimits) {}
+    Impl(std::string data, const ZipLimits& zipLimits)
+        : bytes(std::move(data)), limits(zipLimits) {}
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() {
@@ -176,8 +177,8 @@ std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index)
         }
     }
     if (content.size() != declared) {
-        throw entryError(name, "inflated " + std::to_string(content.size()) +
-                                   " bytes of a declared " + std::to_string(declared));
+        throw entryError(name, "it inflates to " + std::to_string(content.size()) +
+                                   " bytes, not the declared " + std::to_string(declared));
     }
     return content;
 }
@@ -210,8 +211,6 @@ std::optional<std::string_view> ZipArchive::read(std::string_view name) {
     return std::string_view(stored->second);
 }
 
-std::vector<std::string> ZipArchive::entryNames() const {
-    return impl_->names;
-}
+std::vector<std::string> ZipArchive::entryNames() const { return impl_->names; }
 
 }  // namespace zarnik::core

@@ -22,8 +22,8 @@ using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
     throw std::runtime_error("zip builder: " + what + ": " + detail);
 }
 
-void addEntry(zip_t* archive, const std::string& name, const std::string& content,
-              ZipMethod method, const std::optional<std::string>& password) {
+void addEntry(zip_t* archive, const std::string& name, const std::string& content, ZipMethod method,
+              const std::optional<std::string>& password) {
     zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
     if (data == nullptr) {
         fail("cannot buffer '" + name + "'", zip_strerror(archive));
@@ -39,7 +39,8 @@ void addEntry(zip_t* archive, const std::string& name, const std::string& conten
         zip_file_set_mtime(archive, entry, kEntryTime, 0) != 0) {
         fail("cannot set up '" + name + "'", zip_strerror(archive));
     }
-    if (password && zip_file_set_encryption(archive, entry, ZIP_EM_AES_256, password->c_str()) != 0) {
+    if (password &&
+        zip_file_set_encryption(archive, entry, ZIP_EM_AES_256, password->c_str()) != 0) {
         fail("cannot encrypt '" + name + "'", zip_strerror(archive));
     }
 }
@@ -69,7 +70,8 @@ ZipBuilder& ZipBuilder::add(std::string name, std::string content, ZipMethod met
 }
 
 ZipBuilder& ZipBuilder::addEncrypted(std::string name, std::string content, std::string password) {
-    entries_.push_back({std::move(name), std::move(content), ZipMethod::Deflated, std::move(password)});
+    entries_.push_back(
+        {std::move(name), std::move(content), ZipMethod::Deflated, std::move(password)});
     return *this;
 }
 

@@ -1,0 +1,222 @@
+#include "zarnik/core/ZipArchive.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ZipBuilder.h"
+#include "zarnik/core/Error.h"
+
+namespace zarnik::core {
+namespace {
+
+using test::makeZip;
+using test::ZipBuilder;
+using test::ZipMethod;
+using ::testing::ElementsAre;
+using ::testing::Optional;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+// Offsets of the uncompressed-size field in the local header and the central directory record.
+constexpr std::size_t kLocalSizeOffset = 22;
+constexpr std::size_t kCentralSizeOffset = 24;
+
+void patchLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
+    }
+}
+
+/// Declares a different uncompressed size for the only entry of an archive, in both headers.
+std::string withDeclaredSize(std::string bytes, std::uint32_t size) {
+    const std::size_t local = bytes.find(std::string("PK\x03\x04", 4));
+    const std::size_t central = bytes.find(std::string("PK\x01\x02", 4));
+    patchLittleEndian32(bytes, local + kLocalSizeOffset, size);
+    patchLittleEndian32(bytes, central + kCentralSizeOffset, size);
+    return bytes;
+}
+
+TEST(ZipArchiveTest, FindsEntriesByExactCaseSensitiveName) {
+    ZipArchive archive = ZipArchive::open(makeZip(
+        {{"xl/workbook.xml", "<workbook/>"}, {"Mimetype", "upper"}, {"mimetype", "lower"}}));
+
+    EXPECT_THAT(archive.entryNames(), ElementsAre("xl/workbook.xml", "Mimetype", "mimetype"));
+    EXPECT_THAT(archive.read("xl/workbook.xml"), Optional(std::string_view("<workbook/>")));
+    EXPECT_THAT(archive.read("mimetype"), Optional(std::string_view("lower")));
+    EXPECT_THAT(archive.read("Mimetype"), Optional(std::string_view("upper")));
+    for (const char* missing : {"XL/workbook.xml", "/xl/workbook.xml", "xl\\workbook.xml",
+                                "xl/workbook.xml ", "workbook.xml", "MIMETYPE", ""}) {
+        SCOPED_TRACE(missing);
+        EXPECT_FALSE(archive.contains(missing));
+        EXPECT_EQ(archive.read(missing), std::nullopt);
+    }
+    EXPECT_TRUE(archive.contains("xl/workbook.xml"));
+}
+
+TEST(ZipArchiveTest, ReadsStoredDeflatedAndEmptyEntries) {
+    const std::string text(5000, 'x');
+    ZipArchive archive = ZipArchive::open(ZipBuilder()
+                                              .add("stored", text, ZipMethod::Stored)
+                                              .add("deflated", text, ZipMethod::Deflated)
+                                              .add("empty stored", "", ZipMethod::Stored)
+                                              .add("empty deflated", "", ZipMethod::Deflated)
+                                              .build());
+
+    EXPECT_THAT(archive.read("stored"), Optional(std::string_view(text)));
+    EXPECT_THAT(archive.read("deflated"), Optional(std::string_view(text)));
+    EXPECT_THAT(archive.read("empty stored"), Optional(std::string_view()));
+    EXPECT_THAT(archive.read("empty deflated"), Optional(std::string_view()));
+}
+
+TEST(ZipArchiveTest, InflatesAnEntryOnceAndKeepsItForItsLife) {
+    ZipArchive opened = ZipArchive::open(makeZip({{"a", std::string(100, 'a')}, {"b", "b"}}));
+    const std::string_view first = *opened.read("a");
+
+    ZipArchive archive = std::move(opened);
+    EXPECT_EQ(*archive.read("b"), "b");
+    const std::string_view again = *archive.read("a");
+
+    EXPECT_EQ(again.data(), first.data());
+    EXPECT_EQ(first, std::string(100, 'a'));
+}
+
+TEST(ZipArchiveTest, OpensAnArchiveWithoutEntries) {
+    ZipArchive archive = ZipArchive::open(ZipBuilder().build());
+
+    EXPECT_TRUE(archive.entryNames().empty());
+    EXPECT_EQ(archive.read("mimetype"), std::nullopt);
+}
+
+TEST(ZipArchiveTest, RefusesAnEntryDeclaredLargerThanTheLimit) {
+    ZipArchive archive = ZipArchive::open(
+        makeZip({{"fits", std::string(1000, 'x')}, {"big", std::string(1001, 'x')}}),
+        ZipLimits{.maxEntrySize = 1000});
+
+    EXPECT_EQ(archive.read("fits")->size(), 1000U);
+    EXPECT_THAT([&] { (void)archive.read("big"); },
+                ThrowsMessage<LimitError>(StrEq(
+                    "zip entry 'big' is too large: 1001 bytes exceeds the limit of 1000 bytes")));
+}
+
+TEST(ZipArchiveTest, RefusesAnEntryThatInflatesBeyondTheRatio) {
+    const std::string compressible(3'000'000, 'a');
+    ZipArchive archive = ZipArchive::open(makeZip({{"bomb", compressible}}));
+
+    EXPECT_THAT([&] { (void)archive.read("bomb"); },
+                ThrowsMessage<LimitError>(
+                    StrEq("zip entry 'bomb' inflates to more than 100 times its compressed size")));
+    // The refused entry is not kept: asking again fails again.
+    EXPECT_THROW((void)archive.read("bomb"), LimitError);
+}
+
+TEST(ZipArchiveTest, ChecksTheRatioOnlyAfterTheThreshold) {
+    const std::string compressible(std::size_t{1} << 20, 'a');
+    ZipArchive archive = ZipArchive::open(makeZip({{"small", compressible}}));
+
+    EXPECT_EQ(archive.read("small")->size(), compressible.size());
+
+    ZipArchive generous = ZipArchive::open(makeZip({{"bomb", std::string(3'000'000, 'a')}}),
+                                           ZipLimits{.maxInflateRatio = 10'000});
+    EXPECT_EQ(generous.read("bomb")->size(), 3'000'000U);
+}
+
+TEST(ZipArchiveTest, RefusesAnEntryThatInflatesBeyondItsDeclaredSize) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        text += std::to_string(i * 7919 % 10007);
+    }
+    ZipArchive archive = ZipArchive::open(withDeclaredSize(makeZip({{"liar", text}}), 100));
+
+    EXPECT_THAT([&] { (void)archive.read("liar"); },
+                ThrowsMessage<LimitError>(StrEq(
+                    "zip entry 'liar' inflates to more than its declared size of 100 bytes")));
+}
+
+TEST(ZipArchiveTest, RefusesBytesThatAreNoArchive) {
+    const std::string archive = makeZip({{"a", std::string(2000, 'a')}});
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty",          ""},
+        {"text",           "hello, this is no archive"},
+        {"truncated",      archive.substr(0, archive.size() - 10)},
+        {"cut in half",    archive.substr(0, archive.size() / 2)},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THAT([&] { (void)ZipArchive::open(row.bytes); },
+                    ThrowsMessage<ZipError>(StrEq("cannot open zip archive: Not a zip archive")));
+    }
+}
+
+TEST(ZipArchiveTest, RefusesADamagedEntry) {
+    const std::string text = "the quick brown fox jumps over the lazy dog";
+    std::string badCrc = ZipBuilder().add("a", text, ZipMethod::Stored).build();
+    badCrc[badCrc.find("quick")] = 'Q';
+    std::string badStream = ZipBuilder().add("a", std::string(5000, 'z')).build();
+    const std::size_t data = 30 + 1;  // local header and the one-letter name
+    std::memset(&badStream[data], 0xFF, 8);
+    const std::string longerDeclared = withDeclaredSize(makeZip({{"a", text}}), 50);
+
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"checksum",         badCrc,         "cannot read zip entry 'a': CRC error"},
+        {"deflate stream",   badStream,      "cannot read zip entry 'a': Zlib error: data error"},
+        {"shorter data",     longerDeclared, "cannot read zip entry 'a': it inflates to 43 bytes, not the declared 50"},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ZipArchive archive = ZipArchive::open(row.bytes);
+        EXPECT_THAT([&] { (void)archive.read("a"); }, ThrowsMessage<ZipError>(StrEq(row.message)));
+    }
+}
+
+TEST(ZipArchiveTest, RefusesAnEncryptedEntry) {
+    ZipArchive archive =
+        ZipArchive::open(ZipBuilder().addEncrypted("secret", "content", "password").build());
+
+    EXPECT_TRUE(archive.contains("secret"));
+    EXPECT_THAT([&] { (void)archive.read("secret"); },
+                ThrowsMessage<ZipError>(StrEq("zip entry 'secret' is encrypted")));
+}
+
+// Every single damaged byte ends in one of the archive's own errors or in a readable entry,
+// never in a crash or a foreign exception.
+TEST(ZipArchiveTest, SurvivesEveryDamagedByte) {
+    const std::string archive = ZipBuilder()
+                                    .add("mimetype", "application/test", ZipMethod::Stored)
+                                    .add("content.xml", std::string(300, 'c') + "<a/>")
+                                    .build();
+    for (std::size_t at = 0; at < archive.size(); ++at) {
+        for (const char damage : {'\0', '\x7F', '\xFF'}) {
+            std::string bytes = archive;
+            bytes[at] = damage;
+            try {
+                ZipArchive damaged = ZipArchive::open(bytes);
+                for (const std::string& name : damaged.entryNames()) {
+                    (void)damaged.read(name);
+                }
+            } catch (const Error&) {
+            }
+        }
+        try {
+            (void)ZipArchive::open(archive.substr(0, at));
+        } catch (const Error&) {
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarnik::core
