@@ -57,8 +57,9 @@ private:
     core::ZipArchive archive_;
     core::TextMap<SpreadsheetTable> tables_;
     DecoderLimits limits_;
-    bool update_ = false;
-    bool resolveSpans_ = false;
+    /// Kept false by every decoder; nothing depends on them.
+    [[maybe_unused]] bool update_ = false;
+    [[maybe_unused]] bool resolveSpans_ = false;
 };
 
 /// Column and row of a cell reference, both from 1: "AA10" gives {27, 10}. The letters are those
