@@ -1,11 +1,11 @@
 #include "zarnik/core/Xml.h"
 
+#include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
-
-#include "zarnik/core/Error.h"
-#include "zarnik/core/Utf8.h"
 
 namespace zarnik::core {
 

@@ -1,6 +1,7 @@
 #include "zarnik/core/ZipArchive.h"
 
-#include <zip.h>
+#include "zarnik/core/Error.h"
+#include "zarnik/core/OrderedMap.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "zarnik/core/Error.h"
-#include "zarnik/core/OrderedMap.h"
+#include <zip.h>
 
 namespace zarnik::core {
 

@@ -1,12 +1,11 @@
+#include "zarnik/core/Error.h"
 #include "zarnik/core/Xml.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "zarnik/core/Error.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::core {
 namespace {

@@ -1,14 +1,14 @@
-#include "zarnik/core/ZipArchive.h"
+#include "ZipBuilder.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "zarnik/core/Error.h"
+#include "zarnik/core/ZipArchive.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "ZipBuilder.h"
-#include "zarnik/core/Error.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::core {
 namespace {

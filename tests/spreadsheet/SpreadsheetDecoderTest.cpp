@@ -1,17 +1,17 @@
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "ZipBuilder.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "ZipBuilder.h"
-#include "zarnik/core/Error.h"
-#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
-#include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::spreadsheet {
 namespace {

@@ -1,10 +1,10 @@
 #include "ZipBuilder.h"
 
-#include <zip.h>
-
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+#include <zip.h>
 
 namespace zarnik::test {
 

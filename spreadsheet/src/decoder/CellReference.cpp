@@ -1,11 +1,11 @@
+#include "zarnik/core/NumberText.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include "zarnik/core/NumberText.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 namespace zarnik::spreadsheet {
 

@@ -1,12 +1,12 @@
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace zarnik::spreadsheet {
 
