@@ -1,0 +1,271 @@
+#include "SheetDump.h"
+
+#include "zarnik/core/FileExtension.h"
+#include "zarnik/core/StringExtension.h"
+#include "zarnik/core/TextFile.h"
+#include "zarnik/spreadsheet/Spreadsheet.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zarnik::cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using spreadsheet::Sheet;
+
+constexpr std::string_view kProgram = "sheet-dump";
+
+struct Options {
+    std::string file;
+    std::string format = "tsv";
+    std::optional<std::string> sheet;
+    bool raw = false;
+    bool formatGiven = false;
+};
+
+/// A command line that names a wrong combination for the file; reported like a parse error.
+class Misuse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void addOptions(CLI::App& app, Options& options) {
+    app.set_version_flag("--version", std::string(kProgram) + " " + ZARNIK_VERSION);
+    app.add_option("FILE", options.file, "Spreadsheet file: xlsx, xlsm, ods, csv or tsv")
+        ->required();
+    app.add_option("--format", options.format, "Output format (default tsv)")
+        ->check(CLI::IsMember({"tsv", "csv", "json"}));
+    app.add_option("--sheet", options.sheet, "Print only the sheet of this name")
+        ->option_text("NAME");
+    app.add_flag("--raw", options.raw,
+                 "Print the decoded tables of a workbook as JSON, before they become sheets");
+}
+
+/// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
+/// bracketed paths it appends.
+std::string describe(const std::filesystem::filesystem_error& error) {
+    std::string message = error.what();
+    constexpr std::string_view kPrefix = "filesystem error: ";
+    if (message.starts_with(kPrefix)) {
+        message.erase(0, kPrefix.size());
+    }
+    for (const auto* path : {&error.path2(), &error.path1()}) {
+        const std::string suffix = " [" + path->string() + "]";
+        if (!path->empty() && message.ends_with(suffix)) {
+            message.erase(message.size() - suffix.size());
+        }
+    }
+    return error.path1().empty() ? message : error.path1().string() + ": " + message;
+}
+
+std::string dumpJson(const Json& json) {
+    // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+/// The names of the sheets to print: all, or the one asked for, which must exist.
+template <class Names>
+std::vector<std::string> selectNames(const Names& names, const Options& options) {
+    if (!options.sheet) {
+        return {names.begin(), names.end()};
+    }
+    for (const std::string& name : names) {
+        if (name == *options.sheet) {
+            return {name};
+        }
+    }
+    throw std::runtime_error("no sheet named '" + *options.sheet + "'");
+}
+
+/// A CSV field, quoted when it holds a comma, a quote or a line end, inner quotes doubled.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string delimitedDump(const spreadsheet::Spreadsheet& book,
+                          const std::vector<std::string>& names, bool csv) {
+    std::string dump;
+    for (const std::string& name : names) {
+        if (names.size() > 1) {
+            dump += "# " + name + "\n";
+        }
+        for (const spreadsheet::Row& row : book.getSheet(name).data()) {
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                if (j > 0) {
+                    dump += csv ? ',' : '\t';
+                }
+                dump += csv ? csvField(row[j]) : row[j];
+            }
+            dump += '\n';
+        }
+    }
+    return dump;
+}
+
+std::string sheetsJson(const spreadsheet::Spreadsheet& book,
+                       const std::vector<std::string>& names) {
+    Json sheets = Json::array();
+    for (const std::string& name : names) {
+        const Sheet& sheet = book.getSheet(name);
+        Json styles = Json::array();
+        for (const spreadsheet::StyleRow& row : sheet.style()) {
+            Json styleRow = Json::array();
+            for (const spreadsheet::Style* style : row) {
+                styleRow.push_back(Json::array({style->fontColor, style->backgroundColor}));
+            }
+            styles.push_back(std::move(styleRow));
+        }
+        sheets.push_back(Json{{"name", name}, {"data", sheet.data()}, {"style", std::move(styles)}});
+    }
+    return dumpJson(Json{{"sheets", std::move(sheets)}});
+}
+
+/// A decoded value as JSON; a double that JSON cannot hold is spelled out in an object.
+Json valueJson(const spreadsheet::CellValue& value) {
+    return std::visit(
+        [](const auto& held) -> Json {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<Held, double>) {
+                if (std::isnan(held)) {
+                    return Json{{"double", "NaN"}};
+                }
+                if (std::isinf(held)) {
+                    return Json{{"double", held > 0 ? "Infinity" : "-Infinity"}};
+                }
+                return held;
+            } else {
+                return held;
+            }
+        },
+        value);
+}
+
+std::string rawJson(const spreadsheet::SpreadsheetDecoder& decoder, const Options& options) {
+    std::vector<std::string> allNames;
+    for (const auto& [name, table] : decoder.tables()) {
+        allNames.push_back(name);
+    }
+    Json tables = Json::array();
+    for (const std::string& name : selectNames(allNames, options)) {
+        const spreadsheet::SpreadsheetTable& table = *decoder.tables().find(name);
+        Json rows = Json::array();
+        for (const spreadsheet::ValueRow& row : table.rows) {
+            Json values = Json::array();
+            for (const spreadsheet::CellValue& value : row) {
+                values.push_back(valueJson(value));
+            }
+            rows.push_back(std::move(values));
+        }
+        Json styleRows = Json::array();
+        for (const spreadsheet::CellStyleRow& row : table.styleRows) {
+            Json styles = Json::array();
+            for (const spreadsheet::CellStyle* style : row) {
+                styles.push_back(style == nullptr
+                                     ? Json(nullptr)
+                                     : Json::array({style->foreground, style->background}));
+            }
+            styleRows.push_back(std::move(styles));
+        }
+        tables.push_back(Json{{"name", name},
+                              {"maxRows", table.maxRows},
+                              {"maxCols", table.maxCols},
+                              {"rows", std::move(rows)},
+                              {"styleRows", std::move(styleRows)}});
+    }
+    return dumpJson(Json{{"tables", std::move(tables)}});
+}
+
+std::string dump(const Options& options) {
+    const std::filesystem::path file(options.file);
+    // The constructor rejects an unknown extension before anything is read.
+    spreadsheet::Spreadsheet book(file);
+    if (options.raw) {
+        if (options.formatGiven && options.format != "json") {
+            throw Misuse("--raw prints JSON only");
+        }
+        const std::string extension = core::FileExtension::getExtension(file);
+        if (core::StringExtension::equalsIgnoreCase(extension, "csv") ||
+            core::StringExtension::equalsIgnoreCase(extension, "tsv")) {
+            throw Misuse("--raw reads workbooks only (xlsx, xlsm, ods), not '." + extension + "'");
+        }
+        const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file));
+        return rawJson(*decoder, options);
+    }
+    book.readSync();
+    const std::vector<std::string> names = selectNames(book.getSheets(), options);
+    if (options.format == "json") {
+        return sheetsJson(book, names);
+    }
+    return delimitedDump(book, names, options.format == "csv");
+}
+
+}  // namespace
+
+int SheetDump::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app("Prints the sheets of a spreadsheet file (xlsx, xlsm, ods, csv, tsv).",
+                 std::string(kProgram));
+    Options options;
+    addOptions(app, options);
+    const std::string program(kProgram);
+    std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
+    if (args.empty()) {
+        argv.push_back(program.c_str());
+    }
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Success& done) {
+        return app.exit(done, out, err);
+    } catch (const CLI::ParseError& misuse) {
+        err << kProgram << ": error: " << misuse.what() << "\n\n" << app.help();
+        return 2;
+    }
+    options.formatGiven = app.count("--format") > 0;
+
+    // The boundary of the command: every failure ends here with its own message.
+    try {
+        out << dump(options);
+        out.flush();
+        return 0;
+    } catch (const Misuse& misuse) {
+        err << kProgram << ": error: " << misuse.what() << '\n';
+        return 2;
+    } catch (const std::filesystem::filesystem_error& error) {
+        err << kProgram << ": error: " << describe(error) << '\n';
+    } catch (const std::exception& error) {
+        err << kProgram << ": error: " << error.what() << '\n';
+    }
+    return 1;
+}
+
+}  // namespace zarnik::cli

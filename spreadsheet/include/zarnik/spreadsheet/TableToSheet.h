@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "zarnik/spreadsheet/Sheet.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
+namespace zarnik::spreadsheet {
+
+/// The text of a decoded cell value: a text unchanged, null "", an integer in decimal, a boolean
+/// "true" or "false", a double as its shortest round-trip text (core::doubleText: "12.0", "1e+21",
+/// "NaN").
+[[nodiscard]] std::string cellText(const CellValue& value);
+
+/// A sheet of the table's maxRows x maxCols cells, each with its text and its style: a Style with
+/// the cell style's colours, or defaultStyle() for a cell without one. Positions the table does
+/// not hold count as empty cells without style.
+[[nodiscard]] Sheet tableToSheet(const SpreadsheetTable& table);
+
+}  // namespace zarnik::spreadsheet

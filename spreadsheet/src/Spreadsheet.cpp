@@ -1,0 +1,159 @@
+#include "zarnik/spreadsheet/Spreadsheet.h"
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/FileExtension.h"
+#include "zarnik/core/StringExtension.h"
+#include "zarnik/core/TextFile.h"
+#include "zarnik/core/Utf8.h"
+#include "zarnik/spreadsheet/CSV.h"
+#include "zarnik/spreadsheet/TableToSheet.h"
+
+#include <algorithm>
+#include <array>
+#include <future>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarnik::spreadsheet {
+namespace {
+
+constexpr std::array<std::string_view, 5> kSupportedExtensions = {"xlsx", "xlsm", "ods", "csv",
+                                                                  "tsv"};
+constexpr std::string_view kDelimitedSheetName = "Sheet1";
+
+std::string unhandledFormat(std::string_view extension) {
+    return "Unhandled format '." + std::string(extension) + "'.";
+}
+
+std::string lowerCase(std::string_view text) {
+    if (core::Utf8::isValid(text)) {
+        return core::Utf8::toLower(text);
+    }
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower;
+}
+
+bool isWorkbook(std::string_view extension) {
+    return extension == "xlsx" || extension == "xlsm" || extension == "ods";
+}
+
+/// The lines of a delimited file: strict UTF-8, and Latin-1 when the bytes are not UTF-8.
+std::vector<std::string> readDelimitedLines(const std::filesystem::path& file) {
+    try {
+        return core::readUtf8Lines(file);
+    } catch (const core::DecodingError&) {
+        return core::readLatin1Lines(file);
+    }
+}
+
+std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines) {
+    std::vector<Row> rows;
+    CSV::Rows parsed = dialect.parseLines(lines);
+    while (std::optional<Row> row = parsed.next()) {
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+/// A comma or semicolon parse that found no separator in the first row was the wrong dialect.
+bool tryNextDialect(const std::vector<Row>& rows) {
+    return rows.empty() || rows.front().size() == 1;
+}
+
+/// Handed out for names that are not in a spreadsheet. It is not Sheet::zero(), so that a caller
+/// can tell "no such sheet" from "no sheets at all"; like Sheet::zero() it is read-only.
+const Sheet& absentSheet() {
+    static const Sheet sheet;
+    return sheet;
+}
+
+}  // namespace
+
+Spreadsheet::Spreadsheet(std::filesystem::path file, DecoderLimits limits)
+    : file_(std::move(file)),
+      extension_(lowerCase(core::FileExtension::getExtension(file_))),
+      limits_(limits) {
+    if (std::find(kSupportedExtensions.begin(), kSupportedExtensions.end(), extension_) ==
+        kSupportedExtensions.end()) {
+        throw core::UnsupportedError(unhandledFormat(extension_));
+    }
+}
+
+std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
+    return {kSupportedExtensions.begin(), kSupportedExtensions.end()};
+}
+
+Spreadsheet& Spreadsheet::readSync() {
+    if (isWorkbook(extension_)) {
+        parseWithSpreadsheetDecoder();
+    } else {
+        parseDelimitedText();
+    }
+    return *this;
+}
+
+std::future<Spreadsheet*> Spreadsheet::read() {
+    std::packaged_task<Spreadsheet*()> task([this] { return &readSync(); });
+    std::future<Spreadsheet*> result = task.get_future();
+    task();
+    return result;
+}
+
+std::vector<std::string> Spreadsheet::getSheets() const {
+    std::vector<std::string> names;
+    names.reserve(sheets_.size());
+    for (const auto& [name, sheet] : sheets_) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+const Sheet& Spreadsheet::getSheet(std::string_view name) const {
+    const Sheet* sheet = sheets_.find(name);
+    return sheet != nullptr ? *sheet : absentSheet();
+}
+
+const Sheet& Spreadsheet::getFirstSheet() const {
+    return isEmpty() ? Sheet::zero() : sheets_.front().second;
+}
+
+void Spreadsheet::parseDelimitedText() {
+    const std::vector<std::string> lines = readDelimitedLines(file_);
+    const bool tsv =
+        core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
+    std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines);
+    if (!tsv && tryNextDialect(rows)) {
+        rows = parseAll(CSV::semicolon(), lines);
+    }
+    if (!tsv && tryNextDialect(rows)) {
+        rows = parseAll(CSV::tab(), lines);
+    }
+    std::vector<StyleRow> style;
+    style.reserve(rows.size());
+    for (const Row& row : rows) {
+        style.emplace_back(row.size(), &defaultStyle());
+    }
+    sheets_.set(std::string(kDelimitedSheetName), Sheet(std::move(rows), std::move(style)));
+}
+
+void Spreadsheet::parseWithSpreadsheetDecoder() {
+    const std::unique_ptr<SpreadsheetDecoder> decoder =
+        SpreadsheetDecoder::decodeBytes(core::readBytes(file_), limits_);
+    // All sheets are built before any is stored, so a failed read adds none.
+    std::vector<std::pair<std::string, Sheet>> read;
+    read.reserve(decoder->tables().size());
+    for (const auto& [name, table] : decoder->tables()) {
+        read.emplace_back(name, tableToSheet(table));
+    }
+    for (auto& [name, sheet] : read) {
+        sheets_.set(std::move(name), std::move(sheet));
+    }
+}
+
+}  // namespace zarnik::spreadsheet

@@ -1,0 +1,295 @@
+#include "zarnik/spreadsheet/Spreadsheet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "ZipBuilder.h"
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/TableToSheet.h"
+
+namespace zarnik::spreadsheet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StrEq;
+using ::testing::Throws;
+using ::testing::ThrowsMessage;
+using Grid = std::vector<std::vector<std::string>>;
+
+/// Files in a temporary folder, with HOME pointing at a prepared temporary home, because the
+/// first file-name lookup of the process sets up the standard locations from HOME.
+class SpreadsheetTest : public ::testing::Test {
+protected:
+    SpreadsheetTest() {
+        std::filesystem::create_directories(home_ / "Documents");
+        std::filesystem::create_directories(home_ / "Downloads");
+    }
+
+    [[nodiscard]] std::filesystem::path write(const std::string& name,
+                                              const std::string& content) const {
+        return test::writeFile(folder_ / name, content);
+    }
+
+    test::TempDir home_;
+    test::ScopedEnv homeEnv_{"HOME", home_.path().string()};
+    test::TempDir folder_;
+};
+
+bool allDefaultStyles(const Sheet& sheet) {
+    for (const StyleRow& row : sheet.style()) {
+        for (const Style* style : row) {
+            if (style != &defaultStyle()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST_F(SpreadsheetTest, RejectsUnsupportedExtensions) {
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"report.xls",  "Unhandled format '.xls'."},
+        // the message shows the extension lower-cased
+        {"report.XLS",  "Unhandled format '.xls'."},
+        {"report",      "Unhandled format '.'."},
+        {"csv.txt",     "Unhandled format '.txt'."},
+        {"report.csv.", "Unhandled format '.'."},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.file);
+        EXPECT_THAT([&] { Spreadsheet sheet(folder_ / row.file); },
+                    ThrowsMessage<core::UnsupportedError>(StrEq(row.message)));
+    }
+}
+
+TEST_F(SpreadsheetTest, AcceptsSupportedExtensionsInAnyCaseWithoutReading) {
+    EXPECT_THAT(Spreadsheet::getSupportedFileExtensions(),
+                ElementsAre("xlsx", "xlsm", "ods", "csv", "tsv"));
+    for (const char* name : {"a.xlsx", "a.XLSM", "a.Ods", "Data.CSV", "backup.2022.csv", "a.tsv"}) {
+        SCOPED_TRACE(name);
+        const Spreadsheet spreadsheet(folder_ / name);  // the file does not exist
+        EXPECT_TRUE(spreadsheet.isEmpty());
+        EXPECT_EQ(&spreadsheet.getFirstSheet(), &Sheet::zero());
+    }
+}
+
+TEST_F(SpreadsheetTest, ReadsDelimitedText) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content;
+        Grid expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Comma",               "a.csv",           "a,b\nc,d\n",           {{"a", "b"}, {"c", "d"}}},
+        {"UpperCaseExtension",  "Data.CSV",        "a,b",                  {{"a", "b"}}},
+        {"LastDotCounts",       "backup.2022.csv", "a,b",                  {{"a", "b"}}},
+        {"AllLineEnds",         "a.csv",           "a,b\r\nc,d\re,f\n",    {{"a", "b"}, {"c", "d"}, {"e", "f"}}},
+        // a field over two lines keeps the joining CR LF, which the sheet then names
+        {"MultiLineField",      "a.csv",           "k,\"x\r\ny\"\n",       {{"k", "x&crlf;y"}}},
+        // one field in the first comma row: semicolons, then tabs
+        {"SemicolonFallback",   "a.csv",           "a;b;c\nd;e;f\n",       {{"a", "b", "c"}, {"d", "e", "f"}}},
+        {"TabFallback",         "a.csv",           "a\tb\n",               {{"a", "b"}}},
+        {"FirstRowDecides",     "a.csv",           "a\nb;c\n",             {{"a"}, {"b;c"}}},
+        {"TwoFieldsKeepComma",  "a.csv",           "a,b\nc;d\n",           {{"a", "b"}, {"c;d", ""}}},
+        // an empty first row has no fields, not one: the comma dialect stays
+        {"EmptyFirstRow",       "a.csv",           "\na;b,c\n",            {{"", ""}, {"a;b", "c"}}},
+        // in the tab dialect the double quote is an ordinary character
+        {"QuotedOneColumn",     "a.csv",           "\"x\"\n\"y\"\n",       {{"\"x\""}, {"\"y\""}}},
+        {"TsvNotParsedAgain",   "a.tsv",           "a;b\nc;d\n",           {{"a;b"}, {"c;d"}}},
+        {"TsvAnyCase",          "a.TSV",           "a,b\tc\n",             {{"a,b", "c"}}},
+        // strict UTF-8 with its byte-order mark skipped; other bytes are Latin-1
+        {"ByteOrderMark",       "a.csv",           "\xEF\xBB\xBF" "a,b",   {{"a", "b"}}},
+        {"Utf8",                "a.csv",           "caf\xC3\xA9,b",        {{"caf\xC3\xA9", "b"}}},
+        {"Latin1",              "a.csv",           "caf\xE9,b\n",          {{"caf\xC3\xA9", "b"}}},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Spreadsheet spreadsheet(write(row.file, row.content));
+        EXPECT_EQ(&spreadsheet.readSync(), &spreadsheet);
+        EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
+        const Sheet& sheet = spreadsheet.getFirstSheet();
+        EXPECT_EQ(&sheet, &spreadsheet.getSheet("Sheet1"));
+        EXPECT_EQ(sheet.data(), row.expected);
+        EXPECT_TRUE(allDefaultStyles(sheet));
+        std::filesystem::remove(folder_ / row.file);
+    }
+}
+
+TEST_F(SpreadsheetTest, ReadsAnEmptyFileAsAnEmptySheet) {
+    Spreadsheet spreadsheet(write("empty.csv", ""));
+    spreadsheet.readSync();
+    EXPECT_FALSE(spreadsheet.isEmpty());
+    EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
+    EXPECT_EQ(&spreadsheet.getFirstSheet(), &spreadsheet.getSheet("Sheet1"));
+    EXPECT_NE(&spreadsheet.getFirstSheet(), &Sheet::zero());
+    EXPECT_THAT(spreadsheet.getFirstSheet().data(), IsEmpty());
+}
+
+TEST_F(SpreadsheetTest, PassesParseErrorsOnWithoutTryingOtherDialects) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string content;
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // the semicolon dialect could read this line, but the comma dialect rejects it first
+        {"CommaRejects",  "a.csv", "a;\"b,c\"\n",      "Invalid row!"},
+        {"LaterRow",      "a.csv", "a;b\nc\"d\n",      "Invalid row!"},
+        {"OpenAtTheEnd",  "a.csv", "a,b\n\"c\nd\n",    "incomplete or invalid last row"},
+        // the comma dialect reads both lines, but its first row has one field
+        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "Invalid row!"},
+        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\n",    "Invalid row!"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Spreadsheet spreadsheet(write(row.file, row.content));
+        EXPECT_THAT([&] { spreadsheet.readSync(); },
+                    ThrowsMessage<core::FormatError>(StrEq(row.message)));
+        EXPECT_TRUE(spreadsheet.isEmpty());
+        std::filesystem::remove(folder_ / row.file);
+    }
+}
+
+TEST_F(SpreadsheetTest, PassesFileErrorsOn) {
+    Spreadsheet delimited(folder_ / "missing.csv");
+    EXPECT_THAT([&] { delimited.readSync(); }, Throws<std::filesystem::filesystem_error>());
+    Spreadsheet workbook(folder_ / "missing.xlsx");
+    EXPECT_THAT([&] { workbook.readSync(); }, Throws<std::filesystem::filesystem_error>());
+    EXPECT_TRUE(delimited.isEmpty());
+    EXPECT_TRUE(workbook.isEmpty());
+}
+
+TEST_F(SpreadsheetTest, ReadHandsBackACompletedResult) {
+    Spreadsheet good(write("good.csv", "a,b\n"));
+    std::future<Spreadsheet*> done = good.read();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(done.get(), &good);
+    EXPECT_THAT(good.getSheets(), ElementsAre("Sheet1"));
+
+    Spreadsheet bad(write("bad.csv", "a\"b\n"));
+    std::future<Spreadsheet*> failed = bad.read();
+    ASSERT_EQ(failed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_THAT([&] { (void)failed.get(); },
+                ThrowsMessage<core::FormatError>(StrEq("Invalid row!")));
+}
+
+TEST_F(SpreadsheetTest, ReadingAgainReplacesTheSheet) {
+    const auto file = write("a.csv", "a,b\n");
+    Spreadsheet spreadsheet(file);
+    spreadsheet.readSync();
+    test::writeFile(file, "c,d\n");
+    spreadsheet.readSync();
+    EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
+    EXPECT_EQ(spreadsheet.getFirstSheet().data(), (Grid{{"c", "d"}}));
+}
+
+TEST_F(SpreadsheetTest, GivesAnEmptySheetForAnAbsentName) {
+    Spreadsheet spreadsheet(write("a.csv", "a,b\n"));
+    spreadsheet.readSync();
+    const Sheet& absent = spreadsheet.getSheet("Sheet2");
+    EXPECT_THAT(absent.data(), IsEmpty());
+    EXPECT_NE(&absent, &Sheet::zero());
+    EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
+}
+
+TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {
+    const auto file = write("notes.xlsx", test::makeZip({{"notes.txt", "hello"}}));
+    Spreadsheet spreadsheet(file);
+    EXPECT_THAT([&] { spreadsheet.readSync(); },
+                ThrowsMessage<core::UnsupportedError>(StrEq("Spreadsheet format unsupported")));
+    EXPECT_TRUE(spreadsheet.isEmpty());
+}
+
+TEST(TableToSheetTest, WritesCellValuesAsText) {
+    struct Case {
+        const char* name;
+        CellValue value;
+        const char* expected;
+    };
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    // clang-format off
+    const Case cases[] = {
+        {"Text",          std::string(" a b "),                     " a b "},
+        {"Null",          std::monostate{},                         ""},
+        {"Integer",       std::int64_t{42},                         "42"},
+        {"Negative",      std::int64_t{-7},                         "-7"},
+        {"Smallest",      std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+        {"True",          true,                                     "true"},
+        {"False",         false,                                    "false"},
+        // doubles: shortest round trip, ".0" on integral values in plain notation
+        {"IntegralDouble", 12.0,                                    "12.0"},
+        {"Fraction",      42.5,                                     "42.5"},
+        {"Half",          0.5,                                      "0.5"},
+        {"Plain1e20",     1e20,                                     "100000000000000000000.0"},
+        {"Exponent1e21",  1e21,                                     "1e+21"},
+        {"Small",         1.5e-7,                                   "1.5e-7"},
+        {"NegativeZero",  -0.0,                                     "-0.0"},
+        {"NotANumber",    std::nan(""),                             "NaN"},
+        {"Infinity",      kInfinity,                                "Infinity"},
+        {"MinusInfinity", -kInfinity,                               "-Infinity"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(cellText(row.value), row.expected);
+    }
+}
+
+TEST(TableToSheetTest, BuildsTheGridWithStyles) {
+    const CellStyle yellow{"FF112233", "FFFFFF00"};
+    SpreadsheetTable table;
+    table.rows = {{std::string("a"), std::int64_t{42}, 42.0},
+                  {std::monostate{}, true, std::string("b")}};
+    table.styleRows = {{&yellow, nullptr, &defaultCellStyle()}, {nullptr, &yellow, nullptr}};
+    table.maxRows = 2;
+    table.maxCols = 3;
+
+    const Sheet sheet = tableToSheet(table);
+
+    EXPECT_EQ(sheet.data(), (Grid{{"a", "42", "42.0"}, {"", "true", "b"}}));
+    const Style& cellStyle = Style::intern(Style{"left", "FF112233", "FFFFFF00", false, false});
+    const Style& fromDefault = Style::intern(Style{"left", "FF000000", "FFFFFFFF", false, false});
+    ASSERT_EQ(sheet.style().size(), 2U);
+    EXPECT_THAT(sheet.style()[0], ElementsAre(&cellStyle, &defaultStyle(), &fromDefault));
+    EXPECT_THAT(sheet.style()[1], ElementsAre(&defaultStyle(), &cellStyle, &defaultStyle()));
+}
+
+TEST(TableToSheetTest, TakesExactlyMaxRowsByMaxCols) {
+    SpreadsheetTable table;
+    table.rows = {{std::string("a"), std::string("b"), std::string("x")},
+                  {std::string("c"), std::string("d"), std::string("x")},
+                  {std::string("x"), std::string("x"), std::string("x")}};
+    table.styleRows = {{nullptr, nullptr, nullptr}};
+    table.maxRows = 2;
+    table.maxCols = 2;
+    EXPECT_EQ(tableToSheet(table).data(), (Grid{{"a", "b"}, {"c", "d"}}));
+
+    SpreadsheetTable empty;
+    EXPECT_THAT(tableToSheet(empty).data(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zarnik::spreadsheet
