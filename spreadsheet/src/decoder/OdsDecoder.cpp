@@ -86,7 +86,7 @@ std::uint64_t copies(std::int64_t repeated) noexcept {
 
 std::string tooLargeMessage(std::string_view name, std::uint64_t rows, std::uint64_t columns,
                             std::string_view bound) {
-    return "table '" + std::string(name) + "' is too large: " + std::to_string(rows) +
+    return "sheet '" + std::string(name) + "' is too large: " + std::to_string(rows) +
            " rows x " + std::to_string(columns) + " columns exceeds " + std::string(bound);
 }
 

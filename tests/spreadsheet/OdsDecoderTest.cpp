@@ -1,0 +1,418 @@
+#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+
+#include "ZipBuilder.h"
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zarnik::spreadsheet {
+namespace {
+
+using namespace std::string_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+using Rows = std::vector<ValueRow>;
+using Backgrounds = std::vector<std::vector<std::string>>;
+
+const CellValue kNull{};
+
+constexpr std::string_view kNamespaces =
+    R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+    R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+    R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+    R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+    R"( xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")";
+
+/// A content.xml with the given automatic styles and spreadsheet body.
+std::string contentXml(std::string_view body, std::string_view styles = "") {
+    return "<office:document-content"s + std::string(kNamespaces) +
+           "><office:automatic-styles>" + std::string(styles) +
+           "</office:automatic-styles><office:body><office:spreadsheet>" + std::string(body) +
+           "</office:spreadsheet></office:body></office:document-content>";
+}
+
+std::string tableXml(std::string_view name, std::string_view rows) {
+    return "<table:table table:name=\""s + std::string(name) + "\">" + std::string(rows) +
+           "</table:table>";
+}
+
+/// A cell holding the text in one paragraph, with extra attributes.
+std::string textCell(std::string_view text, std::string_view attributes = "") {
+    return "<table:table-cell "s + std::string(attributes) + "><text:p>" + std::string(text) +
+           "</text:p></table:table-cell>";
+}
+
+std::string rowXml(std::string_view cells, std::string_view attributes = "") {
+    return "<table:table-row "s + std::string(attributes) + ">" + std::string(cells) +
+           "</table:table-row>";
+}
+
+std::string odsPackage(const std::string& content) {
+    return test::ZipBuilder()
+        .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet", test::ZipMethod::Stored)
+        .add("content.xml", content)
+        .build();
+}
+
+std::unique_ptr<SpreadsheetDecoder> decode(const std::string& content,
+                                           const DecoderLimits& limits = {}) {
+    return SpreadsheetDecoder::decodeBytes(odsPackage(content), limits);
+}
+
+/// The rows of the single table "S" of a workbook made of the given rows.
+Rows rowsOf(std::string_view rows, std::string_view styles = "") {
+    const auto decoder = decode(contentXml(tableXml("S", rows), styles));
+    const SpreadsheetTable* table = decoder->tables().find("S");
+    return table == nullptr ? Rows{{"no table"s}} : table->rows;
+}
+
+/// The background of every cell; "" for a cell without style.
+Backgrounds backgroundsOf(const SpreadsheetTable& table) {
+    Backgrounds backgrounds;
+    for (const CellStyleRow& row : table.styleRows) {
+        auto& line = backgrounds.emplace_back();
+        for (const CellStyle* style : row) {
+            line.push_back(style == nullptr ? "" : style->background);
+        }
+    }
+    return backgrounds;
+}
+
+std::vector<std::string> tableNames(const SpreadsheetDecoder& decoder) {
+    std::vector<std::string> names;
+    for (const auto& [name, table] : decoder.tables()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct CellCase {
+    const char* name;
+    std::string cell;
+    CellValue expected;
+};
+
+// clang-format off
+const CellCase kCellCases[] = {
+    // numbers: an integer numeral stays an integer; percentages are the stored fraction
+    {"float integer",        R"(<table:table-cell office:value-type="float" office:value="3"/>)",                       std::int64_t{3}},
+    {"float fraction",       R"(<table:table-cell office:value-type="float" office:value="3.5"/>)",                     3.5},
+    {"float exponent",       R"(<table:table-cell office:value-type="float" office:value="-1.5E-07"/>)",                -1.5e-7},
+    {"percentage",           R"(<table:table-cell office:value-type="percentage" office:value="0.25"/>)",               0.25},
+    {"currency",             R"(<table:table-cell office:value-type="currency" office:value="12.5"/>)",                 12.5},
+    // a number written by the formula TRUE() is the boolean "equals 1"; any other formula keeps the number
+    {"true formula 1",       R"x(<table:table-cell office:value-type="float" office:value="1" table:formula="of:=TRUE()"/>)x",   true},
+    {"true formula 1.0",     R"x(<table:table-cell office:value-type="float" office:value="1.0" table:formula="of:=TRUE()"/>)x", true},
+    {"true formula 0",       R"x(<table:table-cell office:value-type="float" office:value="0" table:formula="of:=TRUE()"/>)x",   false},
+    {"other formula",        R"(<table:table-cell office:value-type="float" office:value="1" table:formula="of:=1"/>)",        std::int64_t{1}},
+    // booleans: "true" in any letter case, everything else false
+    {"boolean TRUE",         R"(<table:table-cell office:value-type="boolean" office:boolean-value="TRUE"/>)",          true},
+    {"boolean yes",          R"(<table:table-cell office:value-type="boolean" office:boolean-value="yes"/>)",           false},
+    // dates without zone keep their fields as written, also inside a daylight-saving gap
+    {"date",                 R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17"/>)",                 "2023-05-17T00:00:00.000"s},
+    {"date time",            R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00"/>)",        "2023-05-17T13:45:00.000"s},
+    {"date time no seconds", R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45"/>)",            "2023-05-17T13:45:00.000"s},
+    {"milliseconds",         R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00.5"/>)",      "2023-05-17T13:45:00.500"s},
+    {"microseconds",         R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00.123456"/>)", "2023-05-17T13:45:00.123456"s},
+    {"nanoseconds cut",      R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00.1204569"/>)","2023-05-17T13:45:00.120456"s},
+    {"zero microseconds",    R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00.120000"/>)", "2023-05-17T13:45:00.120"s},
+    {"end of day",           R"(<table:table-cell office:value-type="date" office:date-value="2023-12-31T24:00:00"/>)",        "2024-01-01T00:00:00.000"s},
+    {"daylight-saving gap",  R"(<table:table-cell office:value-type="date" office:date-value="2023-03-26T02:30:00"/>)",        "2023-03-26T02:30:00.000"s},
+    {"year before 0",        R"(<table:table-cell office:value-type="date" office:date-value="-0044-03-15"/>)",                "-000044-03-15T00:00:00.000"s},
+    {"year after 9999",      R"(<table:table-cell office:value-type="date" office:date-value="+012345-01-02"/>)",              "+012345-01-02T00:00:00.000"s},
+    // dates with a zone come out in UTC
+    {"utc",                  R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00Z"/>)",       "2023-05-17T13:45:00.000Z"s},
+    {"offset back a day",    R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T01:30:00+02:00"/>)",  "2023-05-16T23:30:00.000Z"s},
+    {"offset into new year", R"(<table:table-cell office:value-type="date" office:date-value="2023-12-31T22:00:00-05:30"/>)",  "2024-01-01T03:30:00.000Z"s},
+    {"offset leap day",      R"(<table:table-cell office:value-type="date" office:date-value="2024-03-01T00:30:00.25+0100"/>)","2024-02-29T23:30:00.250Z"s},
+    // times: the duration without "PT" and its last character, H and M turned into colons
+    {"time",                 R"(<table:table-cell office:value-type="time" office:time-value="PT13H45M30S"/>)",         "13:45:30"s},
+    {"time fraction",        R"(<table:table-cell office:value-type="time" office:time-value="PT07H05M00.5S"/>)",       "07:05:00.5"s},
+    {"time bar",             R"(<table:table-cell office:value-type="time" office:time-value="PT1|2S"/>)",              "1:2"s},
+    {"time three characters",R"(<table:table-cell office:value-type="time" office:time-value="PTS"/>)",                 ""s},
+    // paragraphs joined by line feeds, inline elements give their text
+    {"span",                 R"(<table:table-cell><text:p>a<text:span>b</text:span></text:p><text:p>c</text:p></table:table-cell>)", "ab\nc"s},
+    {"nested inline",        R"(<table:table-cell><text:p><text:a><text:span>li<text:span>nk</text:span></text:span></text:a>!</text:p></table:table-cell>)", "link!"s},
+    {"unknown type",         R"(<table:table-cell office:value-type="void"><text:p>shown</text:p></table:table-cell>)", "shown"s},
+    {"empty paragraph",      R"(<table:table-cell><text:p/></table:table-cell>)",                                       ""s},
+    // space, tab and line-break elements and comments give nothing
+    {"text:s",               R"(<table:table-cell><text:p>two <text:s/>spaces<text:s text:c="4"/>!</text:p></table:table-cell>)", "two spaces!"s},
+    {"tab and line break",   R"(<table:table-cell><text:p>a<text:tab/>b<text:line-break/>c<!-- note -->d</text:p></table:table-cell>)", "abcd"s},
+    // CR LF becomes LF; a lone CR stays
+    {"new lines",            R"(<table:table-cell><text:p>a&#13;&#10;b&#13;c&#10;d</text:p></table:table-cell>)",      "a\nb\rc\nd"s},
+    // only direct paragraphs count: the paragraph of a comment is not the cell's text
+    {"annotation",           R"(<table:table-cell><office:annotation><text:p>note</text:p></office:annotation><text:p>v</text:p></table:table-cell>)", "v"s},
+    {"no paragraph",         R"(<table:table-cell><text:span>loose</text:span></table:table-cell>)",                    kNull},
+};
+// clang-format on
+
+TEST(OdsDecoderTest, ReadsEveryKindOfCellValue) {
+    for (const CellCase& row : kCellCases) {
+        SCOPED_TRACE(row.name);
+        // A text after the cell keeps an empty cell in the row, so every case reads the same way.
+        EXPECT_EQ(rowsOf(rowXml(row.cell + textCell("end"))), (Rows{{row.expected, "end"s}}));
+    }
+}
+
+TEST(OdsDecoderTest, ExpandsRepeatedRowsAndCellsBetweenValues) {
+    // clang-format off
+    const std::string rows =
+        rowXml(textCell("x", R"(table:number-columns-repeated="3")")) +
+        rowXml("<table:table-cell/>") + rowXml("") + rowXml(R"(<table:table-cell table:number-columns-repeated="7"/>)") +
+        rowXml(textCell("a") + R"(<table:table-covered-cell/><table:covered-table-cell/>)" + textCell("b")) +
+        rowXml("<table:table-cell/>", R"(table:number-rows-repeated="2")") +
+        rowXml(textCell("a") + textCell("b") + R"(<table:table-cell table:number-columns-repeated="1000"/>)") +
+        rowXml(textCell("c"), R"(table:number-rows-repeated="2")");
+    EXPECT_EQ(rowsOf(rows), (Rows{
+        {"x"s, "x"s, "x"s},
+        {kNull, kNull, kNull}, {kNull, kNull, kNull}, {kNull, kNull, kNull},
+        // a covered cell takes a position; other elements in a row do not
+        {"a"s, kNull, "b"s},
+        {kNull, kNull, kNull}, {kNull, kNull, kNull},
+        {"a"s, "b"s, kNull},
+        {"c"s, kNull, kNull}, {"c"s, kNull, kNull},
+    }));
+    // clang-format on
+}
+
+TEST(OdsDecoderTest, TrailingEmptyRepeatsCostNothing) {
+    // The last row of a sheet with styled full columns repeats to the end of the sheet; its
+    // counts are not even read.
+    const std::string rows =
+        rowXml(textCell("a") + R"(<table:table-cell table:number-columns-repeated="16000"/>)") +
+        rowXml(R"(<table:table-cell table:number-columns-repeated="500"/>)",
+               R"(table:number-rows-repeated="1048575")") +
+        rowXml(R"(<table:table-cell table:number-columns-repeated="many"/>)",
+               R"(table:number-rows-repeated="lots")");
+    const auto decoder = decode(contentXml(tableXml("S", rows)));
+    const SpreadsheetTable& table = decoder->tables().front().second;
+    EXPECT_EQ(table.rows, (Rows{{"a"s}}));
+    EXPECT_EQ(table.maxRows, 1);
+    EXPECT_EQ(table.maxCols, 1);
+}
+
+TEST(OdsDecoderTest, RepetitionOfZeroOrLessAppendsNothing) {
+    // A cell repeated zero times still widens the table to where the row stood.
+    const std::string rows =
+        rowXml(textCell("gone"), R"(table:number-rows-repeated="0")") +
+        rowXml(textCell("gone"), R"(table:number-rows-repeated="-3")") +
+        rowXml(textCell("a") + textCell("b", R"(table:number-columns-repeated="0")") +
+               textCell("c", R"(table:number-columns-repeated="-1")") + textCell("d"));
+    EXPECT_EQ(rowsOf(rows), (Rows{{"a"s, "d"s}}));
+}
+
+TEST(OdsDecoderTest, FindsRowsAtAnyDepth) {
+    // Header rows, row groups and the rows of a table nested in a cell all belong to the table,
+    // in the order their rows begin; the nested table is a table of its own as well.
+    const std::string body = tableXml(
+        "Outer", "<table:table-header-rows>" + rowXml(textCell("head")) +
+                     "</table:table-header-rows><table:table-row-group><table:table-rows>" +
+                     rowXml(textCell("grouped")) + "</table:table-rows></table:table-row-group>" +
+                     rowXml("<table:table-cell>" +
+                            tableXml("Inner", rowXml(textCell("inner"))) +
+                            "</table:table-cell>" + textCell("outer")));
+    const auto decoder = decode(contentXml(body));
+    EXPECT_EQ(tableNames(*decoder), (std::vector<std::string>{"Outer", "Inner"}));
+    EXPECT_EQ(decoder->tables().find("Outer")->rows,
+              (Rows{{"head"s, kNull}, {"grouped"s, kNull}, {kNull, "outer"s}, {"inner"s, kNull}}));
+    EXPECT_EQ(decoder->tables().find("Inner")->rows, (Rows{{"inner"s}}));
+}
+
+TEST(OdsDecoderTest, NamesTablesByTrimmedNameInFirstPlace) {
+    const std::string body = tableXml(" \tFirst\n", rowXml(textCell("old"))) +
+                             tableXml("Empty", rowXml("<table:table-cell/>")) +
+                             tableXml("First", rowXml(textCell("new")));
+    const auto decoder = decode(contentXml(body));
+    EXPECT_EQ(tableNames(*decoder), (std::vector<std::string>{"First", "Empty"}));
+    EXPECT_EQ(decoder->tables().find("First")->rows, (Rows{{"new"s}}));
+    const SpreadsheetTable* empty = decoder->tables().find("Empty");
+    EXPECT_TRUE(empty->rows.empty());
+    EXPECT_TRUE(empty->styleRows.empty());
+    EXPECT_EQ(empty->maxRows, 0);
+    EXPECT_EQ(empty->maxCols, 0);
+}
+
+TEST(OdsDecoderTest, MatchesNamesWithTheirUsualPrefixesOnly) {
+    const std::string otherPrefixes =
+        R"(<o:document-content xmlns:o="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:t="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><o:body><o:spreadsheet>)"
+        R"(<t:table t:name="S"><t:table-row><t:table-cell><text:p xmlns:text="x">a</text:p>)"
+        R"(</t:table-cell></t:table-row></t:table></o:spreadsheet></o:body></o:document-content>)";
+    EXPECT_TRUE(decode(otherPrefixes)->tables().empty());
+}
+
+TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {
+    // clang-format off
+    const std::string styles =
+        R"(<style:style style:name="amber" style:family="table-cell"><style:table-cell-properties fo:background-color="#ffcc00"/></style:style>)"
+        R"(<style:style style:name="clear" style:family="table-cell"><style:table-cell-properties fo:background-color="transparent"/></style:style>)"
+        R"(<style:style style:name="hashes" style:family="table-cell"><style:table-cell-properties fo:background-color="##abc"/></style:style>)"
+        R"(<style:style style:name="plain" style:family="table-cell"><style:table-cell-properties fo:wrap-option="wrap"/></style:style>)"
+        R"(<style:style style:name="textOnly" style:family="table-cell"><style:text-properties fo:background-color="#ff0000"/></style:style>)"
+        R"(<style:style style:name="deep" style:family="table-cell"><x:wrapper xmlns:x="x"><style:table-cell-properties fo:background-color="#00ff00"/></x:wrapper><style:table-cell-properties fo:background-color="#0000ff"/></style:style>)"
+        R"(<style:style style:name="later" style:family="table-cell"><style:table-cell-properties fo:background-color="#111111"/></style:style>)"
+        R"(<style:style style:name="later" style:family="table-cell"><style:table-cell-properties fo:background-color="#222222"/></style:style>)";
+    const std::string rows = rowXml(
+        textCell("1", R"(table:style-name="amber")") + textCell("2", R"(table:style-name="clear")") +
+        textCell("3", R"(table:style-name="hashes")") + textCell("4", R"(table:style-name="plain")") +
+        textCell("5", R"(table:style-name="textOnly")") + textCell("6", R"(table:style-name="deep")") +
+        textCell("7", R"(table:style-name="later")") + textCell("8", R"(table:style-name="unknown")") +
+        textCell("9") + R"(<table:table-cell table:style-name="amber" table:number-columns-repeated="2"/>)" +
+        textCell("10"));
+    // clang-format on
+    const auto decoder = decode(contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles));
+    const SpreadsheetTable& table = decoder->tables().front().second;
+    EXPECT_EQ(backgroundsOf(table),
+              (Backgrounds{{"FFFFCC00", "FFTRANSPARENT", "FF#ABC", "FFFFFFFF", "FFFFFFFF",
+                            "FF00FF00", "FF222222", "FFFFFFFF", "FFFFFFFF", "FFFFCC00", "FFFFCC00",
+                            "FFFFFFFF"},
+                           // the padding of a short row has no style at all
+                           {"FFFFFFFF", "", "", "", "", "", "", "", "", "", "", ""}}));
+    EXPECT_EQ(table.styleRows[0][0]->foreground, "FF000000");
+    EXPECT_EQ(table.styleRows[0][3], &defaultCellStyle());
+    EXPECT_EQ(table.styleRows[0][9], table.styleRows[0][0]);
+}
+
+TEST(OdsDecoderTest, StylePointersSurviveManyStyles) {
+    // Hundreds of styles must not move the ones the early cells point to.
+    std::string styles;
+    std::string cells;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        const std::string color = std::to_string(100000 + i);
+        styles += R"(<style:style style:name=")" + name +
+                  R"(" style:family="table-cell"><style:table-cell-properties fo:background-color="#)" +
+                  color + R"("/></style:style>)";
+        cells += textCell("v", R"(table:style-name=")" + name + R"(")");
+    }
+    const auto decoder = decode(contentXml(tableXml("S", rowXml(cells)), styles));
+    const Backgrounds backgrounds = backgroundsOf(decoder->tables().front().second);
+    ASSERT_EQ(backgrounds.size(), 1U);
+    ASSERT_EQ(backgrounds[0].size(), 300U);
+    EXPECT_EQ(backgrounds[0][0], "FF100000");
+    EXPECT_EQ(backgrounds[0][299], "FF100299");
+}
+
+TEST(OdsDecoderTest, RefusesRepetitionsThatExpandPastASheet) {
+    // clang-format off
+    struct Case { const char* name; std::string rows; const char* message; };
+    const Case cases[] = {
+        // a few hundred bytes asking for billions of cells between two values
+        {"empty rows between values",
+         rowXml(textCell("a")) + rowXml("<table:table-cell/>", R"(table:number-rows-repeated="2000000000")") + rowXml(textCell("b")),
+         "sheet 'Hostile' is too large: 2000000002 rows x 1 columns exceeds 1048576 rows x 16384 columns"},
+        {"empty cells between values",
+         rowXml(textCell("a") + R"(<table:table-cell table:number-columns-repeated="4000000000"/>)" + textCell("b")),
+         "sheet 'Hostile' is too large: 1 rows x 4000000002 columns exceeds 1048576 rows x 16384 columns"},
+        {"repeated value",
+         rowXml(textCell("a", R"(table:number-columns-repeated="9000000000000000000")"), R"(table:number-rows-repeated="9000000000000000000")"),
+         "sheet 'Hostile' is too large: 9000000000000000000 rows x 9000000000000000000 columns exceeds 1048576 rows x 16384 columns"},
+        // counts that would overflow a 64-bit sum stay at the largest value
+        {"overflowing sum",
+         rowXml(textCell("a"), R"(table:number-rows-repeated="9223372036854775807")") +
+         rowXml(textCell("a"), R"(table:number-rows-repeated="9223372036854775807")") +
+         rowXml(textCell("a"), R"(table:number-rows-repeated="9223372036854775807")"),
+         "sheet 'Hostile' is too large: 18446744073709551615 rows x 1 columns exceeds 1048576 rows x 16384 columns"},
+        // within a sheet's bounds but past the cell limit
+        {"cell limit",
+         rowXml(textCell("a", R"(table:number-columns-repeated="100")"), R"(table:number-rows-repeated="1000000")"),
+         "sheet 'Hostile' is too large: 1000000 rows x 100 columns exceeds the limit of 50000000 cells"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THAT([&] { static_cast<void>(decode(contentXml(tableXml("Hostile", row.rows)))); },
+                    ThrowsMessage<core::LimitError>(StrEq(row.message)));
+    }
+}
+
+TEST(OdsDecoderTest, CellLimitCountsExpandedCells) {
+    const std::string content =
+        contentXml(tableXml("S", rowXml(textCell("a", R"(table:number-columns-repeated="3")"),
+                                        R"(table:number-rows-repeated="4")")));
+    DecoderLimits limits;
+    limits.maxCells = 12;
+    EXPECT_EQ(decode(content, limits)->tables().front().second.rows.size(), 4U);
+    limits.maxCells = 11;
+    EXPECT_THAT([&] { static_cast<void>(decode(content, limits)); },
+                ThrowsMessage<core::LimitError>(
+                    StrEq("sheet 'S' is too large: 4 rows x 3 columns exceeds the limit of 11 cells")));
+}
+
+TEST(OdsDecoderTest, RefusesContentTheXmlLayerRefuses) {
+    const std::string empty = test::ZipBuilder()
+                                  .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+                                  .add("content.xml", "")
+                                  .build();
+    const std::string missing = test::ZipBuilder()
+                                    .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+                                    .add("styles.xml", contentXml(tableXml("S", "")))
+                                    .build();
+    for (const std::string* bytes : {&empty, &missing}) {
+        EXPECT_THAT([&] { static_cast<void>(SpreadsheetDecoder::decodeBytes(*bytes)); },
+                    ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
+    }
+    EXPECT_THAT([] { static_cast<void>(decode("<a>\xff</a>")); },
+                ThrowsMessage<core::DecodingError>(StrEq("invalid UTF-8 at byte offset 3")));
+}
+
+TEST(OdsDecoderTest, RefusesMissingAttributes) {
+    // clang-format off
+    struct Case { const char* name; std::string body; std::string styles; const char* message; };
+    const Case cases[] = {
+        {"style name",    "", R"(<style:style style:family="table-cell"/>)",  "element 'style:style' without attribute 'style:name'"},
+        {"style family",  "", R"(<style:style style:name="ce1"/>)",           "element 'style:style' without attribute 'style:family'"},
+        {"table name",    "<table:table/>", "",                               "element 'table:table' without attribute 'table:name'"},
+        {"float value",   tableXml("S", rowXml(R"(<table:table-cell office:value-type="float"/>)")), "",       "element 'table:table-cell' without attribute 'office:value'"},
+        {"boolean value", tableXml("S", rowXml(R"(<table:table-cell office:value-type="boolean"/>)")), "",     "element 'table:table-cell' without attribute 'office:boolean-value'"},
+        {"date value",    tableXml("S", rowXml(R"(<table:covered-table-cell office:value-type="date"/>)")), "", "element 'table:covered-table-cell' without attribute 'office:date-value'"},
+        {"time value",    tableXml("S", rowXml(R"(<table:table-cell office:value-type="time"/>)")), "",        "element 'table:table-cell' without attribute 'office:time-value'"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THAT([&] { static_cast<void>(decode(contentXml(row.body, row.styles))); },
+                    ThrowsMessage<core::XmlError>(StrEq(row.message)));
+    }
+}
+
+TEST(OdsDecoderTest, RefusesMalformedValues) {
+    // clang-format off
+    struct Case { const char* cell; const char* message; };
+    const Case cases[] = {
+        {R"(<table:table-cell office:value-type="percentage" office:value="25%"/>)",          "not a number: '25%'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="17-05-2023"/>)",    "invalid date '17-05-2023'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-02-29"/>)",    "invalid date '2023-02-29'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-13-01"/>)",    "invalid date '2023-13-01'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T24:00:01"/>)", "invalid date '2023-05-17T24:00:01'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00."/>)", "invalid date '2023-05-17T13:45:00.'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45+2"/>)",   "invalid date '2023-05-17T13:45+2'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="20230-05-17"/>)",   "invalid date '20230-05-17'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value=""/>)",             "invalid date ''"},
+        {R"(<table:table-cell office:value-type="time" office:time-value="PT"/>)",           "invalid time 'PT'"},
+        {R"(<table:table-cell office:value-type="time" office:time-value="P€"/>)",           "invalid time 'P€'"},
+        {R"(<table:table-cell table:number-columns-repeated="1.5"><text:p>a</text:p></table:table-cell>)", "not an integer: '1.5'"},
+        {R"(<table:table-cell table:number-columns-repeated=""><text:p>a</text:p></table:table-cell>)",    "not an integer: ''"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.cell);
+        EXPECT_THAT([&] { static_cast<void>(rowsOf(rowXml(row.cell))); },
+                    ThrowsMessage<core::FormatError>(StrEq(row.message)));
+    }
+    EXPECT_THAT([] { static_cast<void>(rowsOf(rowXml(textCell("a"), R"(table:number-rows-repeated="two")"))); },
+                ThrowsMessage<core::FormatError>(StrEq("not an integer: 'two'")));
+}
+
+}  // namespace
+}  // namespace zarnik::spreadsheet
