@@ -5,6 +5,10 @@
 #include <ostream>
 #include <vector>
 
+namespace zarnik::core {
+class Logger;
+}  // namespace zarnik::core
+
 namespace zarnik::importer {
 
 class LeverancierRecord;
@@ -28,6 +32,9 @@ public:
     [[nodiscard]] const std::filesystem::path& outputFile() const noexcept { return outputFile_; }
 
 private:
+    /// The logger "Worker", made at first use.
+    [[nodiscard]] static core::Logger& logger();
+
     [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords() const;
     [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords() const;
     [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(

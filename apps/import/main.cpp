@@ -1,0 +1,10 @@
+#include "ImportCommand.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    return zarnik::cli::ImportCommand::run(args, std::cout, std::cerr);
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs multipress-import once in a scratch folder and checks its exit code, standard output,
+# standard error and output file.
+#
+# check.sh BINARY [checks...] -- ARGS...
+#   --exit N               expected exit code (default 0)
+#   --stdout FILE          standard output equals FILE byte for byte ("-": must be empty)
+#   --stdout-has TEXT      standard output contains TEXT
+#   --stderr FILE          standard error equals FILE byte for byte ("-": must be empty)
+#   --stderr-starts TEXT   standard error starts with TEXT
+#   --stderr-has TEXT      standard error contains TEXT
+#   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
+#   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
+#                          --output it must still hold TEXT afterwards
+# In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
+# folder in it, so the real home folder is never touched. SCRATCH/out must hold nothing but
+# the output file afterwards.
+set -uo pipefail
+
+binary=$1
+shift
+exit_expected=0
+stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older=""
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    case $1 in
+        --exit) exit_expected=$2 ;;
+        --stdout) stdout_file=$2 ;;
+        --stdout-has) stdout_has=$2 ;;
+        --stderr) stderr_file=$2 ;;
+        --stderr-starts) stderr_starts=$2 ;;
+        --stderr-has) stderr_has=$2 ;;
+        --output) output_file=$2 ;;
+        --older) older=$2 ;;
+        *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
+    esac
+    shift 2
+done
+shift
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads" "$scratch/out"
+output="$scratch/out/multipress.tsv"
+if [ -n "$older" ]; then
+    printf '%s' "$older" > "$output"
+fi
+
+args=()
+for arg in "$@"; do
+    args+=("${arg//\{scratch\}/$scratch}")
+done
+
+HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+status=$?
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+same() {  # actual expected what
+    if [ "$2" = "-" ]; then
+        [ -s "$1" ] && { fail "$3 is not empty:"; head -c 2000 "$1" >&2; echo >&2; }
+    elif ! cmp -s "$1" "$2"; then
+        fail "$3 differs from $2:"
+        diff <(cat "$2") <(cat "$1") | head -c 4000 >&2
+    fi
+}
+has() {  # file text what
+    grep -qF -- "$2" "$1" || { fail "$3 lacks '$2':"; head -c 2000 "$1" >&2; echo >&2; }
+}
+
+[ "$status" -eq "$exit_expected" ] || fail "exit code $status, expected $exit_expected"
+[ -n "$stdout_file" ] && same "$scratch/stdout" "$stdout_file" "standard output"
+[ -n "$stdout_has" ] && has "$scratch/stdout" "$stdout_has" "standard output"
+[ -n "$stderr_file" ] && same "$scratch/stderr" "$stderr_file" "standard error"
+[ -n "$stderr_has" ] && has "$scratch/stderr" "${stderr_has//\{scratch\}/$scratch}" "standard error"
+if [ -n "$stderr_starts" ]; then
+    prefix=${stderr_starts//\{scratch\}/$scratch}
+    actual=$(head -c ${#prefix} "$scratch/stderr")
+    [ "$actual" = "$prefix" ] || fail "standard error starts '$(head -c 300 "$scratch/stderr")', expected '$prefix'"
+fi
+if [ "$output_file" = "none" ]; then
+    [ -e "$output" ] && fail "the output file was written"
+elif [ -n "$output_file" ]; then
+    if [ -e "$output" ]; then same "$output" "$output_file" "the output file"; else fail "no output file"; fi
+fi
+if [ -n "$older" ] && [ -z "$output_file" ]; then
+    [ "$(cat "$output"; printf x)" = "${older}x" ] || fail "the older output file changed"
+fi
+leftovers=$(find "$scratch/out" -mindepth 1 ! -name multipress.tsv)
+[ -z "$leftovers" ] || fail "files left beside the output: $leftovers"
+
+[ "$failures" -eq 0 ]
