@@ -10,17 +10,18 @@
 #   --stderr-starts TEXT   standard error starts with TEXT
 #   --stderr-has TEXT      standard error contains TEXT
 #   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
+#   --copy DIR             copies the contents of DIR into SCRATCH/out first (a data folder)
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
 #                          --output it must still hold TEXT afterwards
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
 # folder in it, so the real home folder is never touched. SCRATCH/out must hold nothing but
-# the output file afterwards.
+# the output file (and what --copy put there) afterwards.
 set -uo pipefail
 
 binary=$1
 shift
 exit_expected=0
-stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older=""
+stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -31,6 +32,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --stderr-has) stderr_has=$2 ;;
         --output) output_file=$2 ;;
         --older) older=$2 ;;
+        --copy) copy=$2 ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -41,6 +43,10 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads" "$scratch/out"
 output="$scratch/out/multipress.tsv"
+if [ -n "$copy" ]; then
+    cp -R "$copy"/. "$scratch/out/"
+    copied=$(ls -A "$copy")
+fi
 if [ -n "$older" ]; then
     printf '%s' "$older" > "$output"
 fi
@@ -88,7 +94,10 @@ fi
 if [ -n "$older" ] && [ -z "$output_file" ]; then
     [ "$(cat "$output"; printf x)" = "${older}x" ] || fail "the older output file changed"
 fi
-leftovers=$(find "$scratch/out" -mindepth 1 ! -name multipress.tsv)
+leftovers=$(find "$scratch/out" -mindepth 1 -maxdepth 1 ! -name multipress.tsv)
+if [ -n "$copy" ]; then
+    leftovers=$(grep -vxF "$(printf '%s\n' "$copied" | sed "s|^|$scratch/out/|")" <<< "$leftovers")
+fi
 [ -z "$leftovers" ] || fail "files left beside the output: $leftovers"
 
 [ "$failures" -eq 0 ]
