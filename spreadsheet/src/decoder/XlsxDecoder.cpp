@@ -2,6 +2,7 @@
 
 #include "XlsxStyles.h"
 #include "XlsxValues.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/OrderedMap.h"
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace zarnik::spreadsheet {
@@ -59,10 +61,10 @@ std::string partName(std::string_view target) {
 }
 
 core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
-                               std::int64_t limit) {
+                               std::uint64_t limit) {
     return core::LimitError("sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) +
-                            " rows x " + std::to_string(columns) + " columns exceeds the limit of " +
-                            std::to_string(limit) + " cells");
+                            " rows x " + std::to_string(columns) +
+                            " columns exceeds the limit of " + std::to_string(limit) + " cells");
 }
 
 core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
@@ -96,15 +98,18 @@ struct XlsxDecoder::State {
     std::unordered_map<std::string, std::string, core::TextHash, std::equal_to<>> worksheetTargets;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
+    /// Bytes of cell text decoded so far in the whole workbook.
+    std::uint64_t textBytes = 0;
 
     void parseRelations();
     void parseStyles();
     void parseSharedStrings();
     void parseContent();
     void parseTable(core::XmlNode sheet);
-    void parseRow(core::XmlNode row, SpreadsheetTable& table, std::string_view sheet) const;
+    void parseRow(core::XmlNode row, SpreadsheetTable& table, std::string_view sheet);
     void parseCell(core::XmlNode cell, SpreadsheetTable& table, std::string_view sheet,
-                   RowBuilder& row) const;
+                   RowBuilder& row);
+    void countText(const CellValue& value, std::string_view sheet);
     [[nodiscard]] CellValue cellValue(core::XmlNode cell, std::string_view sheet,
                                       std::string_view cellId) const;
     [[nodiscard]] CellValue numberValue(core::XmlNode cell, std::string_view text,
@@ -192,7 +197,8 @@ void XlsxDecoder::State::parseSharedStrings() {
 }
 
 void XlsxDecoder::State::parseContent() {
-    const auto workbook = core::XmlDocument::parse(decoder.archive().read(kWorkbookPart).value_or(""));
+    const auto workbook =
+        core::XmlDocument::parse(decoder.archive().read(kWorkbookPart).value_or(""));
     // Hidden sheets are decoded like the others.
     for (const auto& sheet : workbook.root().descendants("sheet")) {
         parseTable(sheet);
@@ -233,7 +239,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
 }
 
 void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
-                                  std::string_view sheet) const {
+                                  std::string_view sheet) {
     RowBuilder builder;
     for (const auto& cell : row.childElements("c")) {
         parseCell(cell, table, sheet, builder);
@@ -246,11 +252,11 @@ void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
     if (isNotEmptyRow(builder.values)) {
         // A filled row lands at its number when rows come in ascending order; the rows it skips
         // stay empty. An empty row element adds one row wherever it stands.
-        const auto landing = std::max<std::uint64_t>(table.rows.size() + 1,
-                                                     static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
+        const auto landing = std::max<std::uint64_t>(
+            table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
         if (landing * columns > decoder.limits().maxCells) {
-            throw tableTooLarge(sheet, landing, columns, static_cast<std::int64_t>(decoder.limits().maxCells));
+            throw tableTooLarge(sheet, landing, columns, decoder.limits().maxCells);
         }
         table.rows.resize(landing - 1);
         table.styleRows.resize(landing - 1);
@@ -264,7 +270,7 @@ void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
 }
 
 void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
-                                   std::string_view sheet, RowBuilder& row) const {
+                                   std::string_view sheet, RowBuilder& row) {
     const auto reference = cell.attribute("r");
     if (!reference) {
         throw core::XmlError("cell without r in sheet " + quoted(sheet));
@@ -277,6 +283,7 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
         return;
     }
     CellValue value = cellValue(cell, sheet, *reference);
+    countText(value, sheet);
     const CellStyle* style = cellStyle(cell);
     // Out-of-order cells append behind the others, so the column can outgrow the reference.
     const std::size_t position = row.length;
@@ -284,11 +291,10 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
         throw beyondLastColumn(sheet, *reference);
     }
     const std::uint64_t rows = table.rows.size() + 1;
-    const std::uint64_t columns = std::max<std::uint64_t>(
-        static_cast<std::uint64_t>(table.maxCols), position + 1);
+    const std::uint64_t columns =
+        std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
     if (rows * columns > decoder.limits().maxCells) {
-        throw tableTooLarge(sheet, rows, columns,
-                            static_cast<std::int64_t>(decoder.limits().maxCells));
+        throw tableTooLarge(sheet, rows, columns, decoder.limits().maxCells);
     }
     row.values.resize(position);
     row.styles.resize(position, nullptr);
@@ -296,6 +302,22 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
     row.styles.push_back(style);
     row.length = position + 1;
     countFilledColumn(table, row.values, row.values.back());
+}
+
+void XlsxDecoder::State::countText(const CellValue& value, std::string_view sheet) {
+    const auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr) {
+        return;
+    }
+    // Every cell holds its own copy of a shared string, so a long one used by many cells
+    // would otherwise take any amount of memory.
+    textBytes += text->size();
+    const std::uint64_t limit = decoder.limits().maxTextBytes;
+    if (textBytes > limit) {
+        throw core::LimitError("sheet " + quoted(sheet) +
+                               " takes the cell texts of the workbook beyond the limit of " +
+                               std::to_string(limit) + " bytes");
+    }
 }
 
 CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, std::string_view sheet,

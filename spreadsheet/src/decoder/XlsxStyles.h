@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zarnik/core/Xml.h"
+#include "zarnik/spreadsheet/decoder/CellStyle.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -7,9 +10,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "zarnik/core/Xml.h"
-#include "zarnik/spreadsheet/decoder/CellStyle.h"
 
 namespace zarnik::spreadsheet::detail {
 

@@ -91,9 +91,8 @@ CellValue formattedValue(std::string_view text, std::int64_t formatId,
             return numberValue(text);
         }
         if (code == "0.0") {
-            const double value =
-                std::visit([](auto number) { return static_cast<double>(number); },
-                           core::parseNumber(text));
+            const double value = std::visit([](auto number) { return static_cast<double>(number); },
+                                            core::parseNumber(text));
             // A whole number shows without its fraction, as text; any other stays a double.
             auto shown = core::doubleText(value);
             if (shown.ends_with(".0")) {

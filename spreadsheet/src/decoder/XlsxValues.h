@@ -1,12 +1,12 @@
 #pragma once
 
+#include "zarnik/core/NumberText.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-
-#include "zarnik/core/NumberText.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
 
 namespace zarnik::spreadsheet::detail {
 

@@ -17,6 +17,9 @@ struct DecoderLimits {
     core::ZipLimits zip;
     /// Largest normalised grid (rows x columns) of one table.
     std::uint64_t maxCells = 50'000'000;
+    /// Largest total size in bytes of the cell texts of one workbook; a text that many cells
+    /// share (an xlsx shared string) counts once per cell, as each cell holds its own copy.
+    std::uint64_t maxTextBytes = std::uint64_t{256} << 20;
 };
 
 /// A decoded workbook: its tables by sheet name, in the order the decoder met them.

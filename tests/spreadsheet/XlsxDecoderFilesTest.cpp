@@ -1,0 +1,137 @@
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
+#include "zarnik/test/TestPaths.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace zarnik::spreadsheet {
+namespace {
+
+using namespace std::string_literals;
+using ::testing::ElementsAre;
+
+using Rows = std::vector<ValueRow>;
+const CellValue kNull{};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::unique_ptr<SpreadsheetDecoder> decodeFixture(const std::string& name) {
+    const auto path = std::filesystem::path(test::kTestDataDir) / "xlsx" / name;
+    return SpreadsheetDecoder::decodeBytes(readFile(path));
+}
+
+/// "foreground/background" per cell, "-" for a cell without style.
+std::vector<std::string> styleTexts(const CellStyleRow& row) {
+    std::vector<std::string> texts;
+    for (const CellStyle* style : row) {
+        texts.push_back(style == nullptr ? "-" : style->foreground + "/" + style->background);
+    }
+    return texts;
+}
+
+// Written by LibreOffice Calc from values_and_colours.fods (see make_fixtures.sh).
+TEST(XlsxDecoderFilesTest, LibreOfficeWorkbookValues) {
+    const auto decoder = decodeFixture("values_and_colours.xlsx");
+    std::vector<std::string> names;
+    for (const auto& [name, table] : decoder->tables()) {
+        names.push_back(name);
+    }
+    EXPECT_THAT(names, ElementsAre("Waarden", "Kleuren", "Verborgen"));
+
+    const auto& values = *decoder->tables().find("Waarden");
+    // clang-format off
+    const Rows expected = {
+        {"Naam"s,  "Getal"s,          "Datum"s,                   "Tijd"s,             "Waar"s, "Formule"s},
+        // Shared string, integer, dd/mm/yyyy date, hh:mm:ss time, boolean, formula result.
+        {"Alpha"s, std::int64_t{42},  "2022-09-01T00:00:00.000"s, "13:45:30"s,         true,    std::int64_t{84}},
+        // "0.0" keeps a fraction as a double; yyyy-mm-dd and m/d/yy are codes the decoder
+        // does not know, so they stay numbers; a text formula result.
+        {"Beta"s,  3.25,              44805.5,                    std::int64_t{36525}, false,   "Beta!"s},
+        // "0.0" shows a whole number as text; a text cell; "#,##0.00" is a number.
+        {"Gamma"s, "3"s,              "00123"s,                   1234.5,              -0.125,  "regel 1\nregel 2"s},
+        {kNull,    kNull,             kNull,                      kNull,               kNull,   kNull},
+        {kNull,    kNull,             kNull,                      kNull,               kNull,   kNull},
+        // Column gaps, and a number under the "@" format read as text.
+        {"Delta"s, kNull,             kNull,                      std::int64_t{7},     "123"s,  kNull},
+    };
+    // clang-format on
+    EXPECT_EQ(values.rows, expected);
+    EXPECT_EQ(values.maxRows, 7);
+    EXPECT_EQ(values.maxCols, 6);
+    EXPECT_THAT(
+        styleTexts(values.styleRows.at(6)),
+        ElementsAre("FF000000/FFFFFFFF", "-", "-", "FF000000/FFFFFFFF", "FF000000/FFFFFFFF", "-"));
+
+    EXPECT_EQ(decoder->tables().find("Verborgen")->rows, Rows{{"geheim"s}});
+}
+
+TEST(XlsxDecoderFilesTest, LibreOfficeWorkbookColours) {
+    const auto decoder = decodeFixture("values_and_colours.xlsx");
+    const auto& colours = *decoder->tables().find("Kleuren");
+    EXPECT_EQ(colours.rows,
+              (Rows{{"rood"s, "geel"s, "blauw op groen"s, std::int64_t{1}, "gewoon"s}}));
+    // The background is the fill's bgColor, which Calc writes as the palette colour nearest to
+    // the fill, not as the fill colour itself (green comes out as FF33CCCC).
+    EXPECT_THAT(styleTexts(colours.styleRows.at(0)),
+                ElementsAre("FFFF0000/FFFFFFFF", "FF000000/FFFFFF00", "FF0000FF/FF33CCCC",
+                            "FFABCDEF/FF333333", "FF000000/FFFFFFFF"));
+}
+
+bool isWorkbookFile(const std::filesystem::path& path) {
+    auto extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".xlsx" || extension == ".xlsm";
+}
+
+// Third-party workbooks either decode or fail with one of our errors; never anything else.
+TEST(XlsxDecoderFilesTest, CorpusFilesDecodeOrFailCleanly) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (entry.is_regular_file() && isWorkbookFile(entry.path())) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    int decoded = 0;
+    int failed = 0;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        try {
+            (void)SpreadsheetDecoder::decodeBytes(readFile(file));
+            ++decoded;
+        } catch (const core::Error& error) {
+            ++failed;
+            std::cout << "failed: " << std::filesystem::relative(file, corpus).string() << ": "
+                      << error.what() << '\n';
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "not a decoding error: " << error.what();
+        }
+    }
+    std::cout << "corpus: " << decoded << " decoded, " << failed << " failed of " << files.size()
+              << '\n';
+    EXPECT_FALSE(files.empty());
+}
+
+}  // namespace
+}  // namespace zarnik::spreadsheet
