@@ -232,6 +232,9 @@ private:
 class MainWindowTest : public QObject {
     Q_OBJECT
 
+public:
+    explicit MainWindowTest(fs::path home) : home_(std::move(home)) {}
+
 private:
     /// The window of one application root over dataFolder, shown.
     struct Window {
@@ -265,29 +268,31 @@ private:
         return label.palette().color(QPalette::WindowText) == MyApp::errorColor();
     }
 
-    zarnik::test::TempDir home_;
+    /// HOME of the whole process.
+    fs::path home_;
 
 private slots:
-    void initTestCase() {
-        // Nothing may compose a path before HOME points here: the first composition fixes the
-        // standard locations for the whole process.
-        qputenv("HOME", QFile::encodeName(q(home_.path().string())));
+    void init() {
+        fs::create_directories(home_ / "Documents");
+        fs::create_directories(home_ / "Downloads");
     }
 
-    // Runs first: the standard locations are set up by the first press of the process.
+    // Must run before any other press of the process: the first press fixes the standard
+    // locations for good.
     void pressWithoutUserFoldersShowsErrorAndLaterRunsWork() {
+        fs::remove(home_ / "Documents");
+        fs::remove(home_ / "Downloads");
         zarnik::test::TempDir data;
         Window window(data.path());
         const CaptureStderr errors;
         pressAndWait(window);
         const std::string message =
-            "Unhandled resolver for 'documents' folder in " + home_.path().string() + ".";
+            "Unhandled resolver for 'documents' folder in " + home_.string() + ".";
         QCOMPARE(window.outcome->text(), q("Import failed: " + message));
         QVERIFY(showsError(*window.outcome));
         QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
 
-        fs::create_directory(home_ / "Documents");
-        fs::create_directory(home_ / "Downloads");
+        init();
         writeInputs(data.path(), suppliers());
         pressAndWait(window);
         QVERIFY(!showsError(*window.outcome));
@@ -439,5 +444,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+int main(int argc, char* argv[]) {
+    // HOME is set before Qt starts, so that neither Qt nor the standard locations, which the
+    // first press fixes for the whole process, see the real home folder.
+    const zarnik::test::TempDir home;
+    qputenv("HOME", QFile::encodeName(q(home.path().string())));
+    QApplication app(argc, argv);
+    MainWindowTest test(home.path());
+    return QTest::qExec(&test, argc, argv);
+}
 #include "MainWindowTest.moc"
