@@ -349,6 +349,30 @@ TEST(OdsDecoderTest, CellLimitCountsExpandedCells) {
                     StrEq("sheet 'S' is too large: 4 rows x 3 columns exceeds the limit of 11 cells")));
 }
 
+TEST(OdsDecoderTest, TablesShareTheCellLimit) {
+    // Repeating a small hostile table, or nesting it, must not multiply what one table may hold.
+    const std::string rows = rowXml(textCell("a", R"(table:number-columns-repeated="5")"),
+                                    R"(table:number-rows-repeated="10")");
+    DecoderLimits limits;
+    limits.maxCells = 100;
+    EXPECT_EQ(decode(contentXml(tableXml("A", rows) + tableXml("B", rows)), limits)->tables().size(),
+              2U);
+    EXPECT_THAT(
+        [&] {
+            static_cast<void>(decode(
+                contentXml(tableXml("A", rows) + tableXml("B", rows) + tableXml("C", rows)), limits));
+        },
+        ThrowsMessage<core::LimitError>(StrEq("sheet 'C' is too large: 10 rows x 5 columns exceeds "
+                                              "what the workbook may hold: 100 cells in all")));
+    const std::string nested =
+        tableXml("Outer", rowXml("<table:table-cell>" + tableXml("Inner", rows) +
+                                 "</table:table-cell>" + textCell("b")));
+    EXPECT_THAT([&] { static_cast<void>(decode(contentXml(nested), limits)); },
+                ThrowsMessage<core::LimitError>(
+                    StrEq("sheet 'Inner' is too large: 10 rows x 5 columns exceeds what the "
+                          "workbook may hold: 100 cells in all")));
+}
+
 TEST(OdsDecoderTest, RefusesContentTheXmlLayerRefuses) {
     const std::string empty = test::ZipBuilder()
                                   .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")

@@ -109,7 +109,7 @@ struct OdsDecoder::State {
     static std::vector<XmlNode> findRows(const XmlNode& table);
     RowCells readRowCells(const XmlNode& row) const;
     void checkTableSize(std::string_view name, const std::vector<RowCells>& rows,
-                        const std::vector<std::int64_t>& rowsRepeated) const;
+                        const std::vector<std::int64_t>& rowsRepeated);
     void parseRow(const RowCells& row, std::int64_t repeated, SpreadsheetTable& table) const;
     static std::int64_t getRowRepeated(const XmlNode& row);
     static std::vector<XmlNode> findCells(const XmlNode& row);
@@ -124,6 +124,8 @@ struct OdsDecoder::State {
     /// Owns the styles read from the document; a deque keeps their addresses, which the tables'
     /// style rows point to, when more are added.
     std::deque<CellStyle> cellStyles;
+    /// Cells of the tables decoded so far, each table counted at its full expanded size.
+    std::uint64_t workbookCells = 0;
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits)
@@ -213,7 +215,7 @@ RowCells OdsDecoder::State::readRowCells(const XmlNode& row) const {
 /// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
 /// billions of cells between two values.
 void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<RowCells>& rows,
-                                       const std::vector<std::int64_t>& rowsRepeated) const {
+                                       const std::vector<std::int64_t>& rowsRepeated) {
     std::uint64_t rowCount = 0;
     std::uint64_t columnCount = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -233,6 +235,15 @@ void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<
     if (rowCount * columnCount > maxCells) {
         throw core::LimitError(tooLargeMessage(
             name, rowCount, columnCount, "the limit of " + std::to_string(maxCells) + " cells"));
+    }
+    // The same few bytes can be repeated as many tables (or nested tables, whose rows count for
+    // every table around them), so the whole workbook shares the limit. A row costs at least
+    // one cell even when it holds none.
+    workbookCells = saturatingAdd(workbookCells, rowCount * std::max<std::uint64_t>(columnCount, 1));
+    if (workbookCells > maxCells) {
+        throw core::LimitError(tooLargeMessage(name, rowCount, columnCount,
+                                               "what the workbook may hold: " +
+                                                   std::to_string(maxCells) + " cells in all"));
     }
 }
 
