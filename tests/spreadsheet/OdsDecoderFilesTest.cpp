@@ -1,10 +1,7 @@
-#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
-
 #include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 #include "zarnik/test/TestPaths.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace zarnik::spreadsheet {
 namespace {

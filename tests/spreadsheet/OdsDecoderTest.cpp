@@ -1,11 +1,8 @@
-#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
-
 #include "ZipBuilder.h"
-#include "zarnik/core/Error.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +10,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::spreadsheet {
 namespace {
@@ -35,10 +35,9 @@ constexpr std::string_view kNamespaces =
 
 /// A content.xml with the given automatic styles and spreadsheet body.
 std::string contentXml(std::string_view body, std::string_view styles = "") {
-    return "<office:document-content"s + std::string(kNamespaces) +
-           "><office:automatic-styles>" + std::string(styles) +
-           "</office:automatic-styles><office:body><office:spreadsheet>" + std::string(body) +
-           "</office:spreadsheet></office:body></office:document-content>";
+    return "<office:document-content"s + std::string(kNamespaces) + "><office:automatic-styles>" +
+           std::string(styles) + "</office:automatic-styles><office:body><office:spreadsheet>" +
+           std::string(body) + "</office:spreadsheet></office:body></office:document-content>";
 }
 
 std::string tableXml(std::string_view name, std::string_view rows) {
@@ -218,8 +217,7 @@ TEST(OdsDecoderTest, FindsRowsAtAnyDepth) {
         "Outer", "<table:table-header-rows>" + rowXml(textCell("head")) +
                      "</table:table-header-rows><table:table-row-group><table:table-rows>" +
                      rowXml(textCell("grouped")) + "</table:table-rows></table:table-row-group>" +
-                     rowXml("<table:table-cell>" +
-                            tableXml("Inner", rowXml(textCell("inner"))) +
+                     rowXml("<table:table-cell>" + tableXml("Inner", rowXml(textCell("inner"))) +
                             "</table:table-cell>" + textCell("outer")));
     const auto decoder = decode(contentXml(body));
     EXPECT_EQ(tableNames(*decoder), (std::vector<std::string>{"Outer", "Inner"}));
@@ -270,14 +268,15 @@ TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {
         textCell("9") + R"(<table:table-cell table:style-name="amber" table:number-columns-repeated="2"/>)" +
         textCell("10"));
     // clang-format on
-    const auto decoder = decode(contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles));
+    const auto decoder =
+        decode(contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles));
     const SpreadsheetTable& table = decoder->tables().front().second;
-    EXPECT_EQ(backgroundsOf(table),
-              (Backgrounds{{"FFFFCC00", "FFTRANSPARENT", "FF#ABC", "FFFFFFFF", "FFFFFFFF",
-                            "FF00FF00", "FF222222", "FFFFFFFF", "FFFFFFFF", "FFFFCC00", "FFFFCC00",
-                            "FFFFFFFF"},
-                           // the padding of a short row has no style at all
-                           {"FFFFFFFF", "", "", "", "", "", "", "", "", "", "", ""}}));
+    EXPECT_EQ(
+        backgroundsOf(table),
+        (Backgrounds{{"FFFFCC00", "FFTRANSPARENT", "FF#ABC", "FFFFFFFF", "FFFFFFFF", "FF00FF00",
+                      "FF222222", "FFFFFFFF", "FFFFFFFF", "FFFFCC00", "FFFFCC00", "FFFFFFFF"},
+                     // the padding of a short row has no style at all
+                     {"FFFFFFFF", "", "", "", "", "", "", "", "", "", "", ""}}));
     EXPECT_EQ(table.styleRows[0][0]->foreground, "FF000000");
     EXPECT_EQ(table.styleRows[0][3], &defaultCellStyle());
     EXPECT_EQ(table.styleRows[0][9], table.styleRows[0][0]);
@@ -290,9 +289,10 @@ TEST(OdsDecoderTest, StylePointersSurviveManyStyles) {
     for (int i = 0; i < 300; ++i) {
         const std::string name = "s" + std::to_string(i);
         const std::string color = std::to_string(100000 + i);
-        styles += R"(<style:style style:name=")" + name +
-                  R"(" style:family="table-cell"><style:table-cell-properties fo:background-color="#)" +
-                  color + R"("/></style:style>)";
+        styles +=
+            R"(<style:style style:name=")" + name +
+            R"(" style:family="table-cell"><style:table-cell-properties fo:background-color="#)" +
+            color + R"("/></style:style>)";
         cells += textCell("v", R"(table:style-name=")" + name + R"(")");
     }
     const auto decoder = decode(contentXml(tableXml("S", rowXml(cells)), styles));
@@ -345,8 +345,8 @@ TEST(OdsDecoderTest, CellLimitCountsExpandedCells) {
     EXPECT_EQ(decode(content, limits)->tables().front().second.rows.size(), 4U);
     limits.maxCells = 11;
     EXPECT_THAT([&] { static_cast<void>(decode(content, limits)); },
-                ThrowsMessage<core::LimitError>(
-                    StrEq("sheet 'S' is too large: 4 rows x 3 columns exceeds the limit of 11 cells")));
+                ThrowsMessage<core::LimitError>(StrEq(
+                    "sheet 'S' is too large: 4 rows x 3 columns exceeds the limit of 11 cells")));
 }
 
 TEST(OdsDecoderTest, TablesShareTheCellLimit) {
@@ -355,12 +355,13 @@ TEST(OdsDecoderTest, TablesShareTheCellLimit) {
                                     R"(table:number-rows-repeated="10")");
     DecoderLimits limits;
     limits.maxCells = 100;
-    EXPECT_EQ(decode(contentXml(tableXml("A", rows) + tableXml("B", rows)), limits)->tables().size(),
-              2U);
+    EXPECT_EQ(
+        decode(contentXml(tableXml("A", rows) + tableXml("B", rows)), limits)->tables().size(), 2U);
     EXPECT_THAT(
         [&] {
-            static_cast<void>(decode(
-                contentXml(tableXml("A", rows) + tableXml("B", rows) + tableXml("C", rows)), limits));
+            static_cast<void>(
+                decode(contentXml(tableXml("A", rows) + tableXml("B", rows) + tableXml("C", rows)),
+                       limits));
         },
         ThrowsMessage<core::LimitError>(StrEq("sheet 'C' is too large: 10 rows x 5 columns exceeds "
                                               "what the workbook may hold: 100 cells in all")));
@@ -378,10 +379,11 @@ TEST(OdsDecoderTest, RefusesContentTheXmlLayerRefuses) {
                                   .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
                                   .add("content.xml", "")
                                   .build();
-    const std::string missing = test::ZipBuilder()
-                                    .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-                                    .add("styles.xml", contentXml(tableXml("S", "")))
-                                    .build();
+    const std::string missing =
+        test::ZipBuilder()
+            .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+            .add("styles.xml", contentXml(tableXml("S", "")))
+            .build();
     for (const std::string* bytes : {&empty, &missing}) {
         EXPECT_THAT([&] { static_cast<void>(SpreadsheetDecoder::decodeBytes(*bytes)); },
                     ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
@@ -434,8 +436,11 @@ TEST(OdsDecoderTest, RefusesMalformedValues) {
         EXPECT_THAT([&] { static_cast<void>(rowsOf(rowXml(row.cell))); },
                     ThrowsMessage<core::FormatError>(StrEq(row.message)));
     }
-    EXPECT_THAT([] { static_cast<void>(rowsOf(rowXml(textCell("a"), R"(table:number-rows-repeated="two")"))); },
-                ThrowsMessage<core::FormatError>(StrEq("not an integer: 'two'")));
+    EXPECT_THAT(
+        [] {
+            static_cast<void>(rowsOf(rowXml(textCell("a"), R"(table:number-rows-repeated="two")")));
+        },
+        ThrowsMessage<core::FormatError>(StrEq("not an integer: 'two'")));
 }
 
 }  // namespace

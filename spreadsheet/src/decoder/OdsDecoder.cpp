@@ -1,6 +1,7 @@
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 
 #include "OdsDateTime.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/Utf8.h"
@@ -86,8 +87,8 @@ std::uint64_t copies(std::int64_t repeated) noexcept {
 
 std::string tooLargeMessage(std::string_view name, std::uint64_t rows, std::uint64_t columns,
                             std::string_view bound) {
-    return "sheet '" + std::string(name) + "' is too large: " + std::to_string(rows) +
-           " rows x " + std::to_string(columns) + " columns exceeds " + std::string(bound);
+    return "sheet '" + std::string(name) + "' is too large: " + std::to_string(rows) + " rows x " +
+           std::to_string(columns) + " columns exceeds " + std::string(bound);
 }
 
 /// The cells of one row element up to its last cell with a value, with their values read once.
@@ -239,11 +240,12 @@ void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<
     // The same few bytes can be repeated as many tables (or nested tables, whose rows count for
     // every table around them), so the whole workbook shares the limit. A row costs at least
     // one cell even when it holds none.
-    workbookCells = saturatingAdd(workbookCells, rowCount * std::max<std::uint64_t>(columnCount, 1));
+    workbookCells =
+        saturatingAdd(workbookCells, rowCount * std::max<std::uint64_t>(columnCount, 1));
     if (workbookCells > maxCells) {
-        throw core::LimitError(tooLargeMessage(name, rowCount, columnCount,
-                                               "what the workbook may hold: " +
-                                                   std::to_string(maxCells) + " cells in all"));
+        throw core::LimitError(tooLargeMessage(
+            name, rowCount, columnCount,
+            "what the workbook may hold: " + std::to_string(maxCells) + " cells in all"));
     }
 }
 
@@ -278,8 +280,8 @@ std::vector<XmlNode> OdsDecoder::State::findCells(const XmlNode& row) {
 }
 
 void OdsDecoder::State::parseCell(const XmlNode& cell, const CellValue& value,
-                                  std::int64_t repeated, SpreadsheetTable& table,
-                                  ValueRow& values, CellStyleRow& styles) const {
+                                  std::int64_t repeated, SpreadsheetTable& table, ValueRow& values,
+                                  CellStyleRow& styles) const {
     const CellStyle* style = &defaultCellStyle();
     if (auto styleName = cell.attribute("table:style-name")) {
         if (const CellStyle* const* found = cellStylesByName.find(*styleName)) {
