@@ -6,9 +6,6 @@
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
-#include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -21,6 +18,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 namespace zarnik::cli {
 namespace {
@@ -140,7 +140,8 @@ std::string sheetsJson(const spreadsheet::Spreadsheet& book,
             }
             styles.push_back(std::move(styleRow));
         }
-        sheets.push_back(Json{{"name", name}, {"data", sheet.data()}, {"style", std::move(styles)}});
+        sheets.push_back(
+            Json{{"name", name}, {"data", sheet.data()}, {"style", std::move(styles)}});
     }
     return dumpJson(Json{{"sheets", std::move(sheets)}});
 }

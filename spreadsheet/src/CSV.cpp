@@ -158,8 +158,8 @@ CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
         if (!match) {
             throw core::FormatError(kInvalidRow);
         }
-        cursor.fields.emplace_back(text.substr(match->groupStart,
-                                               match->groupEnd - match->groupStart));
+        cursor.fields.emplace_back(
+            text.substr(match->groupStart, match->groupEnd - match->groupStart));
         cursor.fieldStart = match->matchEnd;
         cursor.scanned = 0;
     }
@@ -174,9 +174,7 @@ std::optional<CSV::Row> CSV::parseIncompleteRow(std::string_view text) const {
     return std::move(cursor.fields);
 }
 
-CSV::Rows CSV::parseLines(std::span<const std::string> lines) const {
-    return Rows(*this, lines);
-}
+CSV::Rows CSV::parseLines(std::span<const std::string> lines) const { return Rows(*this, lines); }
 
 std::optional<CSV::Row> CSV::Rows::next() {
     while (!finished_ && position_ < lines_.size()) {

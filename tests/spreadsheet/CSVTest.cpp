@@ -1,7 +1,5 @@
+#include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/CSV.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
@@ -11,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zarnik/core/Error.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::spreadsheet {
 namespace {
@@ -117,9 +116,7 @@ const RowCase kRowCases[] = {
 };
 // clang-format on
 
-void PrintTo(const RowCase& row, std::ostream* out) {
-    *out << row.name;
-}
+void PrintTo(const RowCase& row, std::ostream* out) { *out << row.name; }
 
 class CSVRowTest : public ::testing::TestWithParam<RowCase> {};
 
@@ -200,9 +197,10 @@ struct ReferencePatterns {
     explicit ReferencePatterns(const CSV& dialect)
         : separator(std::string(1, dialect.separator())),
           quote(std::string(1, dialect.quote())),
-          unquoted(fieldPattern(dialect, "([^" + std::string{dialect.quote(), dialect.separator()} + "]+)")),
-          quoted(fieldPattern(dialect, std::string(1, dialect.quote()) + "((?:" +
-                                           std::string(1, dialect.quote()) + "{2}|[^" +
+          unquoted(fieldPattern(dialect,
+                                "([^" + std::string{dialect.quote(), dialect.separator()} + "]+)")),
+          quoted(fieldPattern(dialect, std::string(1, dialect.quote()) +
+                                           "((?:" + std::string(1, dialect.quote()) + "{2}|[^" +
                                            std::string(1, dialect.quote()) + "])*)" +
                                            std::string(1, dialect.quote()))) {}
 
@@ -243,9 +241,11 @@ RowResult referenceRow(const ReferencePatterns& patterns, const std::string& tex
 /// Pieces of generated texts: all three dialects' separators and quotes, line ends of every
 /// kind, a near miss of U+2028 and a cut-off one, and ordinary characters.
 const std::vector<std::string>& textPieces() {
+    // clang-format off
     static const std::vector<std::string> pieces = {
         ",", ";", "\t", "\"", "\x1B", "a", "b", " ", "\r", "\n", std::string(kLs),
         std::string(kPs), "\xE2\x80\xAA", "\xE2\x80", "\xC3\xA9"};
+    // clang-format on
     return pieces;
 }
 
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(CSVTest, CSVDialectTest,
                          [](const ::testing::TestParamInfo<const CSV*>& param) {
                              return param.param == &CSV::comma()       ? std::string("Comma")
                                     : param.param == &CSV::semicolon() ? std::string("Semicolon")
-                                                                      : std::string("Tab");
+                                                                       : std::string("Tab");
                          });
 
 // ---------------------------------------------------------------------------------------------

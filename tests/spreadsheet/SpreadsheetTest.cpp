@@ -1,7 +1,9 @@
-#include "zarnik/spreadsheet/Spreadsheet.h"
+#include "TempDir.h"
+#include "ZipBuilder.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/Spreadsheet.h"
+#include "zarnik/spreadsheet/TableToSheet.h"
 
 #include <chrono>
 #include <cmath>
@@ -12,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "ZipBuilder.h"
-#include "zarnik/core/Error.h"
-#include "zarnik/spreadsheet/TableToSheet.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::spreadsheet {
 namespace {

@@ -31,7 +31,8 @@ public:
     [[nodiscard]] const std::filesystem::path& file() const noexcept { return file_; }
     [[nodiscard]] std::vector<std::string> getSheets() const;
     [[nodiscard]] bool isEmpty() const noexcept { return sheets_.empty(); }
-    /// The sheet of that name; an empty sheet, not stored, for an absent name.
+    /// The sheet of that name; for an absent name, a shared empty sheet that is not stored and
+    /// is not Sheet::zero() (read-only, like Sheet::zero()).
     [[nodiscard]] const Sheet& getSheet(std::string_view name) const;
     /// Sheet::zero() when empty; otherwise the first sheet.
     [[nodiscard]] const Sheet& getFirstSheet() const;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "zarnik/spreadsheet/Sheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
+#include <string>
 
 namespace zarnik::spreadsheet {
 
