@@ -5,14 +5,14 @@
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/Worker.h"
 
-#include <CLI/CLI.hpp>
-
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <CLI/CLI.hpp>
 
 namespace zarnik::cli {
 namespace {
@@ -42,20 +42,25 @@ constexpr std::string_view kDescription =
     "file and prints a preview of it on standard output.";
 
 std::string footer() {
-    return "Without options the files are, in the data folder " + std::string(importer::kDataFolder) +
-           ":\n  " + std::string(importer::kLeverancierFileName) + "\n  " +
-           std::string(importer::kIbanBicFileName) + "\n  " + std::string(importer::kOutputFileName);
+    return "Without options the files are, in the data folder " +
+           std::string(importer::kDataFolder) + ":\n  " +
+           std::string(importer::kLeverancierFileName) + "\n  " +
+           std::string(importer::kIbanBicFileName) + "\n  " +
+           std::string(importer::kOutputFileName);
 }
 
 void addOptions(CLI::App& app, Options& options) {
     app.set_version_flag("--version", std::string(kProgram) + " " + ZARNIK_VERSION);
     app.add_option("--data-dir", options.dataDir, "Data folder that holds the three files")
         ->option_text("DIR");
-    app.add_option("--suppliers", options.suppliers, "Supplier address list, instead of the one in the data folder")
+    app.add_option("--suppliers", options.suppliers,
+                   "Supplier address list, instead of the one in the data folder")
         ->option_text("FILE");
-    app.add_option("--accounts", options.accounts, "IBAN/BIC list, instead of the one in the data folder")
+    app.add_option("--accounts", options.accounts,
+                   "IBAN/BIC list, instead of the one in the data folder")
         ->option_text("FILE");
-    app.add_option("--output", options.output, "Import file to write, instead of the one in the data folder")
+    app.add_option("--output", options.output,
+                   "Import file to write, instead of the one in the data folder")
         ->option_text("FILE");
     app.add_flag("--verbose", options.verbose,
                  "Print the log records on standard error as LEVEL LOGGER: MESSAGE");
@@ -64,8 +69,9 @@ void addOptions(CLI::App& app, Options& options) {
 /// The three files: a file option wins; otherwise the name is placed in the data folder the
 /// same way the window composes it.
 JobFiles jobFiles(const Options& options) {
-    const std::filesystem::path folder =
-        options.hasDataDir ? std::filesystem::path(options.dataDir) : std::filesystem::path(importer::kDataFolder);
+    const std::filesystem::path folder = options.hasDataDir
+                                             ? std::filesystem::path(options.dataDir)
+                                             : std::filesystem::path(importer::kDataFolder);
     const auto pick = [&folder](bool given, const std::string& file, std::string_view name) {
         return given ? std::filesystem::path(file)
                      : core::FileExtension::withParent(std::filesystem::path(name), folder);
@@ -96,8 +102,8 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err) {
     std::optional<core::ScopedLogHandler> printer;
     if (options.verbose) {
         printer.emplace([&err](const core::LogRecord& record) {
-            err << core::levelName(record.level) << ' ' << record.loggerName << ": " << record.message
-                << '\n';
+            err << core::levelName(record.level) << ' ' << record.loggerName << ": "
+                << record.message << '\n';
         });
     }
     const JobFiles files = jobFiles(options);

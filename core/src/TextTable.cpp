@@ -1,10 +1,10 @@
 #include "zarnik/core/TextTable.h"
 
-#include <algorithm>
-#include <cstddef>
-
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
+
+#include <algorithm>
+#include <cstddef>
 
 namespace zarnik::core {
 namespace {
@@ -14,9 +14,20 @@ constexpr std::string_view kSeparator = " | ";
 /// White space and line terminators as ECMAScript's trim sees them.
 bool isTrimmed(char32_t c) {
     switch (c) {
-        case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
-        case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-        case 0x3000: case 0xFEFF:
+        case 0x0009:
+        case 0x000A:
+        case 0x000B:
+        case 0x000C:
+        case 0x000D:
+        case 0x0020:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
         default:
             return c >= 0x2000 && c <= 0x200A;
@@ -38,9 +49,7 @@ std::string_view trim(std::string_view text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 /// Skips decimal digits from pos; gives how many there were.
 std::size_t skipDigits(std::string_view text, std::size_t& pos) {
@@ -103,14 +112,16 @@ std::vector<Column> measureColumns(const std::vector<std::vector<std::string>>& 
     return columns;
 }
 
-void appendRow(std::string& out, const std::vector<std::string>& row, const std::vector<Column>& columns) {
+void appendRow(std::string& out, const std::vector<std::string>& row,
+               const std::vector<Column>& columns) {
     static const std::string kEmpty;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
             out += kSeparator;
         }
         const std::string& cell = c < row.size() ? row[c] : kEmpty;
-        const std::size_t fill = columns[c].width - std::min(columns[c].width, Utf8::utf16Length(cell));
+        const std::size_t fill =
+            columns[c].width - std::min(columns[c].width, Utf8::utf16Length(cell));
         if (columns[c].rightAligned) {
             out.append(fill, ' ');
             out += cell;

@@ -187,7 +187,8 @@ std::vector<MultipressRecord> Worker::generateMultipressRecords(
     const std::vector<LeverancierRecord>& suppliers, const std::vector<IbanBicRecord>& accounts) {
     const auto index = accountsBySupplier(accounts);
     const auto byBic = [](const IbanBicRecord* a, const IbanBicRecord* b) {
-        return core::Utf8::compareUtf16(textOf(*a, IbanBicField::BIC), textOf(*b, IbanBicField::BIC)) < 0;
+        return core::Utf8::compareUtf16(textOf(*a, IbanBicField::BIC),
+                                        textOf(*b, IbanBicField::BIC)) < 0;
     };
     std::vector<MultipressRecord> records;
     records.reserve(suppliers.size());

@@ -1,12 +1,11 @@
-#include "zarnik/core/TextTable.h"
-
 #include "zarnik/core/Error.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include "zarnik/core/TextTable.h"
 
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::core {
 namespace {
@@ -109,9 +108,13 @@ TEST(TextTableTest, AlignsByTheNumberTest) {
 }
 
 TEST(TextTableTest, RefusesTablesWithoutCells) {
-    EXPECT_THAT([] { (void)formatTextTable({}); }, ThrowsMessage<RangeError>(StrEq("Must not be empty")));
-    EXPECT_THAT([] { (void)formatTextTable({{}, {}}); },
-                ThrowsMessage<RangeError>(StrEq("rawRows contains zero columns.")));
+    EXPECT_THAT([] { (void)formatTextTable({}); },
+                ThrowsMessage<RangeError>(StrEq("Must not be empty")));
+    EXPECT_THAT(
+        [] {
+            (void)formatTextTable({{}, {}});
+        },
+        ThrowsMessage<RangeError>(StrEq("rawRows contains zero columns.")));
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
-#include "zarnik/importer/Worker.h"
-
 #include "TempDir.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/importer/Worker.h"
 #include "zarnik/test/TestPaths.h"
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace zarnik::importer {
 namespace {
@@ -33,8 +33,8 @@ class LogCapture {
 public:
     LogCapture()
         : handler_([this](const core::LogRecord& record) {
-              lines_.push_back(std::string(core::levelName(record.level)) + " " + record.loggerName +
-                               ": " + record.message);
+              lines_.push_back(std::string(core::levelName(record.level)) + " " +
+                               record.loggerName + ": " + record.message);
           }) {}
 
     [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
@@ -68,7 +68,8 @@ protected:
 
     /// As run, for a run that must fail; gives what reached the console before the failure.
     template <class Error>
-    std::string runFailing(const fs::path& suppliers, const fs::path& accounts, const fs::path& output) {
+    std::string runFailing(const fs::path& suppliers, const fs::path& accounts,
+                           const fs::path& output) {
         std::ostringstream console;
         EXPECT_THROW(Worker(suppliers, accounts, output, console).run(), Error);
         return console.str();
@@ -92,7 +93,8 @@ private:
 };
 
 TEST_F(WorkerTest, WritesTheImportFileAndThePreviewOfTheSelectedSuppliers) {
-    const std::string preview = run(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
+    const std::string preview =
+        run(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
     EXPECT_EQ(preview, golden("mixed-preview.txt"));
     EXPECT_EQ(test::readFile(output_), golden("mixed.tsv"));
     EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
@@ -101,20 +103,18 @@ TEST_F(WorkerTest, WritesTheImportFileAndThePreviewOfTheSelectedSuppliers) {
 TEST_F(WorkerTest, LogsItsStepsAndTheSurplusAccountsInOrder) {
     const LogCapture log;
     (void)run(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
-    EXPECT_THAT(log.lines(),
-                ElementsAre("INFO Worker: Start...",
-                            "SEVERE MultipressRecord: Maximum number of IBAN BIC records is 2, got 3.",
-                            "INFO MultipressRecord: [\t, 103, 2, ABN ABNANL2A, DE22ABNA0000000103, N]",
-                            "INFO MultipressRecord: [\t, 103, 3, ABN ABNANL2A, DE33ABNA0000000103, N]",
-                            "INFO MultipressRecord: [\t, 103, 1, ING INGBNL2A, DE11INGB0000000103, J]",
-                            "INFO Worker: Geen IBAN BIC voor: {102}",
-                            "INFO Worker: Dubbele vestigingen: {101}",
-                            "INFO Worker: 5",
-                            "INFO Worker: 4",
-                            "INFO Worker: 3",
-                            "INFO Worker: [101, 102, 103, 106, 101]",
-                            "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103]",
-                            "INFO Worker: Ready..."));
+    EXPECT_THAT(
+        log.lines(),
+        ElementsAre("INFO Worker: Start...",
+                    "SEVERE MultipressRecord: Maximum number of IBAN BIC records is 2, got 3.",
+                    "INFO MultipressRecord: [\t, 103, 2, ABN ABNANL2A, DE22ABNA0000000103, N]",
+                    "INFO MultipressRecord: [\t, 103, 3, ABN ABNANL2A, DE33ABNA0000000103, N]",
+                    "INFO MultipressRecord: [\t, 103, 1, ING INGBNL2A, DE11INGB0000000103, J]",
+                    "INFO Worker: Geen IBAN BIC voor: {102}",
+                    "INFO Worker: Dubbele vestigingen: {101}", "INFO Worker: 5", "INFO Worker: 4",
+                    "INFO Worker: 3", "INFO Worker: [101, 102, 103, 106, 101]",
+                    "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103]",
+                    "INFO Worker: Ready..."));
 }
 
 TEST_F(WorkerTest, NothingSelectedGivesTheHeaderLineAlone) {
@@ -123,15 +123,12 @@ TEST_F(WorkerTest, NothingSelectedGivesTheHeaderLineAlone) {
         run(input("none-selected/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
     EXPECT_EQ(preview, golden("none-selected-preview.txt"));
     EXPECT_EQ(test::readFile(output_), golden("none-selected.tsv"));
-    EXPECT_THAT(log.lines(), ElementsAre("INFO Worker: Start...",
-                                         "INFO Worker: Geen IBAN BIC voor: {}",
-                                         "INFO Worker: Dubbele vestigingen: {}",
-                                         "INFO Worker: 0",
-                                         "INFO Worker: 0",
-                                         "INFO Worker: 0",
-                                         "INFO Worker: []",
-                                         "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103]",
-                                         "INFO Worker: Ready..."));
+    EXPECT_THAT(log.lines(),
+                ElementsAre("INFO Worker: Start...", "INFO Worker: Geen IBAN BIC voor: {}",
+                            "INFO Worker: Dubbele vestigingen: {}", "INFO Worker: 0",
+                            "INFO Worker: 0", "INFO Worker: 0", "INFO Worker: []",
+                            "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103]",
+                            "INFO Worker: Ready..."));
 }
 
 TEST_F(WorkerTest, RunsAgainFromScratch) {
@@ -146,8 +143,11 @@ TEST_F(WorkerTest, RunsAgainFromScratch) {
 TEST_F(WorkerTest, AFailureBeforeTheWriteLeavesTheOlderOutputAsItWas) {
     test::writeFile(output_, "older output\n");
     const LogCapture log;
-    EXPECT_EQ(runFailing<fs::filesystem_error>(dir_ / "missing.csv", input("mixed/ibanbic.csv"), output_), "");
-    EXPECT_EQ(runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"), dir_ / "missing.csv", output_),
+    EXPECT_EQ(
+        runFailing<fs::filesystem_error>(dir_ / "missing.csv", input("mixed/ibanbic.csv"), output_),
+        "");
+    EXPECT_EQ(runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"),
+                                               dir_ / "missing.csv", output_),
               "");
     EXPECT_EQ(test::readFile(output_), "older output\n");
     EXPECT_THAT(log.lines(), ElementsAre("INFO Worker: Start...", "INFO Worker: Start..."));
@@ -166,7 +166,8 @@ TEST_F(WorkerTest, AnUnsupportedInputFailsBeforeAnythingIsWritten) {
 TEST_F(WorkerTest, AMissingOutputFolderFailsAfterThePreview) {
     const LogCapture log;
     const std::string preview = runFailing<fs::filesystem_error>(
-        input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), dir_ / "missing" / "multipress.tsv");
+        input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"),
+        dir_ / "missing" / "multipress.tsv");
     EXPECT_EQ(preview, golden("mixed-preview.txt"));
     EXPECT_THAT(outputFolder(), IsEmpty());
     EXPECT_NE(log.lines().back(), "INFO Worker: Ready...");
@@ -175,7 +176,8 @@ TEST_F(WorkerTest, AMissingOutputFolderFailsAfterThePreview) {
 TEST_F(WorkerTest, AFailedWriteLeavesNoTemporaryFileBehind) {
     // A folder in the place of the output file cannot be replaced by a file.
     test::writeFile(output_ / "kept.txt", "kept");
-    (void)runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
+    (void)runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"),
+                                           input("mixed/ibanbic.csv"), output_);
     EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
     EXPECT_EQ(test::readFile(output_ / "kept.txt"), "kept");
 }
@@ -185,9 +187,10 @@ TEST_F(WorkerTest, ARowWithoutCellsIsARangeError) {
     const fs::path suppliers = input("blank-lines.csv");
     std::ostringstream console;
     Worker worker(suppliers, input("mixed/ibanbic.csv"), output_, console);
-    EXPECT_THAT([&worker] { worker.run(); },
-                ThrowsMessage<core::RangeError>(StrEq("row 2 of '" + suppliers.string() +
-                                                      "' has no cells, so it has no import mark to test")));
+    EXPECT_THAT(
+        [&worker] { worker.run(); },
+        ThrowsMessage<core::RangeError>(StrEq("row 2 of '" + suppliers.string() +
+                                              "' has no cells, so it has no import mark to test")));
     EXPECT_FALSE(fs::exists(output_));
 }
 
