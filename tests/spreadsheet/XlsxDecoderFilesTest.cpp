@@ -86,8 +86,8 @@ TEST(XlsxDecoderFilesTest, LibreOfficeWorkbookColours) {
     const auto& colours = *decoder->tables().find("Kleuren");
     EXPECT_EQ(colours.rows,
               (Rows{{"rood"s, "geel"s, "blauw op groen"s, std::int64_t{1}, "gewoon"s}}));
-    // The background is the fill's bgColor, which Calc writes as the palette colour nearest to
-    // the fill, not as the fill colour itself (green comes out as FF33CCCC).
+    // The background is the fill's bgColor, which Calc does not write as the fill colour
+    // (its fgColor): the green fill comes out as FF33CCCC.
     EXPECT_THAT(styleTexts(colours.styleRows.at(0)),
                 ElementsAre("FFFF0000/FFFFFFFF", "FF000000/FFFFFF00", "FF0000FF/FF33CCCC",
                             "FFABCDEF/FF333333", "FF000000/FFFFFFFF"));

@@ -102,7 +102,7 @@ struct XlsxDecoder::State {
     std::uint64_t textBytes = 0;
 
     void parseRelations();
-    void parseStyles();
+    [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
     void parseSharedStrings();
     void parseContent();
     void parseTable(core::XmlNode sheet);
@@ -126,7 +126,14 @@ struct XlsxDecoder::State {
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits)
     : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
     state_->parseRelations();
-    state_->parseStyles();
+    // The five style steps share one parse of the styles part; each reads it as if alone.
+    const auto stylesPart = state_->readStylesPart();
+    const core::XmlNode styles = stylesPart ? stylesPart->root() : core::XmlNode{};
+    detail::parseFormattingIndexes(styles, state_->styles);
+    detail::parseNumberFormatting(styles, state_->styles);
+    detail::parseColors(styles, state_->styles);
+    detail::parsePatternFills(styles, state_->styles);
+    detail::parseCellStyleDefinitions(styles, state_->styles);
     state_->parseSharedStrings();
     state_->parseContent();
 }
@@ -164,18 +171,11 @@ void XlsxDecoder::State::parseRelations() {
     }
 }
 
-void XlsxDecoder::State::parseStyles() {
-    // The five steps share one parse of the styles part; each reads it as if alone.
-    std::optional<core::XmlDocument> part;
-    if (stylesTarget) {
-        part = readPart(partName(*stylesTarget));
+std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
+    if (!stylesTarget) {
+        return std::nullopt;
     }
-    const core::XmlNode root = part ? part->root() : core::XmlNode{};
-    detail::parseFormattingIndexes(root, styles);
-    detail::parseNumberFormatting(root, styles);
-    detail::parseColors(root, styles);
-    detail::parsePatternFills(root, styles);
-    detail::parseCellStyleDefinitions(root, styles);
+    return readPart(partName(*stylesTarget));
 }
 
 void XlsxDecoder::State::parseSharedStrings() {
