@@ -67,9 +67,11 @@ std::filesystem::path createTemporaryFile(const std::filesystem::path& file, int
     static std::atomic<unsigned> counter{0};
     const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     for (int attempt = 0;; ++attempt) {
-        const auto candidate =
-            folder / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter.fetch_add(1)));
+        // Appended piece by piece: g++ 12 at -O3 misreads "." + string as an overlapping copy.
+        std::string name = ".";
+        name += file.filename().string();
+        name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        const auto candidate = folder / name;
         fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             return candidate;
