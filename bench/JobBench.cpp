@@ -1,0 +1,39 @@
+// The whole import job on delimited inputs: reading both lists, the join, the preview and the
+// output file. The supplier count doubles between the two sizes, the accounts with it.
+
+#include "BenchInputs.h"
+#include "TempDir.h"
+
+#include "zarnik/importer/Worker.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+
+#include <benchmark/benchmark.h>
+
+namespace zarnik::bench {
+namespace {
+
+void BM_ImportJob(benchmark::State& state) {
+    const auto suppliers = static_cast<std::size_t>(state.range(0));
+    const test::TempDir folder;
+    // Reading a file by name sets up the user's folders, so they come from a scratch home.
+    const test::TempDir home;
+    std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(home / "Downloads");
+    const test::ScopedEnv scopedHome("HOME", home.path().string());
+    const auto supplierFile = test::writeFile(folder / "leveranciers.csv", supplierCsv(suppliers));
+    const auto accountFile =
+        test::writeFile(folder / "ibanbic.csv", ibanBicCsv(suppliers, suppliers * 3 / 2));
+    for (auto _ : state) {
+        std::ostringstream console;
+        importer::Worker(supplierFile, accountFile, folder / "multipress.tsv", console).run();
+        benchmark::DoNotOptimize(console.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(suppliers));
+}
+BENCHMARK(BM_ImportJob)->Arg(2'000)->Arg(4'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zarnik::bench
