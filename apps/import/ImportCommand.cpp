@@ -1,5 +1,7 @@
 #include "ImportCommand.h"
 
+#include "CommandLine.h"
+
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/importer/DataFolder.h"
@@ -83,21 +85,6 @@ JobFiles jobFiles(const Options& options) {
 
 /// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
 /// bracketed paths it appends.
-std::string describe(const std::filesystem::filesystem_error& error) {
-    std::string message = error.what();
-    constexpr std::string_view kPrefix = "filesystem error: ";
-    if (message.starts_with(kPrefix)) {
-        message.erase(0, kPrefix.size());
-    }
-    for (const auto* path : {&error.path2(), &error.path1()}) {
-        const std::string suffix = " [" + path->string() + "]";
-        if (!path->empty() && message.ends_with(suffix)) {
-            message.erase(message.size() - suffix.size());
-        }
-    }
-    return error.path1().empty() ? message : error.path1().string() + ": " + message;
-}
-
 int runJob(const Options& options, std::ostream& out, std::ostream& err) {
     std::optional<core::ScopedLogHandler> printer;
     if (options.verbose) {
@@ -118,22 +105,8 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     app.footer(footer());
     Options options;
     addOptions(app, options);
-    const std::string program(kProgram);
-    std::vector<const char*> argv;
-    argv.reserve(args.size() + 1);
-    if (args.empty()) {
-        argv.push_back(program.c_str());
-    }
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::Success& done) {
-        return app.exit(done, out, err);
-    } catch (const CLI::ParseError& misuse) {
-        err << kProgram << ": error: " << misuse.what() << "\n\n" << app.help();
-        return 2;
+    if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
+        return *exitCode;
     }
     options.hasDataDir = app.count("--data-dir") > 0;
     options.hasSuppliers = app.count("--suppliers") > 0;
@@ -143,12 +116,9 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     // The boundary of the command: every failure of the job ends here with its own message.
     try {
         return runJob(options, out, err);
-    } catch (const std::filesystem::filesystem_error& error) {
-        err << kProgram << ": error: " << describe(error) << '\n';
     } catch (const std::exception& error) {
-        err << kProgram << ": error: " << error.what() << '\n';
+        return reportFailure(kProgram, error, err);
     }
-    return 1;
 }
 
 }  // namespace zarnik::cli

@@ -1,5 +1,7 @@
 #include "SheetDump.h"
 
+#include "CommandLine.h"
+
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
@@ -58,21 +60,6 @@ void addOptions(CLI::App& app, Options& options) {
 
 /// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
 /// bracketed paths it appends.
-std::string describe(const std::filesystem::filesystem_error& error) {
-    std::string message = error.what();
-    constexpr std::string_view kPrefix = "filesystem error: ";
-    if (message.starts_with(kPrefix)) {
-        message.erase(0, kPrefix.size());
-    }
-    for (const auto* path : {&error.path2(), &error.path1()}) {
-        const std::string suffix = " [" + path->string() + "]";
-        if (!path->empty() && message.ends_with(suffix)) {
-            message.erase(message.size() - suffix.size());
-        }
-    }
-    return error.path1().empty() ? message : error.path1().string() + ": " + message;
-}
-
 std::string dumpJson(const Json& json) {
     // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -234,22 +221,8 @@ int SheetDump::run(const std::vector<std::string>& args, std::ostream& out, std:
                  std::string(kProgram));
     Options options;
     addOptions(app, options);
-    const std::string program(kProgram);
-    std::vector<const char*> argv;
-    argv.reserve(args.size() + 1);
-    if (args.empty()) {
-        argv.push_back(program.c_str());
-    }
-    for (const auto& arg : args) {
-        argv.push_back(arg.c_str());
-    }
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::Success& done) {
-        return app.exit(done, out, err);
-    } catch (const CLI::ParseError& misuse) {
-        err << kProgram << ": error: " << misuse.what() << "\n\n" << app.help();
-        return 2;
+    if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
+        return *exitCode;
     }
     options.formatGiven = app.count("--format") > 0;
 
@@ -261,12 +234,9 @@ int SheetDump::run(const std::vector<std::string>& args, std::ostream& out, std:
     } catch (const Misuse& misuse) {
         err << kProgram << ": error: " << misuse.what() << '\n';
         return 2;
-    } catch (const std::filesystem::filesystem_error& error) {
-        err << kProgram << ": error: " << describe(error) << '\n';
     } catch (const std::exception& error) {
-        err << kProgram << ": error: " << error.what() << '\n';
+        return reportFailure(kProgram, error, err);
     }
-    return 1;
 }
 
 }  // namespace zarnik::cli

@@ -1,0 +1,56 @@
+#include "CommandLine.h"
+
+#include <exception>
+
+#include <CLI/CLI.hpp>
+
+namespace zarnik::cli {
+
+std::optional<int> parseCommandLine(CLI::App& app, std::string_view program,
+                                    const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err) {
+    const std::string name(program);
+    std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
+    if (args.empty()) {
+        argv.push_back(name.c_str());
+    }
+    for (const auto& arg : args) {
+        argv.push_back(arg.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::Success& done) {
+        return app.exit(done, out, err);
+    } catch (const CLI::ParseError& misuse) {
+        err << program << ": error: " << misuse.what() << "\n\n" << app.help();
+        return 2;
+    }
+    return std::nullopt;
+}
+
+std::string describe(const std::filesystem::filesystem_error& error) {
+    // The library's text repeats the paths in brackets after a fixed prefix; users read the
+    // path first.
+    std::string message = error.what();
+    constexpr std::string_view kPrefix = "filesystem error: ";
+    if (message.starts_with(kPrefix)) {
+        message.erase(0, kPrefix.size());
+    }
+    for (const auto* path : {&error.path2(), &error.path1()}) {
+        const std::string suffix = " [" + path->string() + "]";
+        if (!path->empty() && message.ends_with(suffix)) {
+            message.erase(message.size() - suffix.size());
+        }
+    }
+    return error.path1().empty() ? message : error.path1().string() + ": " + message;
+}
+
+int reportFailure(std::string_view program, const std::exception& error, std::ostream& err) {
+    const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
+    err << program << ": error: " << (fileError != nullptr ? describe(*fileError) : error.what())
+        << '\n';
+    return 1;
+}
+
+}  // namespace zarnik::cli
