@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include <pugixml.hpp>
+
 namespace zarnik::spreadsheet {
 namespace {
 
@@ -77,6 +79,42 @@ core::XmlError cellWithout(std::string_view what, std::string_view sheet, std::s
                           std::string(what));
 }
 
+/// Visits the child elements of that name in document order without collecting them first:
+/// a worksheet has millions of cells, and a list per row and per cell is a heap allocation each.
+template <class Visit>
+void forEachChildElement(core::XmlNode parent, std::string_view name, Visit visit) {
+    for (pugi::xml_node child = parent.raw().first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && name == child.name()) {
+            visit(core::XmlNode(child));
+        }
+    }
+}
+
+/// The attributes of a cell that decoding reads, found in one pass over its attributes; the first
+/// of a name counts, as with XmlNode::attribute.
+struct CellAttributes {
+    std::optional<std::string_view> reference;
+    std::optional<std::string_view> type;
+    std::optional<std::string_view> style;
+
+    explicit CellAttributes(core::XmlNode cell) {
+        for (pugi::xml_attribute attribute = cell.raw().first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            const char* name = attribute.name();
+            if (name[0] == '\0' || name[1] != '\0') {
+                continue;
+            }
+            auto* slot = name[0] == 'r'   ? &reference
+                         : name[0] == 't' ? &type
+                         : name[0] == 's' ? &style
+                                          : nullptr;
+            if (slot != nullptr && !*slot) {
+                *slot = std::string_view(attribute.value());
+            }
+        }
+    }
+};
+
 /// The row being read: values and styles written so far, and its length once the padding
 /// before cells without content is counted. That padding is written out only when a later
 /// value lands behind it; trailing padding would be cut by normalisation anyway.
@@ -110,11 +148,11 @@ struct XlsxDecoder::State {
     void parseCell(core::XmlNode cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row);
     void countText(const CellValue& value, std::string_view sheet);
-    [[nodiscard]] CellValue cellValue(core::XmlNode cell, std::string_view sheet,
-                                      std::string_view cellId) const;
-    [[nodiscard]] CellValue numberValue(core::XmlNode cell, std::string_view text,
-                                        std::string_view sheet, std::string_view cellId) const;
-    [[nodiscard]] const CellStyle* cellStyle(core::XmlNode cell) const;
+    [[nodiscard]] CellValue cellValue(core::XmlNode cell, const CellAttributes& attributes,
+                                      std::string_view sheet) const;
+    [[nodiscard]] CellValue numberValue(const CellAttributes& attributes, std::string_view text,
+                                        std::string_view sheet) const;
+    [[nodiscard]] const CellStyle* cellStyle(const CellAttributes& attributes) const;
 
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
     [[nodiscard]] static std::string parseValue(core::XmlNode element);
@@ -232,18 +270,18 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     if (!sheetData) {
         throw core::XmlError("worksheet part " + quoted(path) + " has no worksheet/sheetData");
     }
-    for (const auto& row : sheetData.childElements("row")) {
-        parseRow(row, table, name);
-    }
+    forEachChildElement(sheetData, "row", [&](core::XmlNode row) { parseRow(row, table, name); });
     decoder.normalizeTable(table, name);
 }
 
 void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
                                   std::string_view sheet) {
     RowBuilder builder;
-    for (const auto& cell : row.childElements("c")) {
-        parseCell(cell, table, sheet, builder);
-    }
+    // Rows of one sheet are mostly as wide as the widest so far.
+    builder.values.reserve(static_cast<std::size_t>(table.maxCols));
+    builder.styles.reserve(static_cast<std::size_t>(table.maxCols));
+    forEachChildElement(row, "c",
+                        [&](core::XmlNode cell) { parseCell(cell, table, sheet, builder); });
     const std::int64_t number = getRowNumber(row, sheet);
     if (number > kMaxRows) {
         throw core::LimitError("row " + std::to_string(number) + " of sheet " + quoted(sheet) +
@@ -271,7 +309,8 @@ void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
 
 void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
                                    std::string_view sheet, RowBuilder& row) {
-    const auto reference = cell.attribute("r");
+    const CellAttributes attributes(cell);
+    const auto& reference = attributes.reference;
     if (!reference) {
         throw core::XmlError("cell without r in sheet " + quoted(sheet));
     }
@@ -282,9 +321,9 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
     if (!cell.hasChildNodes()) {
         return;
     }
-    CellValue value = cellValue(cell, sheet, *reference);
+    CellValue value = cellValue(cell, attributes, sheet);
     countText(value, sheet);
-    const CellStyle* style = cellStyle(cell);
+    const CellStyle* style = cellStyle(attributes);
     // Out-of-order cells append behind the others, so the column can outgrow the reference.
     const std::size_t position = row.length;
     if (position >= static_cast<std::size_t>(kMaxColumns)) {
@@ -320,9 +359,10 @@ void XlsxDecoder::State::countText(const CellValue& value, std::string_view shee
     }
 }
 
-CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, std::string_view sheet,
-                                        std::string_view cellId) const {
-    const auto type = cell.attribute("t");
+CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, const CellAttributes& attributes,
+                                        std::string_view sheet) const {
+    const std::string_view cellId = *attributes.reference;
+    const auto& type = attributes.type;
     if (type == "inlineStr") {
         // Only the first run of an inline rich text counts.
         const auto text = cell.firstDescendant("t");
@@ -352,12 +392,13 @@ CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, std::string_view she
     if (type == "e" || type == "str") {
         return text;
     }
-    return numberValue(cell, text, sheet, cellId);
+    return numberValue(attributes, text, sheet);
 }
 
-CellValue XlsxDecoder::State::numberValue(core::XmlNode cell, std::string_view text,
-                                          std::string_view sheet, std::string_view cellId) const {
-    const auto styleAttribute = cell.attribute("s");
+CellValue XlsxDecoder::State::numberValue(const CellAttributes& attributes, std::string_view text,
+                                          std::string_view sheet) const {
+    const std::string_view cellId = *attributes.reference;
+    const auto& styleAttribute = attributes.style;
     if (!styleAttribute) {
         return detail::numberValue(text);
     }
@@ -372,8 +413,8 @@ CellValue XlsxDecoder::State::numberValue(core::XmlNode cell, std::string_view t
                                   styles.customNumberFormats);
 }
 
-const CellStyle* XlsxDecoder::State::cellStyle(core::XmlNode cell) const {
-    const auto styleAttribute = cell.attribute("s");
+const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes) const {
+    const auto& styleAttribute = attributes.style;
     const std::int64_t index = styleAttribute ? core::parseInteger(*styleAttribute) : -1;
     if (index < 0) {
         return &defaultCellStyle();
@@ -388,9 +429,16 @@ const CellStyle* XlsxDecoder::State::cellStyle(core::XmlNode cell) const {
 
 std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
     std::string text;
-    for (const auto& child : element.childNodes()) {
-        if (child.kind() == core::XmlNode::Kind::Text) {
-            text += normalizeNewLine(child.value());
+    for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata) {
+            continue;
+        }
+        const std::string_view value = child.value();
+        // Most values hold no carriage return, and then there is nothing to normalise.
+        if (value.find('\r') == std::string_view::npos) {
+            text += value;
+        } else {
+            text += normalizeNewLine(value);
         }
     }
     return text;
