@@ -1,10 +1,15 @@
 #pragma once
 
+#include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/Sheet.h"
+#include "zarnik/spreadsheet/TableToSheet.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <string_view>
-
-#include "zarnik/spreadsheet/Sheet.h"
 
 namespace zarnik::fuzz {
 
@@ -26,8 +31,46 @@ inline void checkSheet(const spreadsheet::Sheet& sheet) {
         require(data[i].size() == sheet.getColumnCount(), "all rows have one length");
         require(style[i].size() == data[i].size(), "a style per cell");
         for (const auto& cell : data[i]) {
-            require(cell.find_first_of("\t\r\n") == std::string::npos, "no tab, CR or LF in a cell");
+            require(cell.find_first_of("\t\r\n") == std::string::npos,
+                    "no tab, CR or LF in a cell");
         }
+    }
+}
+
+/// What every decoded table promises: exactly maxRows value rows and style rows of exactly
+/// maxCols entries each.
+inline void checkTable(const spreadsheet::SpreadsheetTable& table) {
+    require(table.maxRows >= 0 && table.maxCols >= 0, "counters are not negative");
+    const auto rows = static_cast<std::size_t>(table.maxRows);
+    const auto columns = static_cast<std::size_t>(table.maxCols);
+    require(table.rows.size() == rows, "maxRows value rows");
+    require(table.styleRows.size() == rows, "maxRows style rows");
+    for (std::size_t i = 0; i < rows; ++i) {
+        require(table.rows[i].size() == columns, "maxCols values per row");
+        require(table.styleRows[i].size() == columns, "maxCols styles per row");
+    }
+}
+
+/// Limits small enough for a fuzzing process under AddressSanitizer.
+inline spreadsheet::DecoderLimits fuzzLimits() {
+    spreadsheet::DecoderLimits limits;
+    limits.zip.maxEntrySize = std::uint64_t{64} << 20;
+    limits.maxCells = 1'000'000;
+    limits.maxTextBytes = std::uint64_t{32} << 20;
+    return limits;
+}
+
+/// Decodes a workbook as the spreadsheet reader does and checks every table and the sheet made
+/// of it; the system's own errors are an accepted outcome.
+inline void decodeAndCheck(std::string bytes) {
+    try {
+        const auto decoder =
+            spreadsheet::SpreadsheetDecoder::decodeBytes(std::move(bytes), fuzzLimits());
+        for (const auto& [name, table] : decoder->tables()) {
+            checkTable(table);
+            checkSheet(spreadsheet::tableToSheet(table));
+        }
+    } catch (const core::Error&) {
     }
 }
 

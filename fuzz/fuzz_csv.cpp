@@ -1,11 +1,11 @@
 // The delimited-text parser on arbitrary lines: the first byte picks the dialect.
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
 #include "zarnik/core/Error.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/spreadsheet/CSV.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using zarnik::spreadsheet::CSV;

@@ -1,13 +1,14 @@
 // Sheet normalisation on arbitrary grids: rows split at 0x1E, cells at 0x1F.
+#include "FuzzInvariants.h"
+
+#include "zarnik/core/Utf8.h"
+#include "zarnik/spreadsheet/Sheet.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "FuzzInvariants.h"
-#include "zarnik/core/Utf8.h"
-#include "zarnik/spreadsheet/Sheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
