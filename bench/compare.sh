@@ -81,7 +81,13 @@ measure() {
     [[ $role == peer ]] && runs=$PEER_RUNS
     echo "  $group: $name" >&2
     for ((run = 0; run < runs; ++run)); do
-        /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null
+        # A peer that gives up on the input (SheetJS cannot hold a 600 MB content.xml in one
+        # string) is reported and left out of the table.
+        if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/error.txt"; then
+            echo "    failed: $(tail -c 300 "$work/error.txt" | tr '\n' ' ')" >&2
+            [[ $role == peer ]] && return 0
+            exit 1
+        fi
         printf '%s\t%s\t%s\t%s\n' "$group" "$role" "$name" "$(tail -1 "$work/time.txt")" >>"$results"
     done
 }
@@ -138,7 +144,7 @@ for group in ["xlsx", "ods", "csv", "job"]:
     floor = next(v for k, v in median.items() if k[1] == "floor")
     floorWall = max(floor[0], 0.01)  # /usr/bin/time counts in hundredths
     peers = [v for k, v in median.items() if k[1] == "peer"]
-    fastest = min(p[0] for p in peers)
+    fastest = min((p[0] for p in peers), default=float("nan"))
     print(f"\n{group}")
     print(f"  {'command':48} {'wall s':>8} {'CPU s':>8} {'peak MB':>8} {'x floor':>8} {'x peer':>8}")
     for (_, role, name), (wall, cpu, rss) in median.items():
