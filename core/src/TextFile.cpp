@@ -136,6 +136,14 @@ std::string readBytes(const std::filesystem::path& file) {
 
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
+    // Counted first: a file of millions of short lines would otherwise pass through vectors of
+    // twice its final size while growing.
+    std::size_t count = 0;
+    for (std::size_t end = text.find_first_of("\r\n"); end != std::string_view::npos;
+         end = text.find_first_of("\r\n", end + 1)) {
+        ++count;
+    }
+    lines.reserve(count + 1);
     std::size_t start = 0;
     while (start < text.size()) {
         const auto end = text.find_first_of("\r\n", start);

@@ -54,6 +54,8 @@ std::vector<std::string> readDelimitedLines(const std::filesystem::path& file) {
 
 std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines) {
     std::vector<Row> rows;
+    // A line gives at most one row.
+    rows.reserve(lines.size());
     CSV::Rows parsed = dialect.parseLines(lines);
     while (std::optional<Row> row = parsed.next()) {
         rows.push_back(std::move(*row));
@@ -124,16 +126,21 @@ const Sheet& Spreadsheet::getFirstSheet() const {
 }
 
 void Spreadsheet::parseDelimitedText() {
-    const std::vector<std::string> lines = readDelimitedLines(file_);
+    std::vector<std::string> lines = readDelimitedLines(file_);
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
     std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines);
+    // The rows of a dialect that is given up go before the next parse, and the lines once the
+    // last parse is done: a large file is held at most twice at any moment.
     if (!tsv && tryNextDialect(rows)) {
+        rows = {};
         rows = parseAll(CSV::semicolon(), lines);
     }
     if (!tsv && tryNextDialect(rows)) {
+        rows = {};
         rows = parseAll(CSV::tab(), lines);
     }
+    lines = {};
     std::vector<StyleRow> style;
     style.reserve(rows.size());
     for (const Row& row : rows) {
