@@ -1,0 +1,294 @@
+// The import file the user already has survives every failure of the job: each failure the job
+// knows leaves it byte for byte, and a job killed at any moment while it replaces the file leaves
+// either the complete old file or the complete new one.
+#include "TempDir.h"
+
+#include "zarnik/core/Error.h"
+#include "zarnik/importer/Worker.h"
+#include "zarnik/test/TestPaths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zarnik::importer {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+const std::string kOlderOutput = "Leverancier\tNaam\nolder\toutput of an earlier run\n";
+
+std::string fixture(const std::string& name) {
+    return test::readFile(fs::path(test::kTestDataDir) / "import" / name);
+}
+
+/// The csv text without the column of that header (the fixtures hold no quoted fields).
+std::string withoutColumn(const std::string& csv, const std::string& header) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    std::size_t column = 0;
+    for (std::size_t start = 0; line.compare(start, header.size() + 1, header + ",") != 0 &&
+                                line.compare(start, std::string::npos, header) != 0;
+         start = line.find(',', start) + 1) {
+        ++column;
+    }
+    std::string result;
+    lines.seekg(0);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) {
+            cells.push_back(cell);
+        }
+        if (line.ends_with(',')) {
+            cells.emplace_back();
+        }
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(column));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            result += (i == 0 ? "" : ",") + cells[i];
+        }
+        result += '\n';
+    }
+    return result;
+}
+
+/// "Kind: message" of the error the job failed with, or "no error".
+std::string failureOf(const std::function<void()>& job) {
+    try {
+        job();
+    } catch (const fs::filesystem_error& error) {
+        return std::string("filesystem_error: ") + error.what();
+    } catch (const core::UnsupportedError& error) {
+        return std::string("UnsupportedError: ") + error.what();
+    } catch (const core::TypeError& error) {
+        return std::string("TypeError: ") + error.what();
+    } catch (const core::ZipError& error) {
+        return std::string("ZipError: ") + error.what();
+    } catch (const std::exception& error) {
+        return std::string("other error: ") + error.what();
+    }
+    return "no error";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct FailureCase {
+    const char* name;
+    /// Supplier list and account list: a file name in the scratch folder and its content (no
+    /// content: the file is not there).
+    const char* suppliersName;
+    std::function<std::optional<std::string>()> suppliers;
+    const char* accountsName;
+    std::function<std::optional<std::string>()> accounts;
+    /// The output file, relative to the scratch folder.
+    const char* output;
+    /// The failure, with {dir} standing for the scratch folder.
+    std::string failure;
+};
+
+std::optional<std::string> mixedSuppliers() { return fixture("mixed/leveranciers.csv"); }
+std::optional<std::string> mixedAccounts() { return fixture("mixed/ibanbic.csv"); }
+std::optional<std::string> absent() { return std::nullopt; }
+
+// clang-format off
+const FailureCase kFailures[] = {
+    // Steps 2 and 3: an input that cannot be read or has no spreadsheet format
+    {"SupplierListMissing",     "leveranciers.csv", absent,         "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "filesystem_error: filesystem error: cannot open file: No such file or directory [{dir}/leveranciers.csv]"},
+    {"AccountListMissing",      "leveranciers.csv", mixedSuppliers, "ibanbic.csv", absent,        "multipress.tsv",
+     "filesystem_error: filesystem error: cannot open file: No such file or directory [{dir}/ibanbic.csv]"},
+    {"SupplierListUnsupported", "leveranciers.xls", mixedSuppliers, "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "UnsupportedError: Unhandled format '.xls'."},
+    {"AccountListNoWorkbook",   "leveranciers.csv", mixedSuppliers, "ibanbic.xlsx", mixedAccounts, "multipress.tsv",
+     "ZipError: cannot open zip archive: Not a zip archive"},
+    // Step 4: no "Leverancier" column
+    {"NoLeverancierColumn",     "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Leverancier"); },
+     "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "TypeError: no text in field LeverancierField.Leverancier"},
+    // Step 5: a used account without "BIC"
+    {"NoBicColumn",             "leveranciers.csv", mixedSuppliers,
+     "ibanbic.csv", [] { return withoutColumn(fixture("mixed/ibanbic.csv"), "BIC"); }, "multipress.tsv",
+     "TypeError: no text in field IbanBicField.BIC"},
+    // Step 13: a source column of the mapping missing, or a used account without "IBAN"
+    {"NoSourceColumn",          "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Naam"); },
+     "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "TypeError: no text in field MultipressField.Leverancier"},
+    {"NoIbanColumn",            "leveranciers.csv", mixedSuppliers,
+     "ibanbic.csv", [] { return withoutColumn(fixture("mixed/ibanbic.csv"), "IBAN"); }, "multipress.tsv",
+     "TypeError: no text in field MultipressField.IBAN_Nummer_1"},
+    // Step 14: the output folder does not exist
+    {"OutputFolderMissing",     "leveranciers.csv", mixedSuppliers, "ibanbic.csv", mixedAccounts, "missing/multipress.tsv",
+     "filesystem_error: filesystem error: cannot write file: No such file or directory [{dir}/missing/multipress.tsv]"},
+};
+// clang-format on
+
+TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
+    for (const FailureCase& row : kFailures) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir dir;
+        if (const auto text = row.suppliers()) {
+            test::writeFile(dir / row.suppliersName, *text);
+        }
+        if (const auto text = row.accounts()) {
+            test::writeFile(dir / row.accountsName, *text);
+        }
+        // Beside the missing folder stands an older output that the failed run must not touch.
+        const fs::path older = dir / "multipress.tsv";
+        test::writeFile(older, kOlderOutput);
+        const std::vector<std::string> before = namesIn(dir.path());
+
+        std::ostringstream console;
+        const std::string failure = failureOf([&] {
+            Worker(dir / row.suppliersName, dir / row.accountsName, dir / row.output, console)
+                .run();
+        });
+
+        std::string expected = row.failure;
+        if (const std::size_t at = expected.find("{dir}"); at != std::string::npos) {
+            expected.replace(at, 5, dir.path().string());
+        }
+        EXPECT_EQ(failure, expected);
+        EXPECT_EQ(test::readFile(older), kOlderOutput);
+        // No temporary file, nor the missing folder, is left behind.
+        EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// ---- a job killed while it replaces a large output ----
+
+/// A supplier list and an account list whose import file is a few megabytes.
+void writeLargeInput(const fs::path& suppliers, const fs::path& accounts, int count) {
+    const std::string supplierHeader =
+        fixture("mixed/leveranciers.csv")
+            .substr(0, fixture("mixed/leveranciers.csv").find('\n') + 1);
+    std::string supplierText = supplierHeader;
+    std::string accountText = "Leverancier,Volgnummer rekening,BIC,IBAN,Default rekening\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string id = std::to_string(100000 + i);
+        supplierText += "x," + id + ",Drukkerij " + id + ",Kade " + id +
+                        ",1011 AA,Amsterdam,NL,NL," + "020-" + id + ",,NL" + id + ",NL00" + id +
+                        "B01," + id + ",NL,,,,www.example.nl,F,info" + id +
+                        "@example.nl,vestiging " + id + "\n";
+        accountText += id + ",1,RABONL2U,NL11RABO0000" + id + ",J\n";
+        accountText += id + ",2,ABNANL2A,NL22ABNA0000" + id + ",N\n";
+    }
+    test::writeFile(suppliers, supplierText);
+    test::writeFile(accounts, accountText);
+}
+
+fs::path importBinary() {
+    return fs::path(test::kBinaryDir) / "apps" / "import" / "multipress-import";
+}
+
+/// Starts the import command on the files, with its console going nowhere.
+pid_t startImport(const fs::path& suppliers, const fs::path& accounts, const fs::path& output) {
+    const std::string binary = importBinary().string();
+    const std::string suppliersArg = suppliers.string();
+    const std::string accountsArg = accounts.string();
+    const std::string outputArg = output.string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execl(binary.c_str(), binary.c_str(), "--suppliers", suppliersArg.c_str(), "--accounts",
+                accountsArg.c_str(), "--output", outputArg.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+int waitFor(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    ASSERT_TRUE(fs::exists(importBinary())) << "build multipress-import first";
+    const test::TempDir dir;
+    const fs::path suppliers = dir / "leveranciers.csv";
+    const fs::path accounts = dir / "ibanbic.csv";
+    writeLargeInput(suppliers, accounts, 6000);
+
+    // A complete run gives the new content, and how long a run takes on this machine.
+    const fs::path reference = dir / "reference" / "multipress.tsv";
+    fs::create_directory(reference.parent_path());
+    const auto start = std::chrono::steady_clock::now();
+    const int status = waitFor(startImport(suppliers, accounts, reference));
+    const auto duration = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string newOutput = test::readFile(reference);
+    ASSERT_GT(newOutput.size(), std::size_t{1} << 20);
+    EXPECT_THAT(namesIn(reference.parent_path()), ElementsAre("multipress.tsv"));
+
+    // The older file is as large, so that a file cut short or mixed could not pass for it.
+    std::string olderOutput;
+    while (olderOutput.size() < newOutput.size()) {
+        olderOutput += kOlderOutput;
+    }
+    const fs::path outputFolder = dir / "out";
+    const fs::path output = outputFolder / "multipress.tsv";
+    constexpr int kKills = 16;
+    int keptOld = 0;
+    int tookNew = 0;
+    for (int kill = 0; kill <= kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill) + " of " + std::to_string(kKills));
+        test::writeFile(output, olderOutput);
+        const pid_t child = startImport(suppliers, accounts, output);
+        // Spread over the whole run and a little beyond it, so that kills land in reading,
+        // mapping, writing the temporary file and renaming it.
+        std::this_thread::sleep_for(duration * kill / (kKills - 2));
+        ::kill(child, SIGKILL);
+        (void)waitFor(child);
+
+        const std::string content = test::readFile(output);
+        EXPECT_TRUE(content == olderOutput || content == newOutput)
+            << "the output holds " << content.size() << " bytes of neither file";
+        (content == olderOutput ? keptOld : tookNew) += 1;
+        // A kill leaves no chance to clean up: the temporary file of the killed run may remain
+        // beside the target, under its own name. Anything else is not allowed.
+        for (const std::string& name : namesIn(outputFolder)) {
+            if (name != "multipress.tsv") {
+                EXPECT_TRUE(name.starts_with(".multipress.tsv.tmp-")) << name;
+                fs::remove(outputFolder / name);
+            }
+        }
+    }
+    RecordProperty("keptOld", keptOld);
+    RecordProperty("tookNew", tookNew);
+
+    // Left alone, the job replaces the older file and leaves nothing else beside it.
+    test::writeFile(output, olderOutput);
+    const int finished = waitFor(startImport(suppliers, accounts, output));
+    EXPECT_TRUE(WIFEXITED(finished) && WEXITSTATUS(finished) == 0);
+    EXPECT_EQ(test::readFile(output), newOutput);
+    EXPECT_THAT(namesIn(outputFolder), ElementsAre("multipress.tsv"));
+}
+
+}  // namespace
+}  // namespace zarnik::importer

@@ -1,0 +1,334 @@
+// Workbooks made to hurt the reader: ZIP bombs, grids of billions of cells, XML nested a million
+// levels deep, entity tricks and damaged archives. Each case reads a file through the spreadsheet
+// reader in a child process with bounded memory and must end in a clear error of the system, or
+// succeed where the content is fine; never in a crash, a foreign exception or a huge process.
+#include "BoundedChild.h"
+#include "TempDir.h"
+#include "XlsxPackage.h"
+#include "ZipBuilder.h"
+
+#include "zarnik/spreadsheet/Spreadsheet.h"
+#include "zarnik/test/TestPaths.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace zarnik::spreadsheet {
+namespace {
+
+using namespace std::string_literals;
+using test::xlsxPackage;
+using test::XlsxParts;
+using test::ZipBuilder;
+using test::ZipMethod;
+
+constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr std::size_t kMillion = 1'000'000;
+
+/// The sheets of a file as "name rowsxcolumns first-cell" lines, read by the spreadsheet reader.
+std::string readSummary(const std::filesystem::path& file) {
+    Spreadsheet spreadsheet(file);
+    spreadsheet.readSync();
+    std::string summary;
+    for (const std::string& name : spreadsheet.getSheets()) {
+        const auto& data = spreadsheet.getSheet(name).data();
+        summary += name + " " + std::to_string(data.size()) + "x" +
+                   std::to_string(data.empty() ? 0 : data.front().size()) + " " +
+                   (data.empty() || data.front().empty() ? "" : data.front().front()) + "\n";
+    }
+    return summary;
+}
+
+// ---- builders of hostile packages ----
+
+std::string odsContent(std::string_view body, std::string_view doctype = "") {
+    return std::string(doctype) +
+           R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+           R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+           R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0">)"
+           R"(<office:body><office:spreadsheet><table:table table:name="T">)" +
+           std::string(body) +
+           "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+/// An ods of the content part. Deep nesting compresses far beyond the inflate ratio limit, so
+/// such parts are stored, to reach the parser and the decoder's walks.
+std::string odsPackage(const std::string& content, ZipMethod method = ZipMethod::Deflated) {
+    return ZipBuilder()
+        .add("mimetype", std::string(kOdsMimeType), ZipMethod::Stored)
+        .add("content.xml", content, method)
+        .build();
+}
+
+std::string odsTextRow(std::string_view text) {
+    return "<table:table-row><table:table-cell><text:p>"s + std::string(text) +
+           "</text:p></table:table-cell></table:table-row>";
+}
+
+/// open, repeated count times, then inner, then close as often.
+std::string nested(std::string_view open, std::string_view inner, std::string_view close,
+                   std::size_t count) {
+    std::string text;
+    text.reserve((open.size() + close.size()) * count + inner.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        text += open;
+    }
+    text += inner;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += close;
+    }
+    return text;
+}
+
+void patch32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFFU);
+    }
+}
+
+/// Writes value into the 32-bit field at fieldOffset of the local header and of the central
+/// directory record of the entry called name (the fields sit at the same offset minus 2 in the
+/// local header: 14 CRC, 18 compressed size, 22 size there; 16, 20, 24 in the directory).
+std::string patchEntry(std::string bytes, std::string_view name, std::size_t centralOffset,
+                       std::uint32_t value) {
+    const std::string signature("PK\x01\x02", 4);
+    for (std::size_t central = bytes.find(signature); central != std::string::npos;
+         central = bytes.find(signature, central + 4)) {
+        const auto nameLength =
+            static_cast<std::size_t>(static_cast<unsigned char>(bytes[central + 28]) |
+                                     static_cast<unsigned char>(bytes[central + 29]) << 8);
+        if (bytes.compare(central + 46, nameLength, name) != 0 || nameLength != name.size()) {
+            continue;
+        }
+        std::size_t local = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            local |= static_cast<std::size_t>(static_cast<unsigned char>(bytes[central + 42 + i]))
+                     << (8 * i);
+        }
+        patch32(bytes, central + centralOffset, value);
+        patch32(bytes, local + centralOffset - 2, value);
+        return bytes;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return bytes;
+}
+
+constexpr std::size_t kCrcField = 16;
+constexpr std::size_t kSizeField = 24;
+
+std::string incompressibleText(std::size_t size) {
+    std::string text;
+    std::uint32_t state = 12345;
+    while (text.size() < size) {
+        state = state * 1103515245U + 12345U;
+        text += static_cast<char>('a' + (state >> 16U) % 26);
+    }
+    return text;
+}
+
+/// An xlsx of sheet "S" with the worksheet part as given (unwrapped) and, when given, a styles and
+/// a shared strings part; every part stored.
+std::string storedXlsx(const std::string& worksheet, const std::string& styles = "",
+                       const std::string& sharedStrings = "") {
+    using namespace test;
+    std::string relationships = relationXml("rId1", "worksheet", "worksheets/sheet1.xml");
+    ZipBuilder zip;
+    zip.add("xl/workbook.xml", workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)"),
+            ZipMethod::Stored);
+    zip.add("xl/worksheets/sheet1.xml", worksheet, ZipMethod::Stored);
+    if (!styles.empty()) {
+        relationships += relationXml("rId2", "styles", "styles.xml");
+        zip.add("xl/styles.xml", styles, ZipMethod::Stored);
+    }
+    if (!sharedStrings.empty()) {
+        relationships += relationXml("rId3", "sharedStrings", "sharedStrings.xml");
+        zip.add("xl/sharedStrings.xml", sharedStrings, ZipMethod::Stored);
+    }
+    zip.add("xl/_rels/workbook.xml.rels", relationsXml(relationships), ZipMethod::Stored);
+    return zip.build();
+}
+
+const std::string kBillionLaughs =
+    R"(<!DOCTYPE lolz [<!ENTITY lol "lol">)"
+    R"(<!ENTITY lol1 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">)"
+    R"(<!ENTITY lol2 "&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;&lol1;">)"
+    R"(<!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">)"
+    R"(<!ENTITY lol4 "&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;&lol3;">)"
+    R"(<!ENTITY lol5 "&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;&lol4;">)"
+    R"(<!ENTITY lol6 "&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;&lol5;">)"
+    R"(<!ENTITY lol7 "&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;&lol6;">)"
+    R"(<!ENTITY lol8 "&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;&lol7;">)"
+    R"(<!ENTITY lol9 "&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;&lol8;">)"
+    R"(<!ENTITY xxe SYSTEM "file:///etc/passwd">]>)";
+
+// ---- the cases ----
+
+struct HostileCase {
+    const char* name;
+    const char* fileName;
+    std::function<std::string()> bytes;
+    /// "ok" with the summary of the sheets, or the kind of error with its whole message.
+    const char* result;
+    std::string expected;
+};
+
+void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
+
+// clang-format off
+const HostileCase kCases[] = {
+    // ZIP bombs
+    {"EntryInflatesPastItsDeclaredSize", "liar.ods",
+     [] { return patchEntry(odsPackage(odsContent(odsTextRow(incompressibleText(200'000)))),
+                            "content.xml", kSizeField, 1000); },
+     "LimitError", "zip entry 'content.xml' inflates to more than its declared size of 1000 bytes"},
+    {"EntryPastTheInflateRatio", "bomb.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = std::string(std::size_t{64} << 20, ' ')}); },
+     "LimitError", "zip entry 'xl/worksheets/sheet1.xml' inflates to more than 100 times its compressed size"},
+    {"EntryDeclaredPastTheEntryLimit", "declared.xlsx",
+     [] { return patchEntry(xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}),
+                            "xl/worksheets/sheet1.xml", kSizeField, 0xC0000000U); },
+     "LimitError", "zip entry 'xl/worksheets/sheet1.xml' is too large: 3221225472 bytes exceeds the limit of 2147483648 bytes"},
+
+    // Grids that a few bytes ask to be billions of cells large
+    {"XlsxCellsA1AndXFD1048576", "corners.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                                               R"(<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>)"}); },
+     "LimitError", "sheet 'S' is too large: 1048576 rows x 16384 columns exceeds the limit of 50000000 cells"},
+    {"OdsRowRepeatedBillionsOfTimes", "rows.ods",
+     [] { return odsPackage(odsContent(odsTextRow("a") +
+              R"(<table:table-row table:number-rows-repeated="2000000000"><table:table-cell/></table:table-row>)" +
+              odsTextRow("b"))); },
+     "LimitError", "sheet 'T' is too large: 2000000002 rows x 1 columns exceeds 1048576 rows x 16384 columns"},
+    {"OdsCellRepeatedBillionsOfTimes", "cells.ods",
+     [] { return odsPackage(odsContent(
+              R"(<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>)"
+              R"(<table:table-cell table:number-columns-repeated="3000000000"/>)"
+              R"(<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>)")); },
+     "LimitError", "sheet 'T' is too large: 1 rows x 3000000002 columns exceeds 1048576 rows x 16384 columns"},
+    {"OdsRepetitionsWithinASheetPastTheCellLimit", "block.ods",
+     [] { return odsPackage(odsContent(
+              R"(<table:table-row table:number-rows-repeated="1000000"><table:table-cell><text:p>a</text:p></table:table-cell>)"
+              R"(<table:table-cell table:number-columns-repeated="98"/>)"
+              R"(<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>)")); },
+     "LimitError", "sheet 'T' is too large: 1000000 rows x 100 columns exceeds the limit of 50000000 cells"},
+
+    // XML nested a million levels deep, in every part a decoder walks
+    {"XlsxInlineTextNestedAMillionLevels", "deep-inline.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is>)" +
+                                               nested("<r>", "<t>deep</t>", "</r>", kMillion) + "</is></c></row>")); },
+     "ok", "S 1x1 deep\n"},
+    {"XlsxSharedStringNestedAMillionLevels", "deep-shared.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"), "",
+                            test::sharedStringsXml("<si>" + nested("<r>", "<t>deep</t>", "</r>", kMillion) + "</si>")); },
+     "ok", "S 1x1 deep\n"},
+    {"XlsxStylesNestedAMillionLevels", "deep-styles.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" s="0"><v>7</v></c></row>)"),
+                            test::stylesXml(nested("<x>", "", "</x>", kMillion) + R"(<cellXfs><xf numFmtId="0"/></cellXfs>)")); },
+     "ok", "S 1x1 7\n"},
+    {"XlsxWorksheetNestedAMillionLevels", "deep-sheet.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1"><v>1</v>)" +
+                                               nested("<x>", "", "</x>", kMillion) + "</c></row>")); },
+     "ok", "S 1x1 1\n"},
+    {"OdsParagraphNestedAMillionLevels", "deep-text.ods",
+     [] { return odsPackage(odsContent(odsTextRow(nested("<text:span>", "deep", "</text:span>", kMillion))), ZipMethod::Stored); },
+     "ok", "T 1x1 deep\n"},
+    {"OdsRowNestedAMillionLevels", "deep-row.ods",
+     [] { return odsPackage(odsContent(nested("<table:table-row-group>", odsTextRow("deep"),
+                                              "</table:table-row-group>", kMillion)), ZipMethod::Stored); },
+     "ok", "T 1x1 deep\n"},
+    {"XmlLeftOpenAMillionLevelsDeep", "open.ods",
+     [] { return odsPackage(nested("<a>", "", "", kMillion), ZipMethod::Stored); },
+     "XmlError", "xml parse error at byte offset 2999999: start-end tags mismatch"},
+
+    // Entities: none is expanded beyond the predefined ones, so the reference stays as written
+    {"OdsBillionLaughs", "laughs.ods",
+     [] { return odsPackage(odsContent(odsTextRow("&lol9;"), kBillionLaughs)); },
+     "ok", "T 1x1 &lol9;\n"},
+    {"OdsExternalEntity", "external.ods",
+     [] { return odsPackage(odsContent(odsTextRow("&xxe;"), kBillionLaughs)); },
+     "ok", "T 1x1 &xxe;\n"},
+    {"XlsxBillionLaughsInASharedString", "laughs.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = kBillionLaughs + test::sharedStringsXml("<si><t>&lol9;&amp;</t></si>")}); },
+     "ok", "S 1x1 &lol9;&\n"},
+
+    // Damaged archives
+    {"WrongChecksum", "crc.xlsx",
+     [] { return patchEntry(xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}),
+                            "xl/worksheets/sheet1.xml", kCrcField, 0x12345678U); },
+     "ZipError", "cannot read zip entry 'xl/worksheets/sheet1.xml': CRC error"},
+    {"EncryptedEntry", "secret.ods",
+     [] { return ZipBuilder()
+                     .add("mimetype", std::string(kOdsMimeType), ZipMethod::Stored)
+                     .addEncrypted("content.xml", odsContent(odsTextRow("a")), "geheim")
+                     .build(); },
+     "ZipError", "zip entry 'content.xml' is encrypted"},
+    {"PartThatIsNotUtf8", "latin1.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = test::sharedStringsXml("<si><t>caf\xE9</t></si>")}); },
+     "DecodingError", "invalid UTF-8 at byte offset 81"},
+};
+// clang-format on
+
+class HostileWorkbookTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
+    const HostileCase& row = GetParam();
+    const test::TempDir folder;
+    const auto file = folder / row.fileName;
+    test::writeFile(file, row.bytes());
+
+    const test::ChildOutcome outcome = test::runBounded([&] { return readSummary(file); });
+
+    EXPECT_EQ(outcome.result, row.result) << outcome.message;
+    EXPECT_EQ(outcome.message, row.expected);
+    EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
+    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Cut at every twentieth of a real file, a workbook is no archive any more: each cut fails the
+// same clear way, in one child for the twenty cuts.
+TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
+    for (const char* source : {"xlsx/values_and_colours.xlsx", "ods/cell-values.ods"}) {
+        SCOPED_TRACE(source);
+        const std::string bytes =
+            test::readFile(std::filesystem::path(test::kTestDataDir) / source);
+        const test::TempDir folder;
+        const auto extension = std::filesystem::path(source).extension().string();
+        std::string expected;
+        for (std::size_t cut = 0; cut < 20; ++cut) {
+            test::writeFile(folder / ("cut" + std::to_string(cut) + extension),
+                            bytes.substr(0, bytes.size() * cut / 20));
+            expected += "ZipError cannot open zip archive: Not a zip archive\n";
+        }
+
+        const test::ChildOutcome outcome = test::runBounded([&] {
+            std::string results;
+            for (std::size_t cut = 0; cut < 20; ++cut) {
+                try {
+                    results += readSummary(folder / ("cut" + std::to_string(cut) + extension));
+                } catch (const core::Error& error) {
+                    results += test::detail::errorKind(error) + " " + error.what() + "\n";
+                }
+            }
+            return results;
+        });
+
+        EXPECT_EQ(outcome.result, "ok");
+        EXPECT_EQ(outcome.message, expected);
+        EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
+        RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    }
+}
+
+}  // namespace
+}  // namespace zarnik::spreadsheet
