@@ -92,36 +92,55 @@ struct Column {
     bool rightAligned = false;
 };
 
-std::vector<Column> measureColumns(const std::vector<std::vector<std::string>>& rows,
-                                   std::size_t columnCount) {
-    std::vector<Column> columns(columnCount);
-    for (std::size_t c = 0; c < columnCount; ++c) {
-        bool allNumbers = true;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (c >= rows[r].size()) {
-                continue;
-            }
+/// The columns' widths and alignments, with each cell's length in UTF-16 code units in row
+/// order (missing cells left out), so that laying the rows out measures no cell twice. Rows are
+/// walked one by one, each once, which keeps the walk over a big table in cache order.
+struct Measure {
+    std::vector<Column> columns;
+    std::vector<std::size_t> lengths;
+    std::size_t textBytes = 0;
+};
+
+Measure measureColumns(const std::vector<std::vector<std::string>>& rows,
+                       std::size_t columnCount) {
+    Measure measure;
+    measure.columns.resize(columnCount);
+    std::vector<char> allNumbers(columnCount, 1);
+    std::size_t cells = 0;
+    for (const auto& row : rows) {
+        cells += row.size();
+    }
+    measure.lengths.reserve(cells);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const std::string& cell = rows[r][c];
-            columns[c].width = std::max(columns[c].width, Utf8::utf16Length(cell));
-            if (r > 0 && !cell.empty() && !isNumberText(cell)) {
-                allNumbers = false;
+            const std::size_t length = Utf8::utf16Length(cell);
+            measure.lengths.push_back(length);
+            measure.textBytes += cell.size();
+            measure.columns[c].width = std::max(measure.columns[c].width, length);
+            if (r > 0 && allNumbers[c] != 0 && !cell.empty() && !isNumberText(cell)) {
+                allNumbers[c] = 0;
             }
         }
-        columns[c].rightAligned = rows.size() > 1 && allNumbers;
     }
-    return columns;
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        measure.columns[c].rightAligned = rows.size() > 1 && allNumbers[c] != 0;
+    }
+    return measure;
 }
 
-void appendRow(std::string& out, const std::vector<std::string>& row,
+/// Appends row, whose cells' UTF-16 lengths start at lengths.
+void appendRow(std::string& out, const std::vector<std::string>& row, const std::size_t* lengths,
                const std::vector<Column>& columns) {
     static const std::string kEmpty;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
             out += kSeparator;
         }
-        const std::string& cell = c < row.size() ? row[c] : kEmpty;
-        const std::size_t fill =
-            columns[c].width - std::min(columns[c].width, Utf8::utf16Length(cell));
+        const bool present = c < row.size();
+        const std::string& cell = present ? row[c] : kEmpty;
+        const std::size_t length = present ? lengths[c] : 0;
+        const std::size_t fill = columns[c].width - std::min(columns[c].width, length);
         if (columns[c].rightAligned) {
             out.append(fill, ' ');
             out += cell;
@@ -172,8 +191,17 @@ std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {
     if (columnCount == 0) {
         throw RangeError("rawRows contains zero columns.");
     }
-    const std::vector<Column> columns = measureColumns(rows, columnCount);
+    const Measure measure = measureColumns(rows, columnCount);
+    const std::vector<Column>& columns = measure.columns;
+    // A padded cell takes at most its column's width plus its own bytes, so the table (and its
+    // divider) fits in this without the text growing and being copied again.
+    std::size_t lineUnits = (columnCount - 1) * kSeparator.size();
+    for (const Column& column : columns) {
+        lineUnits += column.width;
+    }
     std::string out;
+    out.reserve((rows.size() + 1) * (lineUnits + 1) + measure.textBytes);
+    const std::size_t* lengths = measure.lengths.data();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) {
             out += '\n';
@@ -182,7 +210,8 @@ std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {
             appendDivider(out, columns);
             out += '\n';
         }
-        appendRow(out, rows[r], columns);
+        appendRow(out, rows[r], lengths, columns);
+        lengths += rows[r].size();
     }
     return out;
 }
