@@ -153,10 +153,13 @@ void Spreadsheet::parseWithSpreadsheetDecoder() {
     const std::unique_ptr<SpreadsheetDecoder> decoder =
         SpreadsheetDecoder::decodeBytes(core::readBytes(file_), limits_);
     // All sheets are built before any is stored, so a failed read adds none.
+    // The tables are taken from the decoder, which keeps their cell styles, so that each gives
+    // its texts to its sheet instead of being copied.
+    core::TextMap<SpreadsheetTable> tables = decoder->takeTables();
     std::vector<std::pair<std::string, Sheet>> read;
-    read.reserve(decoder->tables().size());
-    for (const auto& [name, table] : decoder->tables()) {
-        read.emplace_back(name, tableToSheet(table));
+    read.reserve(tables.size());
+    for (auto& [name, table] : tables) {
+        read.emplace_back(name, tableToSheet(std::move(table)));
     }
     for (auto& [name, sheet] : read) {
         sheets_.set(std::move(name), std::move(sheet));

@@ -59,25 +59,52 @@ std::string cellText(const CellValue& value) {
         value);
 }
 
-Sheet tableToSheet(const SpreadsheetTable& table) {
+namespace {
+
+/// The sheet of a table; a table handed over (Table not const) gives up its texts to the sheet
+/// and each row of values once it is converted, so the two never hold the whole table at once.
+template <class Table>
+Sheet toSheet(Table& table) {
+    constexpr bool kTaken = !std::is_const_v<Table>;
     const std::size_t rowCount = count(table.maxRows);
     const std::size_t columnCount = count(table.maxCols);
     StyleCache styles;
     std::vector<Row> data(rowCount);
     std::vector<StyleRow> style(rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
-        const ValueRow* values = i < table.rows.size() ? &table.rows[i] : nullptr;
+        auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
         const CellStyleRow* cellStyles = i < table.styleRows.size() ? &table.styleRows[i] : nullptr;
         data[i].reserve(columnCount);
         style[i].reserve(columnCount);
         for (std::size_t j = 0; j < columnCount; ++j) {
             const bool hasValue = values != nullptr && j < values->size();
-            data[i].push_back(hasValue ? cellText((*values)[j]) : std::string());
+            if (!hasValue) {
+                data[i].emplace_back();
+            } else if (auto* text = std::get_if<std::string>(&(*values)[j]); kTaken && text) {
+                data[i].push_back(std::move(*text));
+            } else {
+                data[i].push_back(cellText((*values)[j]));
+            }
             const bool hasStyle = cellStyles != nullptr && j < cellStyles->size();
             style[i].push_back(styles.styleOf(hasStyle ? (*cellStyles)[j] : nullptr));
         }
+        if constexpr (kTaken) {
+            if (values != nullptr) {
+                ValueRow().swap(*values);
+            }
+        }
     }
     return Sheet(std::move(data), std::move(style));
+}
+
+}  // namespace
+
+Sheet tableToSheet(const SpreadsheetTable& table) { return toSheet(table); }
+
+Sheet tableToSheet(SpreadsheetTable&& table) {
+    Sheet sheet = toSheet(table);
+    table = SpreadsheetTable{};
+    return sheet;
 }
 
 }  // namespace zarnik::spreadsheet

@@ -17,4 +17,8 @@ namespace zarnik::spreadsheet {
 /// not hold count as empty cells without style.
 [[nodiscard]] Sheet tableToSheet(const SpreadsheetTable& table);
 
+/// The same sheet from a table that is handed over: its texts move into the sheet and its rows
+/// are released as they are converted; the table is left empty.
+[[nodiscard]] Sheet tableToSheet(SpreadsheetTable&& table);
+
 }  // namespace zarnik::spreadsheet

@@ -39,6 +39,14 @@ public:
     /// The decoded tables by name.
     [[nodiscard]] const core::TextMap<SpreadsheetTable>& tables() const noexcept { return tables_; }
 
+    /// Hands the decoded tables over and leaves the decoder without any. Their cell styles still
+    /// belong to the decoder, which must outlive them.
+    [[nodiscard]] core::TextMap<SpreadsheetTable> takeTables() {
+        core::TextMap<SpreadsheetTable> taken = std::move(tables_);
+        tables_.clear();
+        return taken;
+    }
+
 protected:
     SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits);
 
