@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,24 +95,39 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string delimitedDump(const spreadsheet::Spreadsheet& book,
-                          const std::vector<std::string>& names, bool csv) {
-    std::string dump;
+/// Writes the rows in chunks as they are laid out, so that a big sheet is not held a second
+/// time as one text.
+void writeDelimited(const spreadsheet::Spreadsheet& book, const std::vector<std::string>& names,
+                    bool csv, std::ostream& out) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string chunk;
+    chunk.reserve(kChunk + kChunk / 4);
+    const auto flush = [&chunk, &out] {
+        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        chunk.clear();
+    };
     for (const std::string& name : names) {
         if (names.size() > 1) {
-            dump += "# " + name + "\n";
+            chunk += "# " + name + "\n";
         }
         for (const spreadsheet::Row& row : book.getSheet(name).data()) {
             for (std::size_t j = 0; j < row.size(); ++j) {
                 if (j > 0) {
-                    dump += csv ? ',' : '\t';
+                    chunk += csv ? ',' : '\t';
                 }
-                dump += csv ? csvField(row[j]) : row[j];
+                if (csv) {
+                    chunk += csvField(row[j]);
+                } else {
+                    chunk += row[j];
+                }
             }
-            dump += '\n';
+            chunk += '\n';
+            if (chunk.size() >= kChunk) {
+                flush();
+            }
         }
     }
-    return dump;
+    flush();
 }
 
 std::string sheetsJson(const spreadsheet::Spreadsheet& book,
@@ -190,7 +206,8 @@ std::string rawJson(const spreadsheet::SpreadsheetDecoder& decoder, const Option
     return dumpJson(Json{{"tables", std::move(tables)}});
 }
 
-std::string dump(const Options& options) {
+/// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
+void dump(const Options& options, std::ostream& out) {
     const std::filesystem::path file(options.file);
     // The constructor rejects an unknown extension before anything is read.
     spreadsheet::Spreadsheet book(file);
@@ -204,14 +221,16 @@ std::string dump(const Options& options) {
             throw Misuse("--raw reads workbooks only (xlsx, xlsm, ods), not '." + extension + "'");
         }
         const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file));
-        return rawJson(*decoder, options);
+        out << rawJson(*decoder, options);
+        return;
     }
     book.readSync();
     const std::vector<std::string> names = selectNames(book.getSheets(), options);
     if (options.format == "json") {
-        return sheetsJson(book, names);
+        out << sheetsJson(book, names);
+        return;
     }
-    return delimitedDump(book, names, options.format == "csv");
+    writeDelimited(book, names, options.format == "csv", out);
 }
 
 }  // namespace
@@ -228,7 +247,7 @@ int SheetDump::run(const std::vector<std::string>& args, std::ostream& out, std:
 
     // The boundary of the command: every failure ends here with its own message.
     try {
-        out << dump(options);
+        dump(options, out);
         out.flush();
         return 0;
     } catch (const Misuse& misuse) {
