@@ -221,6 +221,13 @@ pid_t startImport(const fs::path& suppliers, const fs::path& accounts, const fs:
     return child;
 }
 
+/// True while the child has not ended; an ended child is left to be reaped.
+bool running(pid_t child) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
 int waitFor(pid_t child) {
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -233,7 +240,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     const test::TempDir dir;
     const fs::path suppliers = dir / "leveranciers.csv";
     const fs::path accounts = dir / "ibanbic.csv";
-    writeLargeInput(suppliers, accounts, 6000);
+    writeLargeInput(suppliers, accounts, 3000);
 
     // A complete run gives the new content, and how long a run takes on this machine.
     const fs::path reference = dir / "reference" / "multipress.tsv";
@@ -243,7 +250,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     const auto duration = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string newOutput = test::readFile(reference);
-    ASSERT_GT(newOutput.size(), std::size_t{1} << 20);
+    ASSERT_GT(newOutput.size(), std::size_t{512} << 10);
     EXPECT_THAT(namesIn(reference.parent_path()), ElementsAre("multipress.tsv"));
 
     // The older file is as large, so that a file cut short or mixed could not pass for it.
@@ -253,16 +260,13 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     }
     const fs::path outputFolder = dir / "out";
     const fs::path output = outputFolder / "multipress.tsv";
-    constexpr int kKills = 16;
     int keptOld = 0;
     int tookNew = 0;
-    for (int kill = 0; kill <= kKills; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill) + " of " + std::to_string(kKills));
+    int killedWhileWriting = 0;
+    const auto killAndCheck = [&](const std::function<void(pid_t)>& wait) {
         test::writeFile(output, olderOutput);
         const pid_t child = startImport(suppliers, accounts, output);
-        // Spread over the whole run and a little beyond it, so that kills land in reading,
-        // mapping, writing the temporary file and renaming it.
-        std::this_thread::sleep_for(duration * kill / (kKills - 2));
+        wait(child);
         ::kill(child, SIGKILL);
         (void)waitFor(child);
 
@@ -276,11 +280,30 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
             if (name != "multipress.tsv") {
                 EXPECT_TRUE(name.starts_with(".multipress.tsv.tmp-")) << name;
                 fs::remove(outputFolder / name);
+                ++killedWhileWriting;
             }
         }
+    };
+
+    // Kills spread over the whole run and a little beyond it: in reading, mapping and writing.
+    constexpr int kSpread = 10;
+    for (int kill = 0; kill <= kSpread; ++kill) {
+        SCOPED_TRACE("kill at " + std::to_string(kill) + "/" + std::to_string(kSpread - 1));
+        killAndCheck([&](pid_t) { std::this_thread::sleep_for(duration * kill / (kSpread - 1)); });
+    }
+    // Kills aimed at the write itself: once the temporary file appears, after a varying pause.
+    for (const auto pause : {0, 50, 200, 500, 1000, 2000, 5000, 10000, 20000}) {
+        SCOPED_TRACE("kill " + std::to_string(pause) + " us after the write began");
+        killAndCheck([&](pid_t child) {
+            while (namesIn(outputFolder).size() < 2 && running(child)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(pause));
+        });
     }
     RecordProperty("keptOld", keptOld);
     RecordProperty("tookNew", tookNew);
+    RecordProperty("killedWhileWriting", killedWhileWriting);
 
     // Left alone, the job replaces the older file and leaves nothing else beside it.
     test::writeFile(output, olderOutput);
