@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -183,8 +184,11 @@ std::optional<CSV::Row> CSV::Rows::next() {
         finished_ = true;
         if (!pending_) {
             cursor_ = CSV::Cursor{};
+            // A line of n bytes holds at most n + 1 fields.
+            cursor_.fields.reserve(std::min(width_, line.size() + 1));
             if (dialect_->parseFrom(line, cursor_) == Outcome::Complete) {
                 finished_ = false;
+                width_ = cursor_.fields.size();
                 return std::move(cursor_.fields);
             }
             if (!dialect_->multiLine_) {
@@ -202,6 +206,7 @@ std::optional<CSV::Row> CSV::Rows::next() {
         finished_ = false;
         if (complete) {
             pending_.reset();
+            width_ = cursor_.fields.size();
             return std::move(cursor_.fields);
         }
     }

@@ -75,6 +75,9 @@ private:
     std::optional<std::string> pending_;
     /// Parse state of the pending text.
     CSV::Cursor cursor_;
+    /// Fields of the last row given: the next row starts with room for as many (never more than
+    /// its line could hold), instead of growing one field at a time.
+    std::size_t width_ = 0;
     /// Set after the last row or an error: the sequence is over.
     bool finished_ = false;
 };
