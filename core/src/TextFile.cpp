@@ -106,6 +106,17 @@ void syncFolder(const std::filesystem::path& file) noexcept {
     }
 }
 
+/// The first CR or LF from position from, or npos. A plain loop: find_first_of tests each
+/// character against the set with a library call.
+std::size_t findLineBreak(std::string_view text, std::size_t from) noexcept {
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\n' || text[at] == '\r') {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string readBytes(const std::filesystem::path& file) {
@@ -139,14 +150,14 @@ std::vector<std::string> splitLines(std::string_view text) {
     // Counted first: a file of millions of short lines would otherwise pass through vectors of
     // twice its final size while growing.
     std::size_t count = 0;
-    for (std::size_t end = text.find_first_of("\r\n"); end != std::string_view::npos;
-         end = text.find_first_of("\r\n", end + 1)) {
+    for (std::size_t end = findLineBreak(text, 0); end != std::string_view::npos;
+         end = findLineBreak(text, end + 1)) {
         ++count;
     }
     lines.reserve(count + 1);
     std::size_t start = 0;
     while (start < text.size()) {
-        const auto end = text.find_first_of("\r\n", start);
+        const auto end = findLineBreak(text, start);
         if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(start));
             break;

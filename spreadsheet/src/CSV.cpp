@@ -59,10 +59,10 @@ struct FieldMatch {
 /// is the match.
 std::optional<FieldMatch> matchUnquoted(std::string_view text, std::size_t at, char separator,
                                         char quote) noexcept {
-    const char stops[] = {separator, quote};
-    std::size_t runEnd = text.find_first_of(std::string_view(stops, 2), at);
-    if (runEnd == std::string_view::npos) {
-        runEnd = text.size();
+    // A plain loop: find_first_of tests each character against the set with a library call.
+    std::size_t runEnd = at;
+    while (runEnd < text.size() && text[runEnd] != separator && text[runEnd] != quote) {
+        ++runEnd;
     }
     if (runEnd == at) {
         return std::nullopt;
