@@ -295,6 +295,52 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Sheets of a workbook may all name one worksheet part: a few kilobytes would ask for the cell
+// limit once per sheet, so the limit holds for the workbook as a whole.
+TEST(HostileWorkbookTest, SheetsOfOnePartShareTheCellLimit) {
+    std::string sheets;
+    for (int i = 0; i < 200; ++i) {
+        sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+    }
+    std::string rows;
+    for (int row = 1; row <= 100; ++row) {
+        rows += "<row r=\"" + std::to_string(row) + "\">";
+        for (int column = 0; column < 100; ++column) {
+            // Columns A to CV.
+            const std::string letters = column < 26
+                                            ? std::string(1, static_cast<char>('A' + column))
+                                            : std::string{static_cast<char>('A' + column / 26 - 1),
+                                                          static_cast<char>('A' + column % 26)};
+            rows += "<c r=\"" + letters + std::to_string(row) + "\"><v>" +
+                    std::to_string(row * column) + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const test::TempDir folder;
+    const auto file = folder / "shared.xlsx";
+    test::writeFile(file, ZipBuilder()
+                              .add("xl/workbook.xml", test::workbookXml(sheets))
+                              .add("xl/_rels/workbook.xml.rels",
+                                   test::relationsXml(test::relationXml("rId1", "worksheet",
+                                                                        "worksheets/sheet1.xml")))
+                              .add("xl/worksheets/sheet1.xml", test::worksheetXml(rows))
+                              .build());
+    DecoderLimits limits;
+    limits.maxCells = 1'000'000;
+
+    const test::ChildOutcome outcome = test::runBounded([&] {
+        Spreadsheet spreadsheet(file, limits);
+        spreadsheet.readSync();
+        return std::string();
+    });
+
+    EXPECT_EQ(outcome.result, "LimitError");
+    EXPECT_EQ(outcome.message,
+              "sheet 's100' is too large: 1 rows x 1 columns exceeds what the workbook may hold: "
+              "1000000 cells in all");
+    EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
+}
+
 // Cut at every twentieth of a real file, a workbook is no archive any more: each cut fails the
 // same clear way, in one child for the twenty cuts.
 TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {

@@ -69,6 +69,14 @@ core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::
                             " columns exceeds the limit of " + std::to_string(limit) + " cells");
 }
 
+core::LimitError workbookTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
+                                  std::uint64_t limit) {
+    return core::LimitError(
+        "sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) + " rows x " +
+        std::to_string(columns) +
+        " columns exceeds what the workbook may hold: " + std::to_string(limit) + " cells in all");
+}
+
 core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
     return core::LimitError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) +
                             " lies beyond the last column " + std::to_string(kMaxColumns));
@@ -138,6 +146,8 @@ struct XlsxDecoder::State {
     std::optional<std::string> sharedStringsTarget;
     /// Bytes of cell text decoded so far in the whole workbook.
     std::uint64_t textBytes = 0;
+    /// Cells of the sheets decoded so far, each at its normalised size; a row costs at least one.
+    std::uint64_t workbookCells = 0;
 
     void parseRelations();
     [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
@@ -148,6 +158,7 @@ struct XlsxDecoder::State {
     void parseCell(core::XmlNode cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row);
     void countText(const CellValue& value, std::string_view sheet);
+    void checkCells(std::string_view sheet, std::uint64_t rows, std::uint64_t columns) const;
     [[nodiscard]] CellValue cellValue(core::XmlNode cell, const CellAttributes& attributes,
                                       std::string_view sheet) const;
     [[nodiscard]] CellValue numberValue(const CellAttributes& attributes, std::string_view text,
@@ -272,6 +283,8 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     }
     forEachChildElement(sheetData, "row", [&](core::XmlNode row) { parseRow(row, table, name); });
     decoder.normalizeTable(table, name);
+    workbookCells += static_cast<std::uint64_t>(table.maxRows) *
+                     std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), 1);
 }
 
 void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
@@ -293,9 +306,7 @@ void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
         const auto landing = std::max<std::uint64_t>(
             table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
-        if (landing * columns > decoder.limits().maxCells) {
-            throw tableTooLarge(sheet, landing, columns, decoder.limits().maxCells);
-        }
+        checkCells(sheet, landing, columns);
         table.rows.resize(landing - 1);
         table.styleRows.resize(landing - 1);
         table.rows.push_back(std::move(builder.values));
@@ -332,15 +343,27 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
     const std::uint64_t rows = table.rows.size() + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
-    if (rows * columns > decoder.limits().maxCells) {
-        throw tableTooLarge(sheet, rows, columns, decoder.limits().maxCells);
-    }
+    checkCells(sheet, rows, columns);
     row.values.resize(position);
     row.styles.resize(position, nullptr);
     row.values.push_back(std::move(value));
     row.styles.push_back(style);
     row.length = position + 1;
     countFilledColumn(table, row.values, row.values.back());
+}
+
+/// Refuses a sheet that would grow past the cell limit, alone or with the sheets before it: many
+/// sheets of a workbook can name the same worksheet part, so a few megabytes could otherwise ask
+/// for the limit many times over.
+void XlsxDecoder::State::checkCells(std::string_view sheet, std::uint64_t rows,
+                                    std::uint64_t columns) const {
+    const std::uint64_t limit = decoder.limits().maxCells;
+    if (rows * columns > limit) {
+        throw tableTooLarge(sheet, rows, columns, limit);
+    }
+    if (workbookCells + rows * std::max<std::uint64_t>(columns, 1) > limit) {
+        throw workbookTooLarge(sheet, rows, columns, limit);
+    }
 }
 
 void XlsxDecoder::State::countText(const CellValue& value, std::string_view sheet) {
