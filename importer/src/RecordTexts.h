@@ -40,8 +40,10 @@ std::vector<std::string> textsOf(const Record<Field>& record) {
     return texts;
 }
 
+/// A plain loop: find_first_of tests each character against the set with a library call.
 inline bool holdsLineBreakOrTab(std::string_view cell) {
-    return cell.find_first_of("\t\r\n") != std::string_view::npos;
+    return std::any_of(cell.begin(), cell.end(),
+                       [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
 }
 
 /// The record of one row: each field takes the cell under the first header equal to its header
