@@ -246,6 +246,23 @@ const HostileCase kCases[] = {
      [] { return odsPackage(nested("<a>", "", "", kMillion), ZipMethod::Stored); },
      "XmlError", "xml parse error at byte offset 2999999: start-end tags mismatch"},
 
+    // Tables nested in cells: the rows of each belong to every table around it, so deep nesting
+    // would cost time and memory that grow with depth times size
+    {"OdsTablesNestedFourThousandDeep", "nested.ods",
+     [] {
+         std::string open;
+         std::string close;
+         for (int i = 0; i < 4000; ++i) {
+             open += "<table:table table:name=\"t" + std::to_string(i) +
+                     "\"><table:table-row><table:table-cell><text:p>x</text:p>";
+             close += "</table:table-cell></table:table-row></table:table>";
+         }
+         return odsPackage(odsContent("<table:table-row/></table:table>" + open + close +
+                                      "<table:table table:name=\"last\">"),
+                           ZipMethod::Stored);
+     },
+     "LimitError", "table 't16' is nested in more than 16 tables"},
+
     // Entities: none is expanded beyond the predefined ones, so the reference stays as written
     {"OdsBillionLaughs", "laughs.ods",
      [] { return odsPackage(odsContent(odsTextRow("&lol9;"), kBillionLaughs)); },

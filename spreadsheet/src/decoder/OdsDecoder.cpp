@@ -91,6 +91,48 @@ std::string tooLargeMessage(std::string_view name, std::uint64_t rows, std::uint
            std::to_string(columns) + " columns exceeds " + std::string(bound);
 }
 
+/// The rows of a table nested in a cell belong to every table around it, so each level of nesting
+/// reads the rows below it once more. Spreadsheet programs do not nest tables; deeper nesting is
+/// refused, which keeps the work within this many passes over the document.
+constexpr std::size_t kMaxTableNesting = 16;
+
+/// The "table:table" elements of the document in document order, in one walk without recursion;
+/// a table inside more than kMaxTableNesting others is refused with a LimitError.
+std::vector<XmlNode> findTables(const XmlNode& document) {
+    const auto isTable = [](pugi::xml_node node) {
+        return node.type() == pugi::node_element && std::string_view(node.name()) == "table:table";
+    };
+    std::vector<XmlNode> tables;
+    // Tables open around the current node.
+    std::size_t depth = 0;
+    const pugi::xml_node start = document.raw();
+    pugi::xml_node node = start.first_child();
+    while (node) {
+        if (isTable(node)) {
+            if (depth >= kMaxTableNesting) {
+                throw core::LimitError(
+                    "table '" + std::string(XmlNode(node).attribute("table:name").value_or("")) +
+                    "' is nested in more than " + std::to_string(kMaxTableNesting) + " tables");
+            }
+            tables.emplace_back(node);
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            depth += isTable(node) ? 1U : 0U;
+            node = child;
+            continue;
+        }
+        while (node != start && !node.next_sibling()) {
+            node = node.parent();
+            depth -= isTable(node) ? 1U : 0U;
+        }
+        if (node == start) {
+            break;
+        }
+        node = node.next_sibling();
+    }
+    return tables;
+}
+
 /// The cells of one row element up to its last cell with a value, with their values read once.
 struct RowCells {
     std::vector<XmlNode> cells;
@@ -141,7 +183,7 @@ void OdsDecoder::State::parseContent() {
     const std::optional<std::string_view> bytes = decoder.archive().read("content.xml");
     const core::XmlDocument document = core::XmlDocument::parse(bytes.value_or(std::string_view()));
     parseStyles(document);
-    for (const XmlNode& table : document.root().descendants("table:table")) {
+    for (const XmlNode& table : findTables(document.root())) {
         parseTable(table, trimmed(requiredAttribute(table, "table:name")));
     }
 }
