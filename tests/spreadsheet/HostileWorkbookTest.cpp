@@ -313,14 +313,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases)
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Sheets of a workbook may all name one worksheet part: a few kilobytes would ask for the cell
-// limit once per sheet, so the limit holds for the workbook as a whole.
-TEST(HostileWorkbookTest, SheetsOfOnePartShareTheCellLimit) {
-    std::string sheets;
-    for (int i = 0; i < 200; ++i) {
-        sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
-    }
+// limit, and for a parse of the part, once per sheet. So the cell limit holds for the workbook as
+// a whole, and a part may serve at most sixteen sheets.
+TEST(HostileWorkbookTest, SheetsOfOnePartShareTheLimits) {
     std::string rows;
-    for (int row = 1; row <= 100; ++row) {
+    for (int row = 1; row <= 10; ++row) {
         rows += "<row r=\"" + std::to_string(row) + "\">";
         for (int column = 0; column < 100; ++column) {
             // Columns A to CV.
@@ -333,29 +330,47 @@ TEST(HostileWorkbookTest, SheetsOfOnePartShareTheCellLimit) {
         }
         rows += "</row>";
     }
-    const test::TempDir folder;
-    const auto file = folder / "shared.xlsx";
-    test::writeFile(file, ZipBuilder()
-                              .add("xl/workbook.xml", test::workbookXml(sheets))
-                              .add("xl/_rels/workbook.xml.rels",
-                                   test::relationsXml(test::relationXml("rId1", "worksheet",
-                                                                        "worksheets/sheet1.xml")))
-                              .add("xl/worksheets/sheet1.xml", test::worksheetXml(rows))
-                              .build());
-    DecoderLimits limits;
-    limits.maxCells = 1'000'000;
+    const auto workbook = [&rows](int sheetCount) {
+        std::string sheets;
+        for (int i = 0; i < sheetCount; ++i) {
+            sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+        }
+        return ZipBuilder()
+            .add("xl/workbook.xml", test::workbookXml(sheets))
+            .add("xl/_rels/workbook.xml.rels", test::relationsXml(test::relationXml(
+                                                   "rId1", "worksheet", "worksheets/sheet1.xml")))
+            .add("xl/worksheets/sheet1.xml", test::worksheetXml(rows))
+            .build();
+    };
+    DecoderLimits smallLimit;
+    smallLimit.maxCells = 10'000;
+    // clang-format off
+    const struct {
+        const char* name;
+        int sheets;
+        DecoderLimits limits;
+        const char* message;
+    } cases[] = {
+        {"cells",  16, smallLimit,      "sheet 's10' is too large: 1 rows x 1 columns exceeds what the workbook may hold: 10000 cells in all"},
+        {"parses", 17, DecoderLimits{}, "worksheet part 'xl/worksheets/sheet1.xml' is named by more than 16 sheets"},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir folder;
+        const auto file = folder / "shared.xlsx";
+        test::writeFile(file, workbook(row.sheets));
 
-    const test::ChildOutcome outcome = test::runBounded([&] {
-        Spreadsheet spreadsheet(file, limits);
-        spreadsheet.readSync();
-        return std::string();
-    });
+        const test::ChildOutcome outcome = test::runBounded([&] {
+            Spreadsheet spreadsheet(file, row.limits);
+            spreadsheet.readSync();
+            return std::string();
+        });
 
-    EXPECT_EQ(outcome.result, "LimitError");
-    EXPECT_EQ(outcome.message,
-              "sheet 's100' is too large: 1 rows x 1 columns exceeds what the workbook may hold: "
-              "1000000 cells in all");
-    EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
+        EXPECT_EQ(outcome.result, "LimitError");
+        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
+    }
 }
 
 // Cut at every twentieth of a real file, a workbook is no archive any more: each cut fails the

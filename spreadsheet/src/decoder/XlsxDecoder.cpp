@@ -39,6 +39,8 @@ constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
 // column of padding is allocated for it.
 constexpr std::int64_t kMaxRows = 1'048'576;
 constexpr std::int64_t kMaxColumns = 16'384;
+/// How many sheets may share one worksheet part.
+constexpr std::size_t kMaxSheetsPerPart = 16;
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
@@ -148,6 +150,8 @@ struct XlsxDecoder::State {
     std::uint64_t textBytes = 0;
     /// Cells of the sheets decoded so far, each at its normalised size; a row costs at least one.
     std::uint64_t workbookCells = 0;
+    /// How many sheets have named each worksheet part so far.
+    std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
     void parseRelations();
     [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
@@ -271,6 +275,12 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     }
     SpreadsheetTable& table = decoder.mutableTables().set(name, SpreadsheetTable{});
     const auto path = partName(target->second);
+    // Each sheet parses and walks its part anew, so a part named by thousands of sheets would be
+    // read thousands of times; office programs give every sheet a part of its own.
+    if (++partUses[path] > kMaxSheetsPerPart) {
+        throw core::LimitError("worksheet part " + quoted(path) + " is named by more than " +
+                               std::to_string(kMaxSheetsPerPart) + " sheets");
+    }
     const auto part = readPart(path);
     if (!part) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
