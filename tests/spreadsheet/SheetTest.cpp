@@ -81,6 +81,9 @@ struct CellCase {
     std::string expected;
 };
 
+// Shown by name: gtest would otherwise print the case's raw bytes, unused string buffer included.
+void PrintTo(const CellCase& row, std::ostream* out) { *out << row.name; }
+
 // clang-format off
 const CellCase cellCases[] = {
     // line breaks and tabs become entity words, CR LF first
