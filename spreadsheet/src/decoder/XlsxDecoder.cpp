@@ -44,15 +44,6 @@ constexpr std::size_t kMaxSheetsPerPart = 16;
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::string_view trimmed(std::string_view text) noexcept {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const auto start = text.find_first_not_of(kSpace);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
-}
-
 /// The entry of a part named by a workbook relationship: an absolute Target ("/xl/...") names
 /// the entry without its slash, any other Target is relative to the folder "xl/". This holds
 /// for the styles and shared strings parts as for worksheets, so that a package written with
@@ -263,7 +254,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     if (!nameAttribute) {
         throw core::XmlError("sheet without name in " + quoted(kWorkbookPart));
     }
-    const std::string name(trimmed(*nameAttribute));
+    const std::string name(detail::trimmed(*nameAttribute));
     const auto id = sheet.attributeNS("id", kRelationshipsNamespace);
     if (!id) {
         throw core::XmlError("sheet " + quoted(name) + " has no relationship id");

@@ -23,15 +23,6 @@ bool inRange(std::int64_t index, std::size_t size) noexcept {
     return index >= 0 && static_cast<std::uint64_t>(index) < size;
 }
 
-std::string_view trimmed(std::string_view text) noexcept {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const auto start = text.find_first_not_of(kSpace);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
-}
-
 bool isTrueIgnoringCase(std::string_view text) noexcept {
     constexpr std::string_view kTrue = "true";
     if (text.size() != kTrue.size()) {
@@ -217,6 +208,16 @@ std::optional<std::string> nodeChildren(core::XmlNode font) {
         return std::nullopt;
     }
     return std::string(*rgb);
+}
+
+
+std::string_view trimmed(std::string_view text) noexcept {
+    constexpr std::string_view kSpace = " \t\r\n\f\v";
+    const auto start = text.find_first_not_of(kSpace);
+    if (start == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
 }
 
 }  // namespace zarnik::spreadsheet::detail

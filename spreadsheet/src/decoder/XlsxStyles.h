@@ -51,4 +51,7 @@ void parseCellStyleDefinitions(core::XmlNode styles, XlsxStyles& out);
 /// The "rgb" of the first "color" child of a font, or nothing.
 [[nodiscard]] std::optional<std::string> nodeChildren(core::XmlNode font);
 
+/// The text without leading and trailing ASCII white space (blank, tab, CR, LF, FF, VT).
+[[nodiscard]] std::string_view trimmed(std::string_view text) noexcept;
+
 }  // namespace zarnik::spreadsheet::detail
