@@ -16,7 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 # each for a short while over its saved inputs, with a fixed seed so that a run can be repeated;
 # any crash, leak, sanitizer report or timeout fails. New inputs go to a scratch folder in the
 # build tree, so the saved corpus stays as committed.
-fuzz_targets=(fuzz_csv fuzz_delimited fuzz_decoder fuzz_xlsx fuzz_ods fuzz_sheet)
+fuzz_targets=(fuzz_csv fuzz_delimited fuzz_decoder fuzz_xlsx fuzz_ods fuzz_sheet fuzz_xml_events)
 echo "== fuzz: configure and build"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]}"

@@ -95,6 +95,53 @@ void validate(std::string_view bytes) {
 
 bool isValid(std::string_view bytes) noexcept { return firstInvalid(bytes) == std::string_view::npos; }
 
+namespace {
+
+/// Length of the sequence a byte leads, or 1 for a byte that leads none (malformed anyway).
+std::size_t leadLength(unsigned char lead) noexcept {
+    if (lead >= 0xF0U) {
+        return lead <= 0xF7U ? 4 : 1;
+    }
+    if (lead >= 0xE0U) {
+        return 3;
+    }
+    return lead >= 0xC0U ? 2 : 1;
+}
+
+}  // namespace
+
+bool StreamValidator::feed(std::string_view bytes) {
+    if (!pending_.empty()) {
+        const std::size_t length = leadLength(static_cast<unsigned char>(pending_.front()));
+        const std::size_t taken = std::min(length - pending_.size(), bytes.size());
+        pending_.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        if (pending_.size() < length) {
+            return true;
+        }
+        if (!isValid(pending_)) {
+            return false;
+        }
+        pending_.clear();
+    }
+    // A sequence may begin in the last three bytes and end in the next piece.
+    std::size_t end = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0U) != 0x80U) {
+            if (leadLength(byte) > back) {
+                end = bytes.size() - back;
+            }
+            break;
+        }
+    }
+    if (!isValid(bytes.substr(0, end))) {
+        return false;
+    }
+    pending_.assign(bytes.substr(end));
+    return true;
+}
+
 std::string fromLatin1(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -85,6 +85,11 @@ struct ZipArchive::Impl {
     void open();
     void indexEntries();
     [[nodiscard]] std::string inflate(std::string_view name, zip_uint64_t index) const;
+    /// Inflates the entry through a small buffer, checking every limit as the bytes come out;
+    /// reserve learns, before any byte, how many bytes the entry may at most give.
+    void inflateChunks(std::string_view name, zip_uint64_t index,
+                       const std::function<void(std::uint64_t)>& reserve,
+                       const std::function<void(std::string_view)>& sink) const;
 };
 
 void ZipArchive::Impl::open() {
@@ -129,6 +134,17 @@ void ZipArchive::Impl::indexEntries() {
 }
 
 std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index) const {
+    std::string content;
+    inflateChunks(
+        name, index,
+        [&](std::uint64_t size) { content.reserve(static_cast<std::size_t>(size)); },
+        [&](std::string_view chunk) { content.append(chunk); });
+    return content;
+}
+
+void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
+                                     const std::function<void(std::uint64_t)>& reserve,
+                                     const std::function<void(std::string_view)>& sink) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
@@ -149,15 +165,15 @@ std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index)
     if (!file) {
         throw entryError(name, zip_strerror(archive));
     }
-    std::string content;
-    // Reserve no more than the ratio limit lets out, so a lying header cannot claim memory.
+    // No more than the ratio limit lets out, so a lying header cannot claim memory.
     const std::uint64_t allowed =
         passesRatio(declared, stat.comp_size, limits.maxInflateRatio)
             ? std::max(limits.ratioCheckThreshold, stat.comp_size * limits.maxInflateRatio)
             : declared;
-    content.reserve(static_cast<std::size_t>(std::min(declared, allowed)));
+    reserve(std::min(declared, allowed));
 
     std::array<char, kChunkSize> chunk{};
+    std::uint64_t produced = 0;
     while (true) {
         const zip_int64_t count = zip_fread(file.get(), chunk.data(), chunk.size());
         if (count < 0) {
@@ -167,20 +183,20 @@ std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index)
             break;
         }
         const auto size = static_cast<std::size_t>(count);
-        if (content.size() + size > declared) {
+        if (produced + size > declared) {
             throw entryLongerThanDeclared(name, declared);
         }
-        content.append(chunk.data(), size);
-        if (content.size() > limits.ratioCheckThreshold &&
-            passesRatio(content.size(), stat.comp_size, limits.maxInflateRatio)) {
+        produced += size;
+        if (produced > limits.ratioCheckThreshold &&
+            passesRatio(produced, stat.comp_size, limits.maxInflateRatio)) {
             throw entryRatioTooHigh(name, limits.maxInflateRatio);
         }
+        sink(std::string_view(chunk.data(), size));
     }
-    if (content.size() != declared) {
-        throw entryError(name, "it inflates to " + std::to_string(content.size()) +
+    if (produced != declared) {
+        throw entryError(name, "it inflates to " + std::to_string(produced) +
                                    " bytes, not the declared " + std::to_string(declared));
     }
-    return content;
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -209,6 +225,20 @@ std::optional<std::string_view> ZipArchive::read(std::string_view name) {
     std::string content = impl_->inflate(name, entry->second);
     const auto stored = impl_->inflated.emplace(std::string(name), std::move(content)).first;
     return std::string_view(stored->second);
+}
+
+bool ZipArchive::readChunks(std::string_view name,
+                            const std::function<void(std::string_view)>& sink) {
+    if (auto cached = impl_->inflated.find(name); cached != impl_->inflated.end()) {
+        sink(cached->second);
+        return true;
+    }
+    const auto entry = impl_->indexByName.find(name);
+    if (entry == impl_->indexByName.end()) {
+        return false;
+    }
+    impl_->inflateChunks(name, entry->second, [](std::uint64_t) {}, sink);
+    return true;
 }
 
 std::vector<std::string> ZipArchive::entryNames() const { return impl_->names; }

@@ -136,6 +136,37 @@ TEST(ZipArchiveTest, RefusesAnEntryThatInflatesBeyondItsDeclaredSize) {
                     "zip entry 'liar' inflates to more than its declared size of 100 bytes")));
 }
 
+TEST(ZipArchiveTest, StreamsAnEntryInPiecesUnderTheSameLimits) {
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) {
+        text += std::to_string(i * 7919 % 10007) + ' ';
+    }
+    ZipArchive archive = ZipArchive::open(
+        makeZip({{"numbers", text}, {"bomb", std::string(3'000'000, 'a')}}));
+
+    std::string streamed;
+    int pieces = 0;
+    EXPECT_TRUE(archive.readChunks("numbers", [&](std::string_view piece) {
+        streamed += piece;
+        ++pieces;
+    }));
+    EXPECT_EQ(streamed, text);
+    EXPECT_GT(pieces, 1);
+    EXPECT_FALSE(archive.readChunks("absent", [](std::string_view) { FAIL(); }));
+    EXPECT_THAT([&] { archive.readChunks("bomb", [](std::string_view) {}); },
+                ThrowsMessage<LimitError>(
+                    StrEq("zip entry 'bomb' inflates to more than 100 times its compressed size")));
+
+    // A part already read whole is handed over as it is kept.
+    (void)archive.read("numbers");
+    pieces = 0;
+    archive.readChunks("numbers", [&](std::string_view piece) {
+        EXPECT_EQ(piece, text);
+        ++pieces;
+    });
+    EXPECT_EQ(pieces, 1);
+}
+
 TEST(ZipArchiveTest, RefusesBytesThatAreNoArchive) {
     const std::string archive = makeZip({{"a", std::string(2000, 'a')}});
     // clang-format off

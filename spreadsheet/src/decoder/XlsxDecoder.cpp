@@ -7,6 +7,8 @@
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/Xml.h"
+#include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/ZipArchive.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -80,39 +82,54 @@ core::XmlError cellWithout(std::string_view what, std::string_view sheet, std::s
                           std::string(what));
 }
 
-/// Visits the child elements of that name in document order without collecting them first:
-/// a worksheet has millions of cells, and a list per row and per cell is a heap allocation each.
-template <class Visit>
-void forEachChildElement(core::XmlNode parent, std::string_view name, Visit visit) {
-    for (pugi::xml_node child = parent.raw().first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && name == child.name()) {
-            visit(core::XmlNode(child));
+/// An optional attribute value kept across the events of one element; the buffer is reused
+/// from cell to cell.
+struct KeptAttribute {
+    std::string value;
+    bool present = false;
+
+    void keep(std::optional<std::string_view> found) {
+        present = found.has_value();
+        if (present) {
+            value.assign(*found);
         }
     }
-}
+    [[nodiscard]] std::optional<std::string_view> view() const {
+        return present ? std::optional<std::string_view>(value) : std::nullopt;
+    }
+};
 
-/// The attributes of a cell that decoding reads, found in one pass over its attributes; the first
-/// of a name counts, as with XmlNode::attribute.
+/// The attributes of a cell that decoding reads; the first of a name counts.
 struct CellAttributes {
     std::optional<std::string_view> reference;
     std::optional<std::string_view> type;
     std::optional<std::string_view> style;
+};
 
-    explicit CellAttributes(core::XmlNode cell) {
-        for (pugi::xml_attribute attribute = cell.raw().first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            const char* name = attribute.name();
-            if (name[0] == '\0' || name[1] != '\0') {
-                continue;
-            }
-            auto* slot = name[0] == 'r'   ? &reference
-                         : name[0] == 't' ? &type
-                         : name[0] == 's' ? &style
-                                          : nullptr;
-            if (slot != nullptr && !*slot) {
-                *slot = std::string_view(attribute.value());
-            }
-        }
+/// What a cell element holds for decoding: its attributes, whether it has any child node, the
+/// value of its first "v" child and of its first "t" descendant.
+struct CellContent {
+    KeptAttribute reference;
+    KeptAttribute type;
+    KeptAttribute style;
+    bool hasChildNodes = false;
+    bool hasV = false;
+    std::string v;
+    bool hasT = false;
+    std::string t;
+
+    void start(const core::XmlAttributes& attributes) {
+        reference.keep(attributes.find("r"));
+        type.keep(attributes.find("t"));
+        style.keep(attributes.find("s"));
+        hasChildNodes = false;
+        hasV = false;
+        v.clear();
+        hasT = false;
+        t.clear();
+    }
+    [[nodiscard]] CellAttributes attributes() const {
+        return {reference.view(), type.view(), style.view()};
     }
 };
 
@@ -149,20 +166,23 @@ struct XlsxDecoder::State {
     void parseSharedStrings();
     void parseContent();
     void parseTable(core::XmlNode sheet);
-    void parseRow(core::XmlNode row, SpreadsheetTable& table, std::string_view sheet);
-    void parseCell(core::XmlNode cell, SpreadsheetTable& table, std::string_view sheet,
+    void parseRow(std::optional<std::string_view> rowNumber, RowBuilder& builder,
+                  SpreadsheetTable& table, std::string_view sheet);
+    void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row);
     void countText(const CellValue& value, std::string_view sheet);
     void checkCells(std::string_view sheet, std::uint64_t rows, std::uint64_t columns) const;
-    [[nodiscard]] CellValue cellValue(core::XmlNode cell, const CellAttributes& attributes,
+    [[nodiscard]] CellValue cellValue(const CellContent& cell, const CellAttributes& attributes,
                                       std::string_view sheet) const;
     [[nodiscard]] CellValue numberValue(const CellAttributes& attributes, std::string_view text,
                                         std::string_view sheet) const;
     [[nodiscard]] const CellStyle* cellStyle(const CellAttributes& attributes) const;
 
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
-    [[nodiscard]] static std::string parseValue(core::XmlNode element);
-    [[nodiscard]] static std::int64_t getRowNumber(core::XmlNode row, std::string_view sheet);
+    /// Appends the value of one text node, with CR LF made LF.
+    static void appendText(std::string& out, std::string_view value);
+    [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
+                                                   std::string_view sheet);
     [[nodiscard]] static std::int64_t getCellNumber(std::string_view cellId,
                                                     std::string_view sheet);
 };
@@ -226,18 +246,61 @@ void XlsxDecoder::State::parseSharedStrings() {
     if (!sharedStringsTarget) {
         return;
     }
-    const auto part = readPart(partName(*sharedStringsTarget));
-    if (!part) {
-        return;
-    }
-    // Rich-text runs and phonetic runs alike add their text.
-    for (const auto& item : part->root().descendants("si")) {
-        std::string text;
-        for (const auto& run : item.descendants("t")) {
-            text += parseValue(run);
+    // Every "si" anywhere gives one text: the values of every "t" anywhere inside it, rich-text
+    // runs and phonetic runs alike. A "si" or "t" inside another would need the whole tree to
+    // order their texts; no writer does that, and such a part is read as a tree instead.
+    class Reader final : public core::XmlEvents {
+    public:
+        explicit Reader(std::vector<std::string>& texts) : texts_(texts) {}
+
+        void startElement(std::string_view name, const core::XmlAttributes&) override {
+            ++depth_;
+            if (name == "si") {
+                if (siDepth_ != 0) {
+                    throw core::XmlError("nested shared string");
+                }
+                siDepth_ = depth_;
+                item_.clear();
+            } else if (name == "t" && siDepth_ != 0) {
+                if (tDepth_ != 0) {
+                    throw core::XmlError("nested shared string run");
+                }
+                tDepth_ = depth_;
+            }
         }
-        sharedStrings.push_back(std::move(text));
-    }
+        void endElement() override {
+            if (depth_ == tDepth_) {
+                tDepth_ = 0;
+            } else if (depth_ == siDepth_) {
+                siDepth_ = 0;
+                texts_.push_back(item_);
+            }
+            --depth_;
+        }
+        void text(std::string_view value) override {
+            if (tDepth_ != 0 && depth_ == tDepth_) {
+                appendText(item_, value);
+            }
+        }
+        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+        void reset() {
+            item_.clear();
+            depth_ = siDepth_ = tDepth_ = 0;
+        }
+
+    private:
+        std::vector<std::string>& texts_;
+        std::string item_;
+        std::size_t depth_ = 0;
+        std::size_t siDepth_ = 0;
+        std::size_t tDepth_ = 0;
+    };
+    Reader reader(sharedStrings);
+    core::readXmlPart(decoder.archive(), partName(*sharedStringsTarget), reader, [&] {
+        sharedStrings.clear();
+        reader.reset();
+    });
 }
 
 void XlsxDecoder::State::parseContent() {
@@ -272,31 +335,137 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         throw core::LimitError("worksheet part " + quoted(path) + " is named by more than " +
                                std::to_string(kMaxSheetsPerPart) + " sheets");
     }
-    const auto part = readPart(path);
-    if (!part) {
+    // The part is read as it inflates, row by row: only the table grows, never a copy of the
+    // part or a tree of it.
+    class Reader final : public core::XmlEvents {
+    public:
+        Reader(State& state, SpreadsheetTable& table, std::string_view sheet)
+            : state_(state), table_(table), sheet_(sheet) {}
+
+        bool sawSheetData = false;
+
+        void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+            const std::size_t depth = depth_++;
+            if (cellDepth_ != 0) {
+                inCell(name, depth);
+            } else if (depth == 0) {
+                inWorksheet_ = name == "worksheet";
+            } else if (depth == 1) {
+                // Only the first "sheetData" of the worksheet holds the rows.
+                inSheetData_ = inWorksheet_ && !sawSheetData && name == "sheetData";
+                sawSheetData = sawSheetData || inSheetData_;
+            } else if (depth == 2 && inSheetData_ && name == "row") {
+                inRow_ = true;
+                rowNumber_.keep(attributes.find("r"));
+                row_ = RowBuilder{};
+                row_.values.reserve(static_cast<std::size_t>(table_.maxCols));
+                row_.styles.reserve(static_cast<std::size_t>(table_.maxCols));
+            } else if (depth == 3 && inRow_ && name == "c") {
+                cellDepth_ = depth_;
+                cell_.start(attributes);
+            }
+        }
+        void endElement() override {
+            const std::size_t depth = --depth_;
+            if (cellDepth_ != 0) {
+                if (depth == vDepth_) {
+                    vDepth_ = 0;
+                }
+                if (depth == tDepth_) {
+                    tDepth_ = 0;
+                }
+                if (depth_ + 1 == cellDepth_) {
+                    cellDepth_ = 0;
+                    state_.parseCell(cell_, table_, sheet_, row_);
+                }
+            } else if (depth == 2 && inRow_) {
+                inRow_ = false;
+                state_.parseRow(rowNumber_.view(), row_, table_, sheet_);
+            } else if (depth == 1) {
+                inSheetData_ = false;
+            }
+        }
+        void text(std::string_view value) override {
+            if (cellDepth_ == 0) {
+                return;
+            }
+            if (depth_ == cellDepth_) {
+                cell_.hasChildNodes = true;
+            }
+            if (vDepth_ != 0 && depth_ == vDepth_ + 1) {
+                appendText(cell_.v, value);
+            }
+            if (tDepth_ != 0 && depth_ == tDepth_ + 1) {
+                appendText(cell_.t, value);
+            }
+        }
+        void otherNode(core::XmlNode::Kind, std::string_view) override {
+            if (cellDepth_ != 0 && depth_ == cellDepth_) {
+                cell_.hasChildNodes = true;
+            }
+        }
+
+        void reset() {
+            sawSheetData = inWorksheet_ = inSheetData_ = inRow_ = false;
+            depth_ = cellDepth_ = vDepth_ = tDepth_ = 0;
+        }
+
+    private:
+        /// An element inside the cell, which opens at depth.
+        void inCell(std::string_view name, std::size_t depth) {
+            if (depth == cellDepth_) {
+                cell_.hasChildNodes = true;
+                if (!cell_.hasV && name == "v") {
+                    cell_.hasV = true;
+                    vDepth_ = depth;
+                }
+            }
+            if (!cell_.hasT && name == "t") {
+                cell_.hasT = true;
+                tDepth_ = depth;
+            }
+        }
+
+        State& state_;
+        SpreadsheetTable& table_;
+        std::string_view sheet_;
+        /// Elements open at the moment.
+        std::size_t depth_ = 0;
+        bool inWorksheet_ = false;
+        bool inSheetData_ = false;
+        bool inRow_ = false;
+        KeptAttribute rowNumber_;
+        RowBuilder row_;
+        /// Depth of the children of the open cell, or 0 outside a cell.
+        std::size_t cellDepth_ = 0;
+        CellContent cell_;
+        /// Depth of the first "v" child and the first "t" descendant while they are open.
+        std::size_t vDepth_ = 0;
+        std::size_t tDepth_ = 0;
+    };
+
+    const std::uint64_t textBytesBefore = textBytes;
+    Reader reader(*this, table, name);
+    const bool found = core::readXmlPart(decoder.archive(), path, reader, [&] {
+        table = SpreadsheetTable{};
+        textBytes = textBytesBefore;
+        reader.reset();
+    });
+    if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");
     }
-    const auto sheetData =
-        part->root().firstChildElement("worksheet").firstChildElement("sheetData");
-    if (!sheetData) {
+    if (!reader.sawSheetData) {
         throw core::XmlError("worksheet part " + quoted(path) + " has no worksheet/sheetData");
     }
-    forEachChildElement(sheetData, "row", [&](core::XmlNode row) { parseRow(row, table, name); });
     decoder.normalizeTable(table, name);
     workbookCells += static_cast<std::uint64_t>(table.maxRows) *
                      std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), 1);
 }
 
-void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
-                                  std::string_view sheet) {
-    RowBuilder builder;
-    // Rows of one sheet are mostly as wide as the widest so far.
-    builder.values.reserve(static_cast<std::size_t>(table.maxCols));
-    builder.styles.reserve(static_cast<std::size_t>(table.maxCols));
-    forEachChildElement(row, "c",
-                        [&](core::XmlNode cell) { parseCell(cell, table, sheet, builder); });
-    const std::int64_t number = getRowNumber(row, sheet);
+void XlsxDecoder::State::parseRow(std::optional<std::string_view> rowNumber, RowBuilder& builder,
+                                  SpreadsheetTable& table, std::string_view sheet) {
+    const std::int64_t number = getRowNumber(rowNumber, sheet);
     if (number > kMaxRows) {
         throw core::LimitError("row " + std::to_string(number) + " of sheet " + quoted(sheet) +
                                " lies beyond the last row " + std::to_string(kMaxRows));
@@ -319,9 +488,9 @@ void XlsxDecoder::State::parseRow(core::XmlNode row, SpreadsheetTable& table,
     countFilledRow(table, table.rows.back());
 }
 
-void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
+void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& table,
                                    std::string_view sheet, RowBuilder& row) {
-    const CellAttributes attributes(cell);
+    const CellAttributes attributes = cell.attributes();
     const auto& reference = attributes.reference;
     if (!reference) {
         throw core::XmlError("cell without r in sheet " + quoted(sheet));
@@ -330,7 +499,7 @@ void XlsxDecoder::State::parseCell(core::XmlNode cell, SpreadsheetTable& table,
     if (column > 1) {
         row.length = std::max(row.length, static_cast<std::size_t>(column - 1));
     }
-    if (!cell.hasChildNodes()) {
+    if (!cell.hasChildNodes) {
         return;
     }
     CellValue value = cellValue(cell, attributes, sheet);
@@ -383,23 +552,22 @@ void XlsxDecoder::State::countText(const CellValue& value, std::string_view shee
     }
 }
 
-CellValue XlsxDecoder::State::cellValue(core::XmlNode cell, const CellAttributes& attributes,
+CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
+                                        const CellAttributes& attributes,
                                         std::string_view sheet) const {
     const std::string_view cellId = *attributes.reference;
     const auto& type = attributes.type;
     if (type == "inlineStr") {
         // Only the first run of an inline rich text counts.
-        const auto text = cell.firstDescendant("t");
-        if (!text) {
+        if (!cell.hasT) {
             throw cellWithout("t", sheet, cellId);
         }
-        return parseValue(text);
+        return cell.t;
     }
-    const auto v = cell.firstChildElement("v");
-    if (!v) {
+    if (!cell.hasV) {
         throw cellWithout("v", sheet, cellId);
     }
-    std::string text = parseValue(v);
+    const std::string& text = cell.v;
     if (type == "s") {
         const std::int64_t index = core::parseInteger(text);
         if (index < 0 || static_cast<std::uint64_t>(index) >= sharedStrings.size()) {
@@ -451,25 +619,17 @@ const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes)
     return nullptr;
 }
 
-std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
-    std::string text;
-    for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata) {
-            continue;
-        }
-        const std::string_view value = child.value();
-        // Most values hold no carriage return, and then there is nothing to normalise.
-        if (value.find('\r') == std::string_view::npos) {
-            text += value;
-        } else {
-            text += normalizeNewLine(value);
-        }
+void XlsxDecoder::State::appendText(std::string& out, std::string_view value) {
+    // Most values hold no carriage return, and then there is nothing to normalise.
+    if (value.find('\r') == std::string_view::npos) {
+        out += value;
+    } else {
+        out += normalizeNewLine(value);
     }
-    return text;
 }
 
-std::int64_t XlsxDecoder::State::getRowNumber(core::XmlNode row, std::string_view sheet) {
-    const auto number = row.attribute("r");
+std::int64_t XlsxDecoder::State::getRowNumber(std::optional<std::string_view> number,
+                                              std::string_view sheet) {
     if (!number) {
         throw core::XmlError("row without r in sheet " + quoted(sheet));
     }

@@ -14,6 +14,19 @@ void validate(std::string_view bytes);
 /// True when bytes are strict UTF-8.
 [[nodiscard]] bool isValid(std::string_view bytes) noexcept;
 
+/// Checks strict UTF-8 handed over in pieces, whose borders may fall inside a sequence.
+class StreamValidator {
+public:
+    /// False once the bytes seen so far cannot begin strict UTF-8.
+    [[nodiscard]] bool feed(std::string_view bytes);
+    /// False when the bytes seen, taken whole, are not strict UTF-8 (a sequence left open).
+    [[nodiscard]] bool finish() const noexcept { return pending_.empty(); }
+
+private:
+    /// The start of a sequence that the last piece cut off.
+    std::string pending_;
+};
+
 /// Each byte taken as the code point of the same value, written as UTF-8.
 [[nodiscard]] std::string fromLatin1(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ public:
     /// or encrypted entry and LimitError when a limit is passed.
     [[nodiscard]] std::optional<std::string_view> read(std::string_view name);
 
+    /// Hands the entry's inflated bytes to sink piece by piece as they come out, under the same
+    /// checks as read, without keeping them; false when there is no such entry. A part that read
+    /// already holds is handed over whole. The pieces are valid only during the call of sink.
+    bool readChunks(std::string_view name, const std::function<void(std::string_view)>& sink);
     /// Names of all entries, in the order of the central directory.
     [[nodiscard]] std::vector<std::string> entryNames() const;
 

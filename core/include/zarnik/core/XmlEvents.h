@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zarnik/core/Xml.h"
+
+namespace zarnik::core {
+
+class ZipArchive;
+
+/// The attributes of an element as an event shows them: qualified names as written, values
+/// normalised as in the tree. Valid only during the event.
+class XmlAttributes {
+public:
+    /// pairs: name, value, name, value, ..., then a null pointer.
+    explicit XmlAttributes(const char* const* pairs) noexcept : pairs_(pairs) {}
+
+    /// Value of the first attribute whose qualified name equals name, or nothing.
+    [[nodiscard]] std::optional<std::string_view> find(std::string_view name) const noexcept {
+        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
+            if (name == *pair) {
+                return std::string_view(pair[1]);
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// Calls visit(name, value) for every attribute in document order.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
+            visit(std::string_view(pair[0]), std::string_view(pair[1]));
+        }
+    }
+
+private:
+    const char* const* pairs_;
+};
+
+/// A reader of a document's nodes in document order, as the tree holds them: text arrives as
+/// whole text nodes (the character data between two pieces of markup, references resolved,
+/// line ends normalised), never in pieces. Nodes outside the root element other than comments
+/// and processing instructions are not shown.
+class XmlEvents {
+public:
+    XmlEvents() = default;
+    XmlEvents(const XmlEvents&) = delete;
+    XmlEvents& operator=(const XmlEvents&) = delete;
+    virtual ~XmlEvents() = default;
+
+    virtual void startElement(std::string_view name, const XmlAttributes& attributes) = 0;
+    virtual void endElement() = 0;
+    virtual void text(std::string_view text) = 0;
+    /// A CDATA section (value: its content), a comment or a processing instruction (value:
+    /// empty; no reader needs it, and the parsers differ on their line ends).
+    virtual void otherNode(XmlNode::Kind kind, std::string_view value) = 0;
+};
+
+/// Shows the nodes below node (the node itself excluded) as events. Walks without recursion.
+void walk(XmlNode node, XmlEvents& events);
+
+/// Parses a document handed over in pieces of any size and shows its nodes as events while it
+/// reads, holding no more of the document than the open elements and the current text node.
+/// Throws DecodingError when the bytes are not strict UTF-8 and XmlError when they are not a
+/// well-formed document or hold a document type declaration: office parts never carry one, and
+/// its entities are left to the tree (XmlDocument), which keeps their references as written.
+/// An exception thrown by the events ends the parse and leaves feed or finish unchanged.
+class XmlStreamParser {
+public:
+    explicit XmlStreamParser(XmlEvents& events);
+    XmlStreamParser(const XmlStreamParser&) = delete;
+    XmlStreamParser& operator=(const XmlStreamParser&) = delete;
+    ~XmlStreamParser();
+
+    void feed(std::string_view bytes);
+    /// Ends the document; throws when it is incomplete.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
+/// part is never held whole. When that fails in any way (a reader error, a malformed or
+/// unusual document, or an exception of the events themselves), restart is called and the part
+/// is read again as a tree (ZipArchive::read, XmlDocument::parse, walk): the events, the result
+/// and every error are then exactly those of the tree. Returns false, showing nothing, when the
+/// archive has no such entry.
+bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
+                 const std::function<void()>& restart);
+
+}  // namespace zarnik::core

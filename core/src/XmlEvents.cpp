@@ -1,0 +1,260 @@
+#include "zarnik/core/XmlEvents.h"
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
+#include "zarnik/core/ZipArchive.h"
+
+#include <climits>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+
+namespace zarnik::core {
+
+// ---- the tree as events ----
+
+namespace {
+
+class TreeAttributes {
+public:
+    XmlAttributes of(pugi::xml_node element) {
+        pairs_.clear();
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            pairs_.push_back(attribute.name());
+            pairs_.push_back(attribute.value());
+        }
+        pairs_.push_back(nullptr);
+        return XmlAttributes(pairs_.data());
+    }
+
+private:
+    std::vector<const char*> pairs_;
+};
+
+/// Shows one node; an element only opens, its end comes when the walk leaves it.
+void show(pugi::xml_node node, XmlEvents& events, TreeAttributes& attributes) {
+    switch (node.type()) {
+        case pugi::node_element:
+            events.startElement(node.name(), attributes.of(node));
+            break;
+        case pugi::node_pcdata:
+            events.text(node.value());
+            break;
+        case pugi::node_cdata:
+            events.otherNode(XmlNode::Kind::CData, node.value());
+            break;
+        case pugi::node_comment:
+            events.otherNode(XmlNode::Kind::Comment, {});
+            break;
+        case pugi::node_pi:
+            events.otherNode(XmlNode::Kind::ProcessingInstruction, {});
+            break;
+        case pugi::node_null:
+        case pugi::node_document:
+        case pugi::node_declaration:
+        case pugi::node_doctype:
+            break;
+    }
+}
+
+}  // namespace
+
+void walk(XmlNode start, XmlEvents& events) {
+    const pugi::xml_node root = start.raw();
+    TreeAttributes attributes;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        show(node, events, attributes);
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        if (node.type() == pugi::node_element) {
+            events.endElement();
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            if (node != root) {
+                events.endElement();
+            }
+        }
+        if (node == root) {
+            return;
+        }
+        node = node.next_sibling();
+    }
+}
+
+// ---- the stream ----
+
+struct XmlStreamParser::Impl {
+    explicit Impl(XmlEvents& target) : events(target), parser(XML_ParserCreate("UTF-8")) {
+        if (parser == nullptr) {
+            throw std::bad_alloc();
+        }
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &Impl::onStart, &Impl::onEnd);
+        XML_SetCharacterDataHandler(parser, &Impl::onCharacters);
+        XML_SetCdataSectionHandler(parser, &Impl::onCdataStart, &Impl::onCdataEnd);
+        XML_SetCommentHandler(parser, &Impl::onComment);
+        XML_SetProcessingInstructionHandler(parser, &Impl::onInstruction);
+        XML_SetStartDoctypeDeclHandler(parser, &Impl::onDoctype);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { XML_ParserFree(parser); }
+
+    XmlEvents& events;
+    XML_Parser parser;
+    Utf8::StreamValidator utf8;
+    /// The text node being read, and whether it is the content of a CDATA section.
+    std::string pending;
+    bool inCdata = false;
+    /// What stopped the parse from inside a handler, thrown again once expat has returned:
+    /// an exception must not pass through the C library.
+    std::exception_ptr failure;
+
+    void parse(const char* data, std::size_t size, bool last);
+
+    /// Ends the current text node, showing it.
+    void flush() {
+        if (!pending.empty() && !inCdata) {
+            events.text(pending);
+            pending.clear();
+        }
+    }
+
+    template <class Step>
+    static void guarded(void* self, Step step) {
+        auto* impl = static_cast<Impl*>(self);
+        if (impl->failure) {
+            return;
+        }
+        try {
+            step(*impl);
+        } catch (...) {
+            impl->failure = std::current_exception();
+            XML_StopParser(impl->parser, XML_FALSE);
+        }
+    }
+
+    static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** pairs) {
+        guarded(self, [&](Impl& impl) {
+            impl.flush();
+            impl.events.startElement(name, XmlAttributes(pairs));
+        });
+    }
+    static void XMLCALL onEnd(void* self, const XML_Char* /*name*/) {
+        guarded(self, [](Impl& impl) {
+            impl.flush();
+            impl.events.endElement();
+        });
+    }
+    static void XMLCALL onCharacters(void* self, const XML_Char* data, int size) {
+        guarded(self, [&](Impl& impl) {
+            impl.pending.append(data, static_cast<std::size_t>(size));
+        });
+    }
+    static void XMLCALL onCdataStart(void* self) {
+        guarded(self, [](Impl& impl) {
+            impl.flush();
+            impl.inCdata = true;
+        });
+    }
+    static void XMLCALL onCdataEnd(void* self) {
+        guarded(self, [](Impl& impl) {
+            impl.inCdata = false;
+            impl.events.otherNode(XmlNode::Kind::CData, impl.pending);
+            impl.pending.clear();
+        });
+    }
+    static void XMLCALL onComment(void* self, const XML_Char* /*data*/) {
+        guarded(self, [](Impl& impl) {
+            impl.flush();
+            impl.events.otherNode(XmlNode::Kind::Comment, {});
+        });
+    }
+    static void XMLCALL onInstruction(void* self, const XML_Char* /*target*/,
+                                      const XML_Char* /*data*/) {
+        guarded(self, [](Impl& impl) {
+            impl.flush();
+            impl.events.otherNode(XmlNode::Kind::ProcessingInstruction, {});
+        });
+    }
+    static void XMLCALL onDoctype(void* self, const XML_Char* /*name*/, const XML_Char* /*system*/,
+                                  const XML_Char* /*public*/, int /*hasInternalSubset*/) {
+        guarded(self, [](Impl&) {
+            throw XmlError("xml parse error: a document type declaration is not read here");
+        });
+    }
+};
+
+void XmlStreamParser::Impl::parse(const char* data, std::size_t size, bool last) {
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    // Expat takes at most INT_MAX bytes a call.
+    constexpr std::size_t kStep = std::size_t{1} << 30;
+    do {
+        const std::size_t piece = std::min(size, kStep);
+        const bool final = last && piece == size;
+        if (XML_Parse(parser, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE) ==
+            XML_STATUS_ERROR) {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            throw XmlError("xml parse error at byte offset " +
+                           std::to_string(XML_GetCurrentByteIndex(parser)) + ": " +
+                           XML_ErrorString(XML_GetErrorCode(parser)));
+        }
+        data += piece;
+        size -= piece;
+    } while (size > 0);
+}
+
+XmlStreamParser::XmlStreamParser(XmlEvents& events) : impl_(std::make_unique<Impl>(events)) {}
+
+XmlStreamParser::~XmlStreamParser() = default;
+
+void XmlStreamParser::feed(std::string_view bytes) {
+    if (!impl_->utf8.feed(bytes)) {
+        throw DecodingError("invalid UTF-8");
+    }
+    impl_->parse(bytes.data(), bytes.size(), false);
+}
+
+void XmlStreamParser::finish() {
+    if (!impl_->utf8.finish()) {
+        throw DecodingError("invalid UTF-8");
+    }
+    impl_->parse(nullptr, 0, true);
+}
+
+// ---- parts of an archive ----
+
+bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
+                 const std::function<void()>& restart) {
+    try {
+        XmlStreamParser parser(events);
+        if (!archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); })) {
+            return false;
+        }
+        parser.finish();
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        // Whatever went wrong, the tree decides: it holds the one result and the one error
+        // every reader of this part has always had.
+    }
+    restart();
+    const auto bytes = archive.read(name);
+    const XmlDocument document = XmlDocument::parse(bytes.value_or(""));
+    walk(document.root(), events);
+    return true;
+}
+
+}  // namespace zarnik::core

@@ -1,0 +1,217 @@
+#include "ZipBuilder.h"
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/ZipArchive.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace zarnik::core {
+namespace {
+
+using test::makeZip;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+/// Writes every event as one line, so two readers can be compared as texts.
+class Recorder : public XmlEvents {
+public:
+    std::string log;
+
+    void startElement(std::string_view name, const XmlAttributes& attributes) override {
+        log += "<" + std::string(name);
+        attributes.forEach([&](std::string_view key, std::string_view value) {
+            log += " " + std::string(key) + "=[" + std::string(value) + "]";
+        });
+        log += ">\n";
+    }
+    void endElement() override { log += "</>\n"; }
+    void text(std::string_view text) override { log += "text[" + std::string(text) + "]\n"; }
+    void otherNode(XmlNode::Kind kind, std::string_view value) override {
+        log += "node" + std::to_string(static_cast<int>(kind)) + "[" + std::string(value) + "]\n";
+    }
+};
+
+std::string treeEvents(std::string_view document) {
+    Recorder recorder;
+    walk(XmlDocument::parse(document).root(), recorder);
+    return recorder.log;
+}
+
+/// The stream's events when the document arrives in pieces of the given size.
+std::string streamEvents(std::string_view document, std::size_t pieceSize) {
+    Recorder recorder;
+    XmlStreamParser parser(recorder);
+    for (std::size_t at = 0; at < document.size(); at += pieceSize) {
+        parser.feed(document.substr(at, pieceSize));
+    }
+    parser.finish();
+    return recorder.log;
+}
+
+struct DocumentCase {
+    const char* name;
+    std::string document;
+};
+
+void PrintTo(const DocumentCase& row, std::ostream* out) { *out << row.name; }
+
+class XmlStreamMatchesTreeTest : public ::testing::TestWithParam<DocumentCase> {};
+
+// Whole text nodes, as the tree holds them, however the bytes are cut.
+TEST_P(XmlStreamMatchesTreeTest, ShowsTheSameNodesInAnyPieces) {
+    const std::string& document = GetParam().document;
+    const std::string expected = treeEvents(document);
+    for (const std::size_t pieceSize : {document.size(), std::size_t{1}, std::size_t{7}}) {
+        SCOPED_TRACE(pieceSize);
+        EXPECT_EQ(streamEvents(document, pieceSize), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlStreamMatchesTreeTest,
+    ::testing::Values(
+        DocumentCase{"Elements", R"(<a x="1" p:y="2"><b/><c><d>text</d></c></a>)"},
+        DocumentCase{"TextWithReferences", "<a>x &amp; y &lt;&#65;&#x20AC;&gt; \"z\"</a>"},
+        DocumentCase{"WhiteSpaceBetweenElements", "<a>\n  <b> </b>\t<c/>\n</a>"},
+        DocumentCase{"LineEnds", "<a>one\r\ntwo\rthree&#13;\nfour</a>"},
+        DocumentCase{"AttributeNormalisation", "<a v=\"x\ty\r\nz&#10;w\" q='&quot;'/>"},
+        DocumentCase{"CdataCommentsAndInstructions",
+                     "<?xml version=\"1.0\"?><!--top--><a>x<![CDATA[<y>\r\n]]>z<!--c-->w"
+                     "<![CDATA[]]><?pi data?></a><?after?>"},
+        DocumentCase{"MultiByteText", "<a>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</a>"},
+        DocumentCase{"ByteOrderMark", "\xEF\xBB\xBF<a>b</a>"},
+        DocumentCase{"EncodingDeclarationIsIgnored",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>"},
+        DocumentCase{"Prefixes",
+                     R"(<x:a xmlns:x="urn:x" xmlns:r="urn:r" r:id="7"><x:b>t</x:b></x:a>)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(XmlStreamParserTest, RefusesWhatTheTreeReadsDifferently) {
+    Recorder recorder;
+    const auto streamed = [&](std::string_view document) {
+        XmlStreamParser parser(recorder);
+        parser.feed(document);
+        parser.finish();
+    };
+    // The tree keeps references to entities it does not know as written.
+    EXPECT_THAT([&] { streamed("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"); },
+                ThrowsMessage<XmlError>(StrEq(
+                    "xml parse error: a document type declaration is not read here")));
+    EXPECT_THAT([&] { streamed("<a>&nbsp;</a>"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 3: undefined entity")));
+    EXPECT_THAT([&] { streamed("<a><b></a>"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 8: mismatched tag")));
+    EXPECT_THROW(streamed(""), XmlError);
+}
+
+TEST(XmlStreamParserTest, RefusesInvalidUtf8AcrossPieceBorders) {
+    Recorder recorder;
+    XmlStreamParser valid(recorder);
+    // A euro sign cut after each of its bytes.
+    valid.feed("<a>\xE2");
+    valid.feed("\x82");
+    valid.feed("\xAC</a>");
+    valid.finish();
+    EXPECT_EQ(recorder.log, "<a>\ntext[\xE2\x82\xAC]\n</>\n");
+
+    for (const std::string_view bad : {std::string_view("\xED\xA0"), std::string_view("\xC0"),
+                                       std::string_view("\xF4\x90")}) {
+        XmlStreamParser parser(recorder);
+        parser.feed("<a>");
+        EXPECT_THROW(
+            {
+                parser.feed(bad);
+                parser.feed("\x80\x80</a>");
+                parser.finish();
+            },
+            DecodingError);
+    }
+    XmlStreamParser open(recorder);
+    open.feed("<a/>\xE2\x82");
+    EXPECT_THROW(open.finish(), DecodingError);
+}
+
+TEST(XmlStreamParserTest, PassesOnWhatTheEventsThrow) {
+    class Refusing : public Recorder {
+        void text(std::string_view) override { throw RangeError("no text here"); }
+    } refusing;
+    XmlStreamParser parser(refusing);
+    EXPECT_THAT([&] { parser.feed("<a>x</a>"); },
+                ThrowsMessage<RangeError>(StrEq("no text here")));
+}
+
+/// Counts how often a reader had to start again.
+struct PartReading {
+    Recorder recorder;
+    int restarts = 0;
+
+    bool read(ZipArchive& archive, std::string_view name) {
+        return readXmlPart(archive, name, recorder, [&] {
+            ++restarts;
+            recorder.log.clear();
+        });
+    }
+};
+
+TEST(ReadXmlPartTest, StreamsAPartAndLeavesTheOddOnesToTheTree) {
+    const std::string plain = "<a><b>1</b><b>2</b></a>";
+    const std::string withEntities =
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;&amp;<b>&nbsp;</b></a>";
+    ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", withEntities}}));
+
+    PartReading streamed;
+    EXPECT_TRUE(streamed.read(archive, "plain"));
+    EXPECT_EQ(streamed.restarts, 0);
+    EXPECT_EQ(streamed.recorder.log, treeEvents(plain));
+
+    PartReading odd;
+    EXPECT_TRUE(odd.read(archive, "odd"));
+    EXPECT_EQ(odd.restarts, 1);
+    EXPECT_EQ(odd.recorder.log, treeEvents(withEntities));
+    EXPECT_THAT(odd.recorder.log, ::testing::HasSubstr("text[&e;&]"));
+
+    PartReading absent;
+    EXPECT_FALSE(absent.read(archive, "absent"));
+    EXPECT_EQ(absent.recorder.log, "");
+}
+
+// Every failure is the tree's own, whatever the stream met first.
+TEST(ReadXmlPartTest, FailsWithTheTreesError) {
+    ZipArchive archive = ZipArchive::open(makeZip({
+        {"mismatched", "<a><b></a>"},
+        {"latin1", "<a>caf\xE9<b></a>"},
+        {"empty", ""},
+        {"bomb", "<a>" + std::string(3'000'000, ' ') + "</a>"},
+    }));
+    PartReading reading;
+    EXPECT_THAT([&] { reading.read(archive, "mismatched"); },
+                ThrowsMessage<XmlError>(
+                    StrEq("xml parse error at byte offset 8: start-end tags mismatch")));
+    EXPECT_THAT([&] { reading.read(archive, "latin1"); },
+                ThrowsMessage<DecodingError>(StrEq("invalid UTF-8 at byte offset 6")));
+    EXPECT_THAT([&] { reading.read(archive, "empty"); },
+                ThrowsMessage<XmlError>(StrEq("Expected a single root element")));
+    EXPECT_THAT(
+        [&] { reading.read(archive, "bomb"); },
+        ThrowsMessage<LimitError>(
+            StrEq("zip entry 'bomb' inflates to more than 100 times its compressed size")));
+
+    // An error of the reader itself is thrown again by the tree's walk.
+    class Refusing : public Recorder {
+        void endElement() override { throw RangeError("refused"); }
+    } refusing;
+    ZipArchive plain = ZipArchive::open(makeZip({{"a", "<a/>"}}));
+    int restarts = 0;
+    EXPECT_THAT([&] { readXmlPart(plain, "a", refusing, [&] { ++restarts; }); },
+                ThrowsMessage<RangeError>(StrEq("refused")));
+    EXPECT_EQ(restarts, 1);
+}
+
+}  // namespace
+}  // namespace zarnik::core
