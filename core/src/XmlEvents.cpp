@@ -236,7 +236,7 @@ void XmlStreamParser::finish() {
 // ---- parts of an archive ----
 
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void()>& restart) {
+                 const std::function<void(const XmlDocument&)>& restart) {
     try {
         XmlStreamParser parser(events);
         if (!archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); })) {
@@ -250,9 +250,9 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         // Whatever went wrong, the tree decides: it holds the one result and the one error
         // every reader of this part has always had.
     }
-    restart();
     const auto bytes = archive.read(name);
     const XmlDocument document = XmlDocument::parse(bytes.value_or(""));
+    restart(document);
     walk(document.root(), events);
     return true;
 }

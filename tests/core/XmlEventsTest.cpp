@@ -152,7 +152,7 @@ struct PartReading {
     int restarts = 0;
 
     bool read(ZipArchive& archive, std::string_view name) {
-        return readXmlPart(archive, name, recorder, [&] {
+        return readXmlPart(archive, name, recorder, [&](const XmlDocument&) {
             ++restarts;
             recorder.log.clear();
         });
@@ -208,7 +208,7 @@ TEST(ReadXmlPartTest, FailsWithTheTreesError) {
     } refusing;
     ZipArchive plain = ZipArchive::open(makeZip({{"a", "<a/>"}}));
     int restarts = 0;
-    EXPECT_THAT([&] { readXmlPart(plain, "a", refusing, [&] { ++restarts; }); },
+    EXPECT_THAT([&] { readXmlPart(plain, "a", refusing, [&](const XmlDocument&) { ++restarts; }); },
                 ThrowsMessage<RangeError>(StrEq("refused")));
     EXPECT_EQ(restarts, 1);
 }

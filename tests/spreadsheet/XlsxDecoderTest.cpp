@@ -252,7 +252,8 @@ constexpr std::string_view kValueStrings = R"(
 <si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh></si>
 <si><t>a&#13;&#10;b</t></si>
 <si><t><![CDATA[cdata]]>tekst</t></si>
-<si/>)";
+<si/>
+<si><t>a<t>b</t>c</t></si>)";
 
 /// The value of cell A1 written with the given attributes and content.
 CellValue valueOf(std::string_view attributes, std::string_view content) {
@@ -278,7 +279,9 @@ TEST(XlsxDecoderTest, ConvertsCellValuesByTypeAndFormat) {
         {R"(t="s")",         "<v>3</v>",                    "a\nb"s},
         {R"(t="s")",         "<v>4</v>",                    "tekst"s},
         {R"(t="s")",         "<v>5</v>",                    ""s},
+        {R"(t="s")",         "<v>6</v>",                    "acb"s},
         {R"(t="inlineStr")", "<is><r><t>eerste</t></r><r><t>tweede</t></r></is>", "eerste"s},
+        {R"(t="inlineStr")", "<is><t>a<t>b</t>c</t></is>", "ac"s},
         {R"(t="str")",       "<f>A2</f><v>uitkomst</v>",    "uitkomst"s},
         {R"(t="e")",         "<v>#DIV/0!</v>",              "#DIV/0!"s},
         // Booleans: only "1" is true.
@@ -291,6 +294,7 @@ TEST(XlsxDecoderTest, ConvertsCellValuesByTypeAndFormat) {
         {"",                 "<v>42.0</v>",                 42.0},
         {"",                 "<v>4.2E1</v>",                42.0},
         {"",                 "<f>B1*2</f><v>84</v>",        integer(84)},
+        {"",                 "<v>4<!--x-->2</v><v>3</v>",   integer(42)},
         {"",                 "<v>99999999999999999999</v>", 1e20},
         // Custom codes the decoder knows.
         {R"(s="4")",         "<v>3</v>",                    "3"s},
@@ -354,13 +358,13 @@ TEST(XlsxDecoderTest, RejectsValuesThatCannotBeRead) {
                 ThrowsMessage<core::FormatError>(StrEq("not an integer: ''")));
     // Indexes outside their lists.
     EXPECT_THAT(
-        decodeCell(R"(t="s")", "<v>6</v>"),
+        decodeCell(R"(t="s")", "<v>7</v>"),
         ThrowsMessage<core::RangeError>(StrEq(
-            "shared string index 6 of cell 'A1' in sheet 'S' is outside the 6 shared strings")));
+            "shared string index 7 of cell 'A1' in sheet 'S' is outside the 7 shared strings")));
     EXPECT_THAT(
         decodeCell(R"(t="s")", "<v>-1</v>"),
         ThrowsMessage<core::RangeError>(StrEq(
-            "shared string index -1 of cell 'A1' in sheet 'S' is outside the 6 shared strings")));
+            "shared string index -1 of cell 'A1' in sheet 'S' is outside the 7 shared strings")));
     EXPECT_THAT(decodeCell(R"(s="17")", "<v>1</v>"),
                 ThrowsMessage<core::RangeError>(StrEq(
                     "style index 17 of cell 'A1' in sheet 'S' is outside the 17 cell formats")));

@@ -179,6 +179,8 @@ struct XlsxDecoder::State {
     [[nodiscard]] const CellStyle* cellStyle(const CellAttributes& attributes) const;
 
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
+    /// The values of the element's text children, each with CR LF made LF.
+    [[nodiscard]] static std::string parseValue(core::XmlNode element);
     /// Appends the value of one text node, with CR LF made LF.
     static void appendText(std::string& out, std::string_view value);
     [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
@@ -253,7 +255,13 @@ void XlsxDecoder::State::parseSharedStrings() {
     public:
         explicit Reader(std::vector<std::string>& texts) : texts_(texts) {}
 
+        /// Set when the texts have been taken from the tree and the events are to be ignored.
+        bool done = false;
+
         void startElement(std::string_view name, const core::XmlAttributes&) override {
+            if (done) {
+                return;
+            }
             ++depth_;
             if (name == "si") {
                 if (siDepth_ != 0) {
@@ -269,6 +277,9 @@ void XlsxDecoder::State::parseSharedStrings() {
             }
         }
         void endElement() override {
+            if (done) {
+                return;
+            }
             if (depth_ == tDepth_) {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
@@ -278,16 +289,11 @@ void XlsxDecoder::State::parseSharedStrings() {
             --depth_;
         }
         void text(std::string_view value) override {
-            if (tDepth_ != 0 && depth_ == tDepth_) {
+            if (!done && tDepth_ != 0 && depth_ == tDepth_) {
                 appendText(item_, value);
             }
         }
         void otherNode(core::XmlNode::Kind, std::string_view) override {}
-
-        void reset() {
-            item_.clear();
-            depth_ = siDepth_ = tDepth_ = 0;
-        }
 
     private:
         std::vector<std::string>& texts_;
@@ -297,10 +303,28 @@ void XlsxDecoder::State::parseSharedStrings() {
         std::size_t tDepth_ = 0;
     };
     Reader reader(sharedStrings);
-    core::readXmlPart(decoder.archive(), partName(*sharedStringsTarget), reader, [&] {
-        sharedStrings.clear();
-        reader.reset();
-    });
+    core::readXmlPart(decoder.archive(), partName(*sharedStringsTarget), reader,
+                      [&](const core::XmlDocument& part) {
+                          sharedStrings.clear();
+                          for (const auto& item : part.root().descendants("si")) {
+                              std::string text;
+                              for (const auto& run : item.descendants("t")) {
+                                  text += parseValue(run);
+                              }
+                              sharedStrings.push_back(std::move(text));
+                          }
+                          reader.done = true;
+                      });
+}
+
+std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
+    std::string text;
+    for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata) {
+            appendText(text, child.value());
+        }
+    }
+    return text;
 }
 
 void XlsxDecoder::State::parseContent() {
@@ -446,7 +470,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
 
     const std::uint64_t textBytesBefore = textBytes;
     Reader reader(*this, table, name);
-    const bool found = core::readXmlPart(decoder.archive(), path, reader, [&] {
+    const bool found = core::readXmlPart(decoder.archive(), path, reader, [&](const core::XmlDocument&) {
         table = SpreadsheetTable{};
         textBytes = textBytesBefore;
         reader.reset();

@@ -87,11 +87,13 @@ private:
 
 /// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
 /// part is never held whole. When that fails in any way (a reader error, a malformed or
-/// unusual document, or an exception of the events themselves), restart is called and the part
-/// is read again as a tree (ZipArchive::read, XmlDocument::parse, walk): the events, the result
-/// and every error are then exactly those of the tree. Returns false, showing nothing, when the
-/// archive has no such entry.
+/// unusual document, or an exception of the events themselves, which may throw to say that a
+/// document needs the tree), the part is read again as a tree (ZipArchive::read,
+/// XmlDocument::parse), restart is called with it, and its nodes are shown by walk: the result
+/// and every error are then those of the tree. restart starts the events afresh, and may
+/// instead do their work on the tree itself. Returns false, showing nothing, when the archive
+/// has no such entry.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void()>& restart);
+                 const std::function<void(const XmlDocument&)>& restart);
 
 }  // namespace zarnik::core
