@@ -6,6 +6,7 @@
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/Xml.h"
+#include "zarnik/core/XmlEvents.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -133,6 +134,48 @@ std::vector<XmlNode> findTables(const XmlNode& document) {
     return tables;
 }
 
+/// The value a cell's attributes decide, or nothing when its paragraphs decide. attribute(name)
+/// gives an attribute's value or nothing.
+template <class Attribute>
+std::optional<CellValue> typedValue(std::string_view element, const Attribute& attribute) {
+    const auto required = [&](std::string_view name) {
+        if (auto value = attribute(name)) {
+            return *value;
+        }
+        throw core::XmlError("element '" + std::string(element) + "' without attribute '" +
+                             std::string(name) + "'");
+    };
+    const std::optional<std::string_view> type = attribute("office:value-type");
+    if (type == "float" || type == "percentage" || type == "currency") {
+        const core::Number number = core::parseNumber(required("office:value"));
+        if (attribute("table:formula") == kTrueFormula) {
+            return std::visit([](auto n) { return CellValue(n == 1); }, number);
+        }
+        return std::visit([](auto n) { return CellValue(n); }, number);
+    }
+    if (type == "boolean") {
+        return core::Utf8::toLower(required("office:boolean-value")) == "true";
+    }
+    if (type == "date") {
+        return detail::odsDateText(required("office:date-value"));
+    }
+    if (type == "time") {
+        return detail::odsTimeText(required("office:time-value"));
+    }
+    return std::nullopt;
+}
+
+/// A row as the stream reads it: the values and styles of its cells up to its last cell with a
+/// value, and the repetition counts as written, read only for rows that are kept.
+struct StreamRow {
+    std::vector<CellValue> values;
+    std::vector<const CellStyle*> styles;
+    std::optional<std::string> repeatedText;
+    /// Cell index and count text of the cells that carry a repetition count.
+    std::vector<std::pair<std::size_t, std::string>> cellRepeatedTexts;
+    std::vector<std::int64_t> repeated;
+};
+
 /// The cells of one row element up to its last cell with a value, with their values read once.
 struct RowCells {
     std::vector<XmlNode> cells;
@@ -151,8 +194,11 @@ struct OdsDecoder::State {
     void parseTable(const XmlNode& element, const std::string& name);
     static std::vector<XmlNode> findRows(const XmlNode& table);
     RowCells readRowCells(const XmlNode& row) const;
-    void checkTableSize(std::string_view name, const std::vector<RowCells>& rows,
+    template <class Rows>
+    void checkTableSize(std::string_view name, const Rows& rows,
                         const std::vector<std::int64_t>& rowsRepeated);
+    bool streamContent();
+    void finishStreamTable(std::vector<StreamRow>& rows, const std::string& name);
     void parseRow(const RowCells& row, std::int64_t repeated, SpreadsheetTable& table) const;
     static std::int64_t getRowRepeated(const XmlNode& row);
     static std::vector<XmlNode> findCells(const XmlNode& row);
@@ -179,13 +225,244 @@ OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits)
 OdsDecoder::~OdsDecoder() = default;
 
 void OdsDecoder::State::parseContent() {
-    // An absent part reads as no bytes, which the XML parser refuses like an empty one.
-    const std::optional<std::string_view> bytes = decoder.archive().read("content.xml");
-    const core::XmlDocument document = core::XmlDocument::parse(bytes.value_or(std::string_view()));
-    parseStyles(document);
-    for (const XmlNode& table : findTables(document.root())) {
-        parseTable(table, trimmed(requiredAttribute(table, "table:name")));
+    if (!streamContent()) {
+        // An absent part reads as no bytes, which the XML parser refuses like an empty one.
+        (void)core::XmlDocument::parse(std::string_view());
     }
+}
+
+/// Reads content.xml as it inflates: styles first, then each table row by row, so that only the
+/// cells of the current table are held, never the part or a tree of it. A document whose
+/// styles follow a table, or whose tables or rows nest, is read as a tree instead.
+bool OdsDecoder::State::streamContent() {
+    class Reader final : public core::XmlEvents {
+    public:
+        explicit Reader(State& state) : state_(state) {}
+
+        /// Set when the tree has been decoded instead and the events are to be ignored.
+        bool done = false;
+
+        void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+            if (done) {
+                return;
+            }
+            const std::size_t depth = depth_++;
+            if (styleDepth_ != 0) {
+                if (name == "style:style" || name == "table:table") {
+                    throw needsTree();
+                }
+                if (!styleHasProperties_ && name == "style:table-cell-properties") {
+                    styleHasProperties_ = true;
+                    keep(styleBackground_, attributes.find("fo:background-color"));
+                }
+            } else if (name == "style:style") {
+                if (sawTable_) {
+                    throw needsTree();
+                }
+                styleDepth_ = depth_;
+                styleName_ = required(name, attributes, "style:name");
+                (void)required(name, attributes, "style:family");
+                styleHasProperties_ = false;
+            } else if (name == "table:table") {
+                if (tableDepth_ != 0) {
+                    throw needsTree();
+                }
+                sawTable_ = true;
+                tableDepth_ = depth_;
+                tableName_ = trimmed(required(name, attributes, "table:name"));
+                rows_.clear();
+            } else if (tableDepth_ != 0) {
+                inTable(name, attributes, depth);
+            }
+        }
+        void endElement() override {
+            if (done) {
+                return;
+            }
+            const std::size_t depth = depth_--;
+            if (depth == paragraphDepth_) {
+                paragraphDepth_ = 0;
+            } else if (depth == cellDepth_) {
+                cellDepth_ = 0;
+                endCell();
+            } else if (depth == rowDepth_) {
+                rowDepth_ = 0;
+                auto& row = rows_.back();
+                while (!row.values.empty() &&
+                       std::holds_alternative<std::monostate>(row.values.back())) {
+                    row.values.pop_back();
+                    row.styles.pop_back();
+                }
+            } else if (depth == tableDepth_) {
+                tableDepth_ = 0;
+                state_.finishStreamTable(rows_, tableName_);
+            } else if (depth == styleDepth_) {
+                styleDepth_ = 0;
+                if (styleHasProperties_) {
+                    const CellStyle* cellStyle = &defaultCellStyle();
+                    if (styleBackground_) {
+                        cellStyle = &state_.cellStyles.emplace_back(
+                            CellStyle{"FF000000", backgroundColor(*styleBackground_)});
+                    }
+                    state_.cellStylesByName.set(styleName_, cellStyle);
+                }
+            }
+        }
+        void text(std::string_view value) override {
+            if (!done && paragraphDepth_ != 0) {
+                cellText_ += normalizeNewLine(value);
+            }
+        }
+        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+    private:
+        static core::XmlError needsTree() { return core::XmlError("read as a tree"); }
+
+        static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
+            slot = value ? std::optional<std::string>(*value) : std::nullopt;
+        }
+
+        static std::string required(std::string_view element,
+                                    const core::XmlAttributes& attributes, std::string_view name) {
+            if (auto value = attributes.find(name)) {
+                return std::string(*value);
+            }
+            throw core::XmlError("element '" + std::string(element) + "' without attribute '" +
+                                 std::string(name) + "'");
+        }
+
+        /// An element inside the current table that opens at depth.
+        void inTable(std::string_view name, const core::XmlAttributes& attributes,
+                     std::size_t depth) {
+            if (name == "table:table-row") {
+                // Rows at any depth belong to the table; a row inside a row would need the tree
+                // to order them.
+                if (rowDepth_ != 0) {
+                    throw needsTree();
+                }
+                rowDepth_ = depth_;
+                StreamRow& row = rows_.emplace_back();
+                keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
+            } else if (rowDepth_ != 0 && depth == rowDepth_ &&
+                       (name == "table:table-cell" || name == "table:covered-table-cell")) {
+                startCell(name, attributes);
+            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" &&
+                       !cellTyped_) {
+                if (paragraphs_++ != 0) {
+                    cellText_ += '\n';
+                }
+                paragraphDepth_ = depth_;
+            }
+        }
+
+        void startCell(std::string_view name, const core::XmlAttributes& attributes) {
+            cellDepth_ = depth_;
+            StreamRow& row = rows_.back();
+            const CellStyle* style = &defaultCellStyle();
+            if (auto styleName = attributes.find("table:style-name")) {
+                if (const CellStyle* const* found = state_.cellStylesByName.find(*styleName)) {
+                    style = *found;
+                }
+            }
+            row.styles.push_back(style);
+            if (auto repeated = attributes.find("table:number-columns-repeated")) {
+                row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
+            }
+            std::optional<CellValue> value = typedValue(
+                name, [&](std::string_view attribute) { return attributes.find(attribute); });
+            cellTyped_ = value.has_value();
+            row.values.push_back(value ? std::move(*value) : CellValue());
+            paragraphs_ = 0;
+            cellText_.clear();
+        }
+
+        void endCell() {
+            if (!cellTyped_ && paragraphs_ != 0) {
+                rows_.back().values.back() = cellText_;
+            }
+        }
+
+        State& state_;
+        std::size_t depth_ = 0;
+        bool sawTable_ = false;
+        // The style being read.
+        std::size_t styleDepth_ = 0;
+        std::string styleName_;
+        bool styleHasProperties_ = false;
+        std::optional<std::string> styleBackground_;
+        // The table, row, cell and paragraph being read; a depth of 0 means none.
+        std::size_t tableDepth_ = 0;
+        std::string tableName_;
+        std::vector<StreamRow> rows_;
+        std::size_t rowDepth_ = 0;
+        std::size_t cellDepth_ = 0;
+        bool cellTyped_ = false;
+        std::size_t paragraphs_ = 0;
+        std::size_t paragraphDepth_ = 0;
+        std::string cellText_;
+    };
+
+    Reader reader(*this);
+    return core::readXmlPart(decoder.archive(), "content.xml", reader,
+                             [&](const core::XmlDocument& document) {
+                                 reader.done = true;
+                                 decoder.mutableTables().clear();
+                                 cellStylesByName.clear();
+                                 workbookCells = 0;
+                                 parseStyles(document);
+                                 for (const XmlNode& table : findTables(document.root())) {
+                                     parseTable(table,
+                                                trimmed(requiredAttribute(table, "table:name")));
+                                 }
+                             });
+}
+
+void OdsDecoder::State::finishStreamTable(std::vector<StreamRow>& rows, const std::string& name) {
+    // Trailing empty rows go before any repetition is looked at, so their counts cost nothing.
+    while (!rows.empty() && rows.back().values.empty()) {
+        rows.pop_back();
+    }
+    std::vector<std::int64_t> rowsRepeated;
+    rowsRepeated.reserve(rows.size());
+    for (StreamRow& row : rows) {
+        rowsRepeated.push_back(row.repeatedText ? core::parseInteger(*row.repeatedText) : 1);
+        row.repeated.assign(row.values.size(), 1);
+        for (const auto& [index, text] : row.cellRepeatedTexts) {
+            if (index < row.values.size()) {
+                row.repeated[index] = core::parseInteger(text);
+            }
+        }
+    }
+    checkTableSize(name, rows, rowsRepeated);
+
+    SpreadsheetTable table;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        StreamRow& row = rows[i];
+        ValueRow values;
+        CellStyleRow styles;
+        for (std::size_t j = 0; j < row.values.size(); ++j) {
+            values.insert(values.end(), copies(row.repeated[j]), row.values[j]);
+            styles.insert(styles.end(), copies(row.repeated[j]), row.styles[j]);
+            countFilledColumn(table, values, row.values[j]);
+        }
+        // The row's cells are no longer needed once its values are copied.
+        row = StreamRow{};
+        const std::uint64_t count = copies(rowsRepeated[i]);
+        if (count == 0) {
+            countFilledRow(table, values);
+            continue;
+        }
+        for (std::uint64_t copy = 1; copy < count; ++copy) {
+            table.rows.push_back(values);
+            table.styleRows.push_back(styles);
+        }
+        table.rows.push_back(std::move(values));
+        table.styleRows.push_back(std::move(styles));
+        countFilledRow(table, table.rows.back());
+    }
+    rows.clear();
+    decoder.normalizeTable(table, name);
+    decoder.mutableTables().set(name, std::move(table));
 }
 
 void OdsDecoder::State::parseStyles(const core::XmlDocument& document) {
@@ -257,7 +534,8 @@ RowCells OdsDecoder::State::readRowCells(const XmlNode& row) const {
 /// Refuses, before anything is expanded, a table whose repetitions would make it larger than any
 /// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
 /// billions of cells between two values.
-void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<RowCells>& rows,
+template <class Rows>
+void OdsDecoder::State::checkTableSize(std::string_view name, const Rows& rows,
                                        const std::vector<std::int64_t>& rowsRepeated) {
     std::uint64_t rowCount = 0;
     std::uint64_t columnCount = 0;
@@ -341,22 +619,10 @@ std::int64_t OdsDecoder::State::getCellRepeated(const XmlNode& cell) {
 }
 
 CellValue OdsDecoder::State::readCell(const XmlNode& cell) {
-    const std::optional<std::string_view> type = cell.attribute("office:value-type");
-    if (type == "float" || type == "percentage" || type == "currency") {
-        const core::Number number = core::parseNumber(requiredAttribute(cell, "office:value"));
-        if (cell.attribute("table:formula") == kTrueFormula) {
-            return std::visit([](auto n) { return CellValue(n == 1); }, number);
-        }
-        return std::visit([](auto n) { return CellValue(n); }, number);
-    }
-    if (type == "boolean") {
-        return core::Utf8::toLower(requiredAttribute(cell, "office:boolean-value")) == "true";
-    }
-    if (type == "date") {
-        return detail::odsDateText(requiredAttribute(cell, "office:date-value"));
-    }
-    if (type == "time") {
-        return detail::odsTimeText(requiredAttribute(cell, "office:time-value"));
+    if (auto value = typedValue(cell.name(), [&](std::string_view name) {
+            return cell.attribute(name);
+        })) {
+        return std::move(*value);
     }
     const std::vector<XmlNode> paragraphs = cell.childElements("text:p");
     if (paragraphs.empty()) {
