@@ -282,6 +282,16 @@ TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {
     EXPECT_EQ(table.styleRows[0][9], table.styleRows[0][0]);
 }
 
+// Styles are looked up in the whole document, wherever they stand.
+TEST(OdsDecoderTest, StylesAfterTheTablesStillColourTheirCells) {
+    const std::string body =
+        tableXml("S", rowXml(textCell("1", R"(table:style-name="late")"))) +
+        R"(<style:style style:name="late" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#123456"/></style:style>)";
+    const auto decoder = decode(contentXml(body));
+    EXPECT_EQ(backgroundsOf(decoder->tables().front().second), (Backgrounds{{"FF123456"}}));
+}
+
 TEST(OdsDecoderTest, StylePointersSurviveManyStyles) {
     // Hundreds of styles must not move the ones the early cells point to.
     std::string styles;
