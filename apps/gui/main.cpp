@@ -1,5 +1,6 @@
 #include "MyApp.h"
 
+#include "zarnik/core/LargePageHeap.h"
 #include "zarnik/importer/DataFolder.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ std::filesystem::path toPath(const QString& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    zarnik::core::useLargePageHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("multipress-import-gui"));
     QApplication::setApplicationVersion(QStringLiteral(ZARNIK_VERSION));
