@@ -181,6 +181,22 @@ TEST(ReadXmlPartTest, StreamsAPartAndLeavesTheOddOnesToTheTree) {
     EXPECT_EQ(absent.recorder.log, "");
 }
 
+// A part that inflates in many pieces, with text and markup cut at every border.
+TEST(ReadXmlPartTest, ShowsABigPartInOrder) {
+    std::string document = "<rows>";
+    for (int i = 0; i < 60'000; ++i) {
+        document += "<row r=\"" + std::to_string(i) + "\" s=\"x\"><c>" + std::to_string(i * 7) +
+                    "</c><![CDATA[" + std::to_string(i) + "]]><!--c--></row>\n";
+    }
+    document += "</rows>";
+    ZipArchive archive = ZipArchive::open(makeZip({{"big", document}}));
+
+    PartReading reading;
+    EXPECT_TRUE(reading.read(archive, "big"));
+    EXPECT_EQ(reading.restarts, 0);
+    EXPECT_EQ(reading.recorder.log, treeEvents(document));
+}
+
 // Every failure is the tree's own, whatever the stream met first.
 TEST(ReadXmlPartTest, FailsWithTheTreesError) {
     ZipArchive archive = ZipArchive::open(makeZip({

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +20,13 @@ public:
     /// pairs: name, value, name, value, ..., then a null pointer.
     explicit XmlAttributes(const char* const* pairs) noexcept : pairs_(pairs) {}
 
-    /// Value of the first attribute whose qualified name equals name, or nothing.
+    /// Value of the first attribute whose qualified name equals name (which holds no NUL), or
+    /// nothing.
     [[nodiscard]] std::optional<std::string_view> find(std::string_view name) const noexcept {
         for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
-            if (name == *pair) {
+            // Compared in place: most names differ early, so no length is taken.
+            if (std::strncmp(*pair, name.data(), name.size()) == 0 &&
+                (*pair)[name.size()] == '\0') {
                 return std::string_view(pair[1]);
             }
         }
