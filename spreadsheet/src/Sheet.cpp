@@ -240,6 +240,7 @@ IndexMap defaultRowIndexer(const Sheet& sheet) {
         return map;
     }
     // A repeated first-cell text keeps its first position and maps to its last row.
+    map.reserve(sheet.data().size());
     std::int64_t number = 0;
     for (const Row& row : sheet.data()) {
         map.set(row.front(), number++);

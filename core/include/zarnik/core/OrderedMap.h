@@ -60,6 +60,11 @@ public:
         entries_.clear();
         positions_.clear();
     }
+    /// Makes room for count keys at once, so filling the map rehashes nothing.
+    void reserve(std::size_t count) {
+        entries_.reserve(count);
+        positions_.reserve(count);
+    }
 
     [[nodiscard]] const_iterator begin() const noexcept { return entries_.begin(); }
     [[nodiscard]] const_iterator end() const noexcept { return entries_.end(); }
