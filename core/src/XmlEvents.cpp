@@ -4,7 +4,6 @@
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/ZipArchive.h"
 
-#include <climits>
 #include <exception>
 #include <string>
 #include <vector>

@@ -32,12 +32,16 @@ constexpr std::uint64_t kMaxSheetColumns = 16'384;
 /// The formula a spreadsheet program writes for a cell that holds the boolean true as a number.
 constexpr std::string_view kTrueFormula = "of:=TRUE()";
 
+core::XmlError missingAttribute(std::string_view element, std::string_view name) {
+    return core::XmlError("element '" + std::string(element) + "' without attribute '" +
+                          std::string(name) + "'");
+}
+
 std::string_view requiredAttribute(const XmlNode& element, std::string_view name) {
     if (auto value = element.attribute(name)) {
         return *value;
     }
-    throw core::XmlError("element '" + std::string(element.name()) + "' without attribute '" +
-                         std::string(name) + "'");
+    throw missingAttribute(element.name(), name);
 }
 
 bool isWhiteSpace(char32_t c) noexcept {
@@ -142,8 +146,7 @@ std::optional<CellValue> typedValue(std::string_view element, const Attribute& a
         if (auto value = attribute(name)) {
             return *value;
         }
-        throw core::XmlError("element '" + std::string(element) + "' without attribute '" +
-                             std::string(name) + "'");
+        throw missingAttribute(element, name);
     };
     const std::optional<std::string_view> type = attribute("office:value-type");
     if (type == "float" || type == "percentage" || type == "currency") {
@@ -165,22 +168,15 @@ std::optional<CellValue> typedValue(std::string_view element, const Attribute& a
     return std::nullopt;
 }
 
-/// A row as the stream reads it: the values and styles of its cells up to its last cell with a
-/// value, and the repetition counts as written, read only for rows that are kept.
-struct StreamRow {
+/// A row element as read, from the stream or from the tree: the values and styles of its cells
+/// up to its last cell with a value, and the repetition counts as written, read only for rows
+/// that are kept.
+struct TableRow {
     std::vector<CellValue> values;
     std::vector<const CellStyle*> styles;
     std::optional<std::string> repeatedText;
     /// Cell index and count text of the cells that carry a repetition count.
     std::vector<std::pair<std::size_t, std::string>> cellRepeatedTexts;
-    std::vector<std::int64_t> repeated;
-};
-
-/// The cells of one row element up to its last cell with a value, with their values read once.
-struct RowCells {
-    std::vector<XmlNode> cells;
-    std::vector<CellValue> values;
-    /// Repetition count of each cell, read only for rows that are kept.
     std::vector<std::int64_t> repeated;
 };
 
@@ -191,20 +187,17 @@ struct OdsDecoder::State {
 
     void parseContent();
     void parseStyles(const core::XmlDocument& document);
+    bool streamContent();
     void parseTable(const XmlNode& element, const std::string& name);
     static std::vector<XmlNode> findRows(const XmlNode& table);
-    RowCells readRowCells(const XmlNode& row) const;
-    template <class Rows>
-    void checkTableSize(std::string_view name, const Rows& rows,
+    [[nodiscard]] TableRow readRow(const XmlNode& row) const;
+    /// Expands the rows of a table, the last one read, into its table.
+    void finishTable(std::vector<TableRow>& rows, const std::string& name);
+    void checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
                         const std::vector<std::int64_t>& rowsRepeated);
-    bool streamContent();
-    void finishStreamTable(std::vector<StreamRow>& rows, const std::string& name);
-    void parseRow(const RowCells& row, std::int64_t repeated, SpreadsheetTable& table) const;
-    static std::int64_t getRowRepeated(const XmlNode& row);
+    /// The style of a cell with that style name; the default style for none or an unknown one.
+    [[nodiscard]] const CellStyle* styleNamed(std::optional<std::string_view> name) const;
     static std::vector<XmlNode> findCells(const XmlNode& row);
-    void parseCell(const XmlNode& cell, const CellValue& value, std::int64_t repeated,
-                   SpreadsheetTable& table, ValueRow& values, CellStyleRow& styles) const;
-    static std::int64_t getCellRepeated(const XmlNode& cell);
     static CellValue readCell(const XmlNode& cell);
     static std::string readString(const XmlNode& element);
 
@@ -295,7 +288,7 @@ bool OdsDecoder::State::streamContent() {
                 }
             } else if (depth == tableDepth_) {
                 tableDepth_ = 0;
-                state_.finishStreamTable(rows_, tableName_);
+                state_.finishTable(rows_, tableName_);
             } else if (depth == styleDepth_) {
                 styleDepth_ = 0;
                 if (styleHasProperties_) {
@@ -310,7 +303,7 @@ bool OdsDecoder::State::streamContent() {
         }
         void text(std::string_view value) override {
             if (!done && paragraphDepth_ != 0) {
-                cellText_ += normalizeNewLine(value);
+                appendNormalizedNewLine(cellText_, value);
             }
         }
         void otherNode(core::XmlNode::Kind, std::string_view) override {}
@@ -327,8 +320,7 @@ bool OdsDecoder::State::streamContent() {
             if (auto value = attributes.find(name)) {
                 return std::string(*value);
             }
-            throw core::XmlError("element '" + std::string(element) + "' without attribute '" +
-                                 std::string(name) + "'");
+            throw missingAttribute(element, name);
         }
 
         /// An element inside the current table that opens at depth.
@@ -341,7 +333,7 @@ bool OdsDecoder::State::streamContent() {
                     throw needsTree();
                 }
                 rowDepth_ = depth_;
-                StreamRow& row = rows_.emplace_back();
+                TableRow& row = rows_.emplace_back();
                 keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
             } else if (rowDepth_ != 0 && depth == rowDepth_ &&
                        (name == "table:table-cell" || name == "table:covered-table-cell")) {
@@ -357,14 +349,8 @@ bool OdsDecoder::State::streamContent() {
 
         void startCell(std::string_view name, const core::XmlAttributes& attributes) {
             cellDepth_ = depth_;
-            StreamRow& row = rows_.back();
-            const CellStyle* style = &defaultCellStyle();
-            if (auto styleName = attributes.find("table:style-name")) {
-                if (const CellStyle* const* found = state_.cellStylesByName.find(*styleName)) {
-                    style = *found;
-                }
-            }
-            row.styles.push_back(style);
+            TableRow& row = rows_.back();
+            row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
             if (auto repeated = attributes.find("table:number-columns-repeated")) {
                 row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
             }
@@ -393,7 +379,7 @@ bool OdsDecoder::State::streamContent() {
         // The table, row, cell and paragraph being read; a depth of 0 means none.
         std::size_t tableDepth_ = 0;
         std::string tableName_;
-        std::vector<StreamRow> rows_;
+        std::vector<TableRow> rows_;
         std::size_t rowDepth_ = 0;
         std::size_t cellDepth_ = 0;
         bool cellTyped_ = false;
@@ -417,14 +403,14 @@ bool OdsDecoder::State::streamContent() {
                              });
 }
 
-void OdsDecoder::State::finishStreamTable(std::vector<StreamRow>& rows, const std::string& name) {
+void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
     // Trailing empty rows go before any repetition is looked at, so their counts cost nothing.
     while (!rows.empty() && rows.back().values.empty()) {
         rows.pop_back();
     }
     std::vector<std::int64_t> rowsRepeated;
     rowsRepeated.reserve(rows.size());
-    for (StreamRow& row : rows) {
+    for (TableRow& row : rows) {
         rowsRepeated.push_back(row.repeatedText ? core::parseInteger(*row.repeatedText) : 1);
         row.repeated.assign(row.values.size(), 1);
         for (const auto& [index, text] : row.cellRepeatedTexts) {
@@ -437,7 +423,7 @@ void OdsDecoder::State::finishStreamTable(std::vector<StreamRow>& rows, const st
 
     SpreadsheetTable table;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        StreamRow& row = rows[i];
+        TableRow& row = rows[i];
         ValueRow values;
         CellStyleRow styles;
         for (std::size_t j = 0; j < row.values.size(); ++j) {
@@ -446,7 +432,7 @@ void OdsDecoder::State::finishStreamTable(std::vector<StreamRow>& rows, const st
             countFilledColumn(table, values, row.values[j]);
         }
         // The row's cells are no longer needed once its values are copied.
-        row = StreamRow{};
+        row = TableRow{};
         const std::uint64_t count = copies(rowsRepeated[i]);
         if (count == 0) {
             countFilledRow(table, values);
@@ -483,32 +469,11 @@ void OdsDecoder::State::parseStyles(const core::XmlDocument& document) {
 }
 
 void OdsDecoder::State::parseTable(const XmlNode& element, const std::string& name) {
-    const std::vector<XmlNode> rowElements = findRows(element);
-    std::vector<RowCells> rows;
-    rows.reserve(rowElements.size());
-    for (const XmlNode& row : rowElements) {
-        rows.push_back(readRowCells(row));
+    std::vector<TableRow> rows;
+    for (const XmlNode& row : findRows(element)) {
+        rows.push_back(readRow(row));
     }
-    // Trailing empty rows go before any repetition is looked at, so their counts cost nothing.
-    while (!rows.empty() && rows.back().cells.empty()) {
-        rows.pop_back();
-    }
-    std::vector<std::int64_t> rowsRepeated;
-    rowsRepeated.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rowsRepeated.push_back(getRowRepeated(rowElements[i]));
-        for (const XmlNode& cell : rows[i].cells) {
-            rows[i].repeated.push_back(getCellRepeated(cell));
-        }
-    }
-    checkTableSize(name, rows, rowsRepeated);
-
-    SpreadsheetTable table;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        parseRow(rows[i], rowsRepeated[i], table);
-    }
-    decoder.normalizeTable(table, name);
-    decoder.mutableTables().set(name, std::move(table));
+    finishTable(rows, name);
 }
 
 std::vector<XmlNode> OdsDecoder::State::findRows(const XmlNode& table) {
@@ -517,16 +482,21 @@ std::vector<XmlNode> OdsDecoder::State::findRows(const XmlNode& table) {
     return table.descendants("table:table-row");
 }
 
-RowCells OdsDecoder::State::readRowCells(const XmlNode& row) const {
-    RowCells result;
-    result.cells = findCells(row);
-    result.values.reserve(result.cells.size());
-    for (const XmlNode& cell : result.cells) {
+TableRow OdsDecoder::State::readRow(const XmlNode& row) const {
+    TableRow result;
+    if (auto repeated = row.attribute("table:number-rows-repeated")) {
+        result.repeatedText = std::string(*repeated);
+    }
+    for (const XmlNode& cell : findCells(row)) {
+        if (auto repeated = cell.attribute("table:number-columns-repeated")) {
+            result.cellRepeatedTexts.emplace_back(result.values.size(), std::string(*repeated));
+        }
         result.values.push_back(readCell(cell));
+        result.styles.push_back(styleNamed(cell.attribute("table:style-name")));
     }
     while (!result.values.empty() && std::holds_alternative<std::monostate>(result.values.back())) {
         result.values.pop_back();
-        result.cells.pop_back();
+        result.styles.pop_back();
     }
     return result;
 }
@@ -534,8 +504,7 @@ RowCells OdsDecoder::State::readRowCells(const XmlNode& row) const {
 /// Refuses, before anything is expanded, a table whose repetitions would make it larger than any
 /// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
 /// billions of cells between two values.
-template <class Rows>
-void OdsDecoder::State::checkTableSize(std::string_view name, const Rows& rows,
+void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
                                        const std::vector<std::int64_t>& rowsRepeated) {
     std::uint64_t rowCount = 0;
     std::uint64_t columnCount = 0;
@@ -569,25 +538,6 @@ void OdsDecoder::State::checkTableSize(std::string_view name, const Rows& rows,
     }
 }
 
-void OdsDecoder::State::parseRow(const RowCells& row, std::int64_t repeated,
-                                 SpreadsheetTable& table) const {
-    ValueRow values;
-    CellStyleRow styles;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        parseCell(row.cells[i], row.values[i], row.repeated[i], table, values, styles);
-    }
-    for (std::uint64_t copy = 0; copy < copies(repeated); ++copy) {
-        table.rows.push_back(values);
-        table.styleRows.push_back(styles);
-    }
-    countFilledRow(table, values);
-}
-
-std::int64_t OdsDecoder::State::getRowRepeated(const XmlNode& row) {
-    const auto repeated = row.attribute("table:number-rows-repeated");
-    return repeated ? core::parseInteger(*repeated) : 1;
-}
-
 std::vector<XmlNode> OdsDecoder::State::findCells(const XmlNode& row) {
     std::vector<XmlNode> cells;
     for (const XmlNode& child : row.childNodes()) {
@@ -599,23 +549,13 @@ std::vector<XmlNode> OdsDecoder::State::findCells(const XmlNode& row) {
     return cells;
 }
 
-void OdsDecoder::State::parseCell(const XmlNode& cell, const CellValue& value,
-                                  std::int64_t repeated, SpreadsheetTable& table, ValueRow& values,
-                                  CellStyleRow& styles) const {
-    const CellStyle* style = &defaultCellStyle();
-    if (auto styleName = cell.attribute("table:style-name")) {
-        if (const CellStyle* const* found = cellStylesByName.find(*styleName)) {
-            style = *found;
+const CellStyle* OdsDecoder::State::styleNamed(std::optional<std::string_view> name) const {
+    if (name) {
+        if (const CellStyle* const* found = cellStylesByName.find(*name)) {
+            return *found;
         }
     }
-    values.insert(values.end(), copies(repeated), value);
-    styles.insert(styles.end(), copies(repeated), style);
-    countFilledColumn(table, values, value);
-}
-
-std::int64_t OdsDecoder::State::getCellRepeated(const XmlNode& cell) {
-    const auto repeated = cell.attribute("table:number-columns-repeated");
-    return repeated ? core::parseInteger(*repeated) : 1;
+    return &defaultCellStyle();
 }
 
 CellValue OdsDecoder::State::readCell(const XmlNode& cell) {
@@ -653,7 +593,7 @@ std::string OdsDecoder::State::readString(const XmlNode& element) {
         if (node.kind() == XmlNode::Kind::Element) {
             stack.emplace_back(node.childNodes(), 0);
         } else if (node.kind() == XmlNode::Kind::Text) {
-            text += normalizeNewLine(node.value());
+            appendNormalizedNewLine(text, node.value());
         }
     }
     return text;

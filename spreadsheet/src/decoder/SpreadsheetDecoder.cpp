@@ -121,14 +121,23 @@ void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_vie
 
 std::string SpreadsheetDecoder::normalizeNewLine(std::string_view text) {
     std::string result;
-    result.reserve(text.size());
+    appendNormalizedNewLine(result, text);
+    return result;
+}
+
+void SpreadsheetDecoder::appendNormalizedNewLine(std::string& out, std::string_view text) {
+    // Most texts hold no carriage return, and then there is nothing to normalise.
+    if (text.find('\r') == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out.reserve(out.size() + text.size());
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
         if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
             continue;
         }
-        result += text[pos];
+        out += text[pos];
     }
-    return result;
 }
 
 }  // namespace zarnik::spreadsheet

@@ -181,8 +181,6 @@ struct XlsxDecoder::State {
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
     /// The values of the element's text children, each with CR LF made LF.
     [[nodiscard]] static std::string parseValue(core::XmlNode element);
-    /// Appends the value of one text node, with CR LF made LF.
-    static void appendText(std::string& out, std::string_view value);
     [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
                                                    std::string_view sheet);
     [[nodiscard]] static std::int64_t getCellNumber(std::string_view cellId,
@@ -284,13 +282,14 @@ void XlsxDecoder::State::parseSharedStrings() {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
-                texts_.push_back(item_);
+                texts_.push_back(std::move(item_));
+                item_.clear();
             }
             --depth_;
         }
         void text(std::string_view value) override {
             if (!done && tDepth_ != 0 && depth_ == tDepth_) {
-                appendText(item_, value);
+                appendNormalizedNewLine(item_, value);
             }
         }
         void otherNode(core::XmlNode::Kind, std::string_view) override {}
@@ -321,7 +320,7 @@ std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
     std::string text;
     for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata) {
-            appendText(text, child.value());
+            appendNormalizedNewLine(text, child.value());
         }
     }
     return text;
@@ -398,7 +397,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 if (depth == tDepth_) {
                     tDepth_ = 0;
                 }
-                if (depth_ + 1 == cellDepth_) {
+                if (depth + 1 == cellDepth_) {
                     cellDepth_ = 0;
                     state_.parseCell(cell_, table_, sheet_, row_);
                 }
@@ -417,10 +416,10 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 cell_.hasChildNodes = true;
             }
             if (vDepth_ != 0 && depth_ == vDepth_ + 1) {
-                appendText(cell_.v, value);
+                appendNormalizedNewLine(cell_.v, value);
             }
             if (tDepth_ != 0 && depth_ == tDepth_ + 1) {
-                appendText(cell_.t, value);
+                appendNormalizedNewLine(cell_.t, value);
             }
         }
         void otherNode(core::XmlNode::Kind, std::string_view) override {
@@ -641,15 +640,6 @@ const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes)
     // A format the styles part does not colour (or a workbook without cell styles) keeps the
     // style row aligned with the value row; an entry without style reads like the default.
     return nullptr;
-}
-
-void XlsxDecoder::State::appendText(std::string& out, std::string_view value) {
-    // Most values hold no carriage return, and then there is nothing to normalise.
-    if (value.find('\r') == std::string_view::npos) {
-        out += value;
-    } else {
-        out += normalizeNewLine(value);
-    }
 }
 
 std::int64_t XlsxDecoder::State::getRowNumber(std::optional<std::string_view> number,

@@ -59,6 +59,8 @@ protected:
     /// grid would pass limits().maxCells.
     void normalizeTable(SpreadsheetTable& table, std::string_view name) const;
     [[nodiscard]] static std::string normalizeNewLine(std::string_view text);
+    /// Appends normalizeNewLine(text) to out without a text of its own in between.
+    static void appendNormalizedNewLine(std::string& out, std::string_view text);
 
     [[nodiscard]] core::ZipArchive& archive() noexcept { return archive_; }
     [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
