@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <string>
@@ -36,7 +37,8 @@ struct ChildOutcome {
     std::uint64_t peakBytes = 0;
 };
 
-/// The address space a case may use. AddressSanitizer reserves terabytes of address space for its
+/// The address space a case may use beyond what the child inherits from the test runner (which
+/// grows with every case run before it in the same process). AddressSanitizer reserves terabytes of address space for its
 /// shadow memory, so under it the limit is left off and only the peak resident memory tells.
 inline constexpr std::uint64_t kChildAddressSpace = std::uint64_t{1} << 30;
 
@@ -58,6 +60,14 @@ inline std::string errorKind(const std::exception& error) {
     return std::string("foreign exception ") + typeid(error).name();
 }
 
+/// The address space the calling process has mapped, from /proc/self/statm; 0 when unknown.
+inline std::uint64_t mappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 inline void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -71,8 +81,8 @@ inline void writeAll(int fd, const std::string& text) {
 
 }  // namespace detail
 
-/// Runs body in a forked child under an address-space limit of kChildAddressSpace (not under
-/// AddressSanitizer) and reports how it ended and how much memory it took. The body returns a
+/// Runs body in a forked child under an address-space limit of kChildAddressSpace more than it
+/// starts with (not under AddressSanitizer) and reports how it ended and how much memory it took. The body returns a
 /// text that describes its result, so that a test can check what a successful case produced.
 inline ChildOutcome runBounded(const std::function<std::string()>& body) {
     int channel[2];
@@ -83,7 +93,8 @@ inline ChildOutcome runBounded(const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(channel[0]);
 #ifndef ZARNIK_TEST_UNDER_ASAN
-        const rlimit limit{kChildAddressSpace, kChildAddressSpace};
+        const rlim_t bound = detail::mappedBytes() + kChildAddressSpace;
+        const rlimit limit{bound, bound};
         ::setrlimit(RLIMIT_AS, &limit);
 #endif
         std::string report;
