@@ -2,12 +2,61 @@
 
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/importer/DataFolder.h"
+#include "zarnik/importer/Worker.h"
 
 #include <QThread>
 #include <exception>
+#include <iostream>
+#include <optional>
 #include <utility>
 
 namespace zarnik::gui {
+namespace {
+
+constexpr std::uint64_t kProgressSteps = 1000;
+
+/// Passes on a step's start and each thousandth of its progress; a reader that reports every
+/// row would otherwise flood the window's event queue.
+class ProgressThrottle {
+public:
+    explicit ProgressThrottle(importer::JobProgress forward) : forward_(std::move(forward)) {}
+
+    void operator()(importer::JobStep step, std::uint64_t done, std::uint64_t total) {
+        const std::uint64_t share = total == 0 ? 0 : done * kProgressSteps / total;
+        if (step == lastStep_ && total == lastTotal_ && share == lastShare_) {
+            return;
+        }
+        lastStep_ = step;
+        lastTotal_ = total;
+        lastShare_ = share;
+        forward_(step, done, total);
+    }
+
+private:
+    importer::JobProgress forward_;
+    std::optional<importer::JobStep> lastStep_;
+    std::uint64_t lastTotal_ = 0;
+    std::uint64_t lastShare_ = 0;
+};
+
+}  // namespace
+
+const std::filesystem::path& JobPaths::of(importer::JobFile role) const noexcept {
+    switch (role) {
+        case importer::JobFile::SupplierList:
+            return leverancierFile;
+        case importer::JobFile::AccountList:
+            return ibanBicFile;
+        case importer::JobFile::None:
+        case importer::JobFile::Output:
+            break;
+    }
+    return outputFile;
+}
+
+std::filesystem::path& JobPaths::of(importer::JobFile role) noexcept {
+    return const_cast<std::filesystem::path&>(std::as_const(*this).of(role));
+}
 
 JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
     using core::FileExtension::withParent;
@@ -18,13 +67,19 @@ JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
     return paths;
 }
 
-JobOutcome runJob(importer::Worker& worker) {
+importer::JobReport runWorker(const JobPaths& paths, const importer::JobProgress& progress) {
+    importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, std::cout,
+                            progress);
+    return worker.run();
+}
+
+JobOutcome runJob(const Job& job, const JobPaths& paths, const importer::JobProgress& progress) {
     JobOutcome outcome;
-    // Only the job's thread logs while it runs, so the root sees exactly this run's records.
-    const core::ScopedLogHandler capture(
-        [&outcome](const core::LogRecord& record) { outcome.records.push_back(record); });
     try {
-        worker.run();
+        outcome.report = job(paths, progress);
+    } catch (const importer::JobError& error) {
+        outcome.error = error.what();
+        outcome.errorFile = error.file();
     } catch (const std::exception& error) {
         outcome.error = error.what();
     } catch (...) {
@@ -43,12 +98,21 @@ JobRunner::~JobRunner() {
     }
 }
 
-bool JobRunner::start(importer::Worker worker) {
+bool JobRunner::start(Job job, JobPaths paths) {
     if (thread_ != nullptr) {
         return false;
     }
-    thread_ =
-        QThread::create([this, job = std::move(worker)]() mutable { outcome_ = runJob(job); });
+    // The job's thread hands each report to this object's thread through its event queue.
+    ProgressThrottle progress(
+        [this](importer::JobStep step, std::uint64_t done, std::uint64_t total) {
+            QMetaObject::invokeMethod(
+                this, [this, step, done, total] { emit progressed(step, done, total); },
+                Qt::QueuedConnection);
+        });
+    thread_ = QThread::create([this, job = std::move(job), paths = std::move(paths),
+                               progress = std::move(progress)]() mutable {
+        outcome_ = runJob(job, paths, std::ref(progress));
+    });
     // The thread reports its end from its own side; the connection brings it to ours.
     connect(thread_, &QThread::finished, this, &JobRunner::collect);
     thread_->start();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "zarnik/core/Logger.h"
-#include "zarnik/importer/Worker.h"
+#include "zarnik/importer/JobReport.h"
 
 #include <QObject>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QThread;
 
@@ -20,26 +20,41 @@ struct JobPaths {
     std::filesystem::path outputFile;
 
     bool operator==(const JobPaths&) const = default;
+
+    /// The file of one role; JobFile::None has no file and gives the output file.
+    [[nodiscard]] const std::filesystem::path& of(importer::JobFile role) const noexcept;
+    [[nodiscard]] std::filesystem::path& of(importer::JobFile role) noexcept;
 };
 
 /// The job's files below dataFolder, composed with FileExtension::withParent. The first
 /// composition in the process sets up the standard locations and throws when they are missing.
 [[nodiscard]] JobPaths composeJobPaths(const std::filesystem::path& dataFolder);
 
+/// One run of the import job on paths: returns its report or throws its error, and tells
+/// progress each step.
+using Job = std::function<importer::JobReport(const JobPaths& paths,
+                                              const importer::JobProgress& progress)>;
+
+/// The import job itself, writing the output file whole.
+[[nodiscard]] importer::JobReport runWorker(const JobPaths& paths,
+                                            const importer::JobProgress& progress);
+
 /// What one run of the job left behind for the window.
 struct JobOutcome {
-    /// The error message of a failed run; nothing after success.
-    std::optional<std::string> error;
-    /// Every log record of the run, in the order logged.
-    std::vector<core::LogRecord> records;
+    /// The report of a successful run; nothing after a failure.
+    std::optional<importer::JobReport> report;
+    /// The error message of a failed run.
+    std::string error;
+    /// The list or file a failure concerns, when the job could tell.
+    importer::JobFile errorFile = importer::JobFile::None;
 };
 
-/// Runs the job once on the calling thread, collecting the log records of that thread's run.
-/// Never throws: a failure ends up in the outcome's error.
-[[nodiscard]] JobOutcome runJob(importer::Worker& worker);
+/// Runs job once on the calling thread. Never throws: a failure ends up in the outcome.
+[[nodiscard]] JobOutcome runJob(const Job& job, const JobPaths& paths,
+                                const importer::JobProgress& progress);
 
-/// Runs one job at a time on a thread of its own and reports its end on the thread that
-/// owns the runner.
+/// Runs one job at a time on a thread of its own and reports its progress and its end on the
+/// thread that owns the runner.
 class JobRunner : public QObject {
     Q_OBJECT
 
@@ -54,11 +69,14 @@ public:
     /// True from start() until finished() has been emitted.
     [[nodiscard]] bool isRunning() const noexcept { return thread_ != nullptr; }
 
-    /// Starts worker.run() on a new thread; returns false and does nothing while a job runs.
-    bool start(importer::Worker worker);
+    /// Starts job on paths on a new thread; returns false and does nothing while a job runs.
+    bool start(Job job, JobPaths paths);
 
 signals:
-    /// Emitted on the runner's thread once the job has ended, successfully or not.
+    /// A step has started or moved on: done of total, total 0 when the step cannot tell.
+    /// Emitted when the step changes or its share done moves by a thousandth, not for every row.
+    void progressed(zarnik::importer::JobStep step, quint64 done, quint64 total);
+    /// Emitted once the job has ended, successfully or not.
     void finished(const zarnik::gui::JobOutcome& outcome);
 
 private:

@@ -23,6 +23,11 @@ QColor MyApp::primaryColor() { return QColor(0x21, 0x96, 0xF3); }
 
 QColor MyApp::errorColor() { return QColor(0xD3, 0x2F, 0x2F); }
 
+// Dark enough to read as text on the light window background.
+QColor MyApp::warningColor() { return QColor(0xB2, 0x6A, 0x00); }
+
+QColor MyApp::successColor() { return QColor(0x2E, 0x7D, 0x32); }
+
 void MyApp::show() { homePage_->show(); }
 
 void MyApp::applyTheme(QApplication& app) {

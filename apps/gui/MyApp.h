@@ -25,8 +25,12 @@ public:
     [[nodiscard]] static QString title();
     /// The theme's primary colour, #2196F3.
     [[nodiscard]] static QColor primaryColor();
-    /// The colour of error messages.
+    /// The colour of error messages and of a failed run's outcome.
     [[nodiscard]] static QColor errorColor();
+    /// The colour of the outcome of a run that ended with findings.
+    [[nodiscard]] static QColor warningColor();
+    /// The colour of the outcome of a run without findings.
+    [[nodiscard]] static QColor successColor();
 
     [[nodiscard]] MyHomePage& homePage() noexcept { return *homePage_; }
     void show();

@@ -1,120 +1,139 @@
 #include "MyHomePage.h"
 
-#include "JobRunner.h"
+#include "FileDialogs.h"
+#include "FileRow.h"
 #include "MyApp.h"
+#include "OutcomeLine.h"
+#include "ReportText.h"
+#include "ResultView.h"
 
-#include "zarnik/importer/Worker.h"
+#include "zarnik/importer/DataFolder.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QEvent>
 #include <QFont>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextDocument>
+#include <QSettings>
+#include <QShortcut>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <iostream>
-#include <optional>
-#include <string_view>
+#include <system_error>
 #include <utility>
-#include <vector>
 
 namespace zarnik::gui {
 namespace {
 
-constexpr std::string_view kMissingAccountsPrefix = "Geen IBAN BIC voor: ";
-constexpr std::string_view kDuplicatesPrefix = "Dubbele vestigingen: ";
-constexpr int kMaxDiagnosticLines = 12;
+using importer::JobFile;
+using importer::JobStep;
 
-bool isCount(std::string_view message) {
-    return !message.empty() && std::all_of(message.begin(), message.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
+constexpr std::array<JobFile, 3> kRoles = {JobFile::SupplierList, JobFile::AccountList,
+                                           JobFile::Output};
+constexpr int kProgressMaximum = 1000;
+
+std::size_t indexOf(JobFile role) { return static_cast<std::size_t>(role) - 1; }
+
+QString settingsKey(JobFile role) {
+    switch (role) {
+        case JobFile::SupplierList:
+            return QStringLiteral("files/supplierList");
+        case JobFile::AccountList:
+            return QStringLiteral("files/accountList");
+        case JobFile::None:
+        case JobFile::Output:
+            break;
+    }
+    return QStringLiteral("files/output");
 }
 
-/// The bare numbers the job logs, in order: selected supplier rows, distinct supplier numbers,
-/// and those of them with IBAN/BIC.
-std::vector<std::string> countsOf(const std::vector<core::LogRecord>& records) {
-    std::vector<std::string> counts;
-    for (const auto& record : records) {
-        if (record.loggerName == "Worker" && isCount(record.message)) {
-            counts.push_back(record.message);
-        }
+QString roleName(JobFile role) {
+    switch (role) {
+        case JobFile::SupplierList:
+            return QStringLiteral("Supplier list");
+        case JobFile::AccountList:
+            return QStringLiteral("IBAN/BIC list");
+        case JobFile::None:
+        case JobFile::Output:
+            break;
     }
-    return counts;
+    return QStringLiteral("Output file");
 }
 
-/// The job's diagnostics worth showing: suppliers without IBAN/BIC, duplicate supplier numbers
-/// and the counts first, then every supplier with too many accounts together with those
-/// accounts. Progress notes and the full lists of supplier numbers stay in the log. So does the
-/// sheet's report of repeated headers, which every real supplier list triggers with its
-/// "*Filler*" columns.
-std::vector<std::string> diagnosticLines(const std::vector<core::LogRecord>& records) {
-    std::vector<std::string> lines;
-    for (const auto& record : records) {
-        const std::string_view message = record.message;
-        if (record.loggerName == "Worker" && (message.starts_with(kMissingAccountsPrefix) ||
-                                              message.starts_with(kDuplicatesPrefix))) {
-            lines.push_back(record.message);
-        }
+QString stepText(JobStep step) {
+    switch (step) {
+        case JobStep::ReadingSuppliers:
+            return QStringLiteral("Reading the supplier list...");
+        case JobStep::ReadingAccounts:
+            return QStringLiteral("Reading the IBAN/BIC list...");
+        case JobStep::Joining:
+            return QStringLiteral("Joining suppliers and accounts...");
+        case JobStep::Writing:
+            return QStringLiteral("Writing the output file...");
     }
-    if (const auto counts = countsOf(records); counts.size() >= 3) {
-        lines.push_back("Selected supplier rows: " + counts[0] + ", distinct supplier numbers: " +
-                        counts[1] + ", with IBAN/BIC: " + counts[2]);
-    }
-    for (const auto& record : records) {
-        if (record.loggerName == "MultipressRecord") {
-            // The accounts follow their report, one list per account that starts with a tab.
-            std::string line = record.level == core::Level::Severe ? "SEVERE: " + record.message
-                                                                   : "    " + record.message;
-            std::replace(line.begin(), line.end(), '\t', ' ');
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
+    return {};
 }
 
-QString successLine(const std::vector<core::LogRecord>& records,
-                    const std::filesystem::path& outputFile) {
-    const QString file = QString::fromStdString(outputFile.string());
-    const auto counts = countsOf(records);
-    if (counts.empty()) {
-        return QStringLiteral("Written to %1").arg(file);
-    }
-    const QString noun =
-        counts.front() == "1" ? QStringLiteral("supplier") : QStringLiteral("suppliers");
-    return QStringLiteral("%1 %2 written to %3")
-        .arg(QString::fromStdString(counts.front()), noun, file);
-}
-
-QString joinLines(const std::vector<std::string>& lines) {
-    QStringList texts;
-    for (const auto& line : lines) {
-        texts.append(QString::fromStdString(line));
-    }
-    return texts.join(QLatin1Char('\n'));
+bool isFile(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error);
 }
 
 }  // namespace
 
 MyHomePage::MyHomePage(const QString& title, std::filesystem::path dataFolder, QWidget* parent)
-    : QWidget(parent), dataFolder_(std::move(dataFolder)), runner_(new JobRunner(this)) {
+    : QWidget(parent),
+      dataFolder_(std::move(dataFolder)),
+      dialogs_(std::make_unique<NativeFileDialogs>()),
+      urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      job_(runWorker),
+      runner_(new JobRunner(this)) {
     setWindowTitle(title);
-    resize(760, 520);
+    const QSettings settings;
+    for (const auto role : kRoles) {
+        const QString chosen = settings.value(settingsKey(role)).toString();
+        if (!chosen.isEmpty()) {
+            chosen_[indexOf(role)] = toPath(chosen);
+        }
+    }
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 12, 16, 12);
+    body->setSpacing(10);
+    body->addWidget(buildFiles());
+    body->addLayout(buildActions());
+    body->addLayout(buildOutcome());
+    resultView_ = new ResultView(this);
+    body->addWidget(resultView_, 1);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildTitleBar(title));
-    layout->addLayout(buildBody(), 1);
+    layout->addLayout(body, 1);
+    resize(1024, 700);
+
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                &MyHomePage::onProcess);
+    }
+    connect(runner_, &JobRunner::progressed, this, &MyHomePage::showStep);
     connect(runner_, &JobRunner::finished, this, [this](const JobOutcome& outcome) {
-        showOutcome(outcome);
         setBusy(false);
+        showOutcome(outcome);
         emit runFinished();
     });
+    refreshFiles();
+    processButton_->setFocus();
 }
 
 // The runner, a child of this page, waits for a running job before the page goes.
@@ -142,109 +161,253 @@ QWidget* MyHomePage::buildTitleBar(const QString& title) {
     return bar;
 }
 
-QLayout* MyHomePage::buildBody() {
+QWidget* MyHomePage::buildFiles() {
+    auto* group = new QGroupBox(QStringLiteral("Files"), this);
+    auto* layout = new QVBoxLayout(group);
+    for (const auto role : kRoles) {
+        auto* row = new FileRow(
+            roleName(role), role == JobFile::Output ? FileRow::Kind::Output : FileRow::Kind::Input,
+            group);
+        row->setObjectName(settingsKey(role).mid(QStringLiteral("files/").size()) +
+                           QStringLiteral("Row"));
+        connect(row, &FileRow::chooseRequested, this, [this, role] { choose(role); });
+        connect(row, &FileRow::fileDropped, this,
+                [this, role](const std::filesystem::path& file) { setFile(role, file); });
+        fileRows_[indexOf(role)] = row;
+        layout->addWidget(row);
+    }
+    int roleWidth = 0;
+    for (const auto* row : fileRows_) {
+        roleWidth = std::max(roleWidth, row->roleWidthHint());
+    }
+    for (auto* row : fileRows_) {
+        row->setRoleWidth(roleWidth + 8);
+    }
+    dataFolderButton_ = new QPushButton(QStringLiteral("Use the data folder"), group);
+    dataFolderButton_->setObjectName(QStringLiteral("dataFolderButton"));
+    dataFolderButton_->setToolTip(
+        QStringLiteral("Go back to the files of %1").arg(toQString(dataFolder_)));
+    connect(dataFolderButton_, &QPushButton::clicked, this, &MyHomePage::useDataFolder);
+    layout->addWidget(dataFolderButton_, 0, Qt::AlignRight);
+    return group;
+}
+
+QLayout* MyHomePage::buildActions() {
     processButton_ = new QPushButton(QStringLiteral("process"), this);
     processButton_->setObjectName(QStringLiteral("processButton"));
-    processButton_->setFlat(true);
     QFont buttonFont = processButton_->font();
-    buttonFont.setPointSizeF(buttonFont.pointSizeF() * 1.3);
+    buttonFont.setPointSizeF(buttonFont.pointSizeF() * 1.2);
     buttonFont.setWeight(QFont::Medium);
     processButton_->setFont(buttonFont);
-    processButton_->setMinimumSize(120, 40);
-    processButton_->setCursor(Qt::PointingHandCursor);
+    processButton_->setMinimumSize(120, 36);
+    processButton_->setToolTip(QStringLiteral("Run the import (Enter)"));
     connect(processButton_, &QPushButton::clicked, this, &MyHomePage::onProcess);
 
-    busyIndicator_ = new QProgressBar(this);
-    busyIndicator_->setObjectName(QStringLiteral("busyIndicator"));
-    busyIndicator_->setRange(0, 0);
-    busyIndicator_->setTextVisible(false);
-    busyIndicator_->setFixedWidth(240);
-    // Keeps its place while hidden, so the button does not jump when a run starts.
-    QSizePolicy keepSpace = busyIndicator_->sizePolicy();
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedWidth(240);
+    // Keeps its place while hidden, so nothing moves when a run starts.
+    QSizePolicy keepSpace = progressBar_->sizePolicy();
     keepSpace.setRetainSizeWhenHidden(true);
-    busyIndicator_->setSizePolicy(keepSpace);
-    busyIndicator_->hide();
+    progressBar_->setSizePolicy(keepSpace);
+    progressBar_->hide();
 
-    outcomeLabel_ = new QLabel(this);
-    outcomeLabel_->setObjectName(QStringLiteral("outcomeLabel"));
-    outcomeLabel_->setTextFormat(Qt::PlainText);
-    outcomeLabel_->setAlignment(Qt::AlignCenter);
-    outcomeLabel_->setWordWrap(true);
-    outcomeLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stepLabel_ = new QLabel(this);
+    stepLabel_->setObjectName(QStringLiteral("stepLabel"));
 
-    diagnosticsView_ = new QPlainTextEdit(this);
-    diagnosticsView_->setObjectName(QStringLiteral("diagnosticsView"));
-    diagnosticsView_->setReadOnly(true);
-    diagnosticsView_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    diagnosticsView_->hide();
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(processButton_);
+    layout->addSpacing(8);
+    layout->addWidget(progressBar_);
+    layout->addWidget(stepLabel_, 1);
+    return layout;
+}
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 16, 24, 16);
-    body->setSpacing(12);
-    body->addStretch(1);
-    body->addWidget(processButton_, 0, Qt::AlignHCenter);
-    body->addWidget(busyIndicator_, 0, Qt::AlignHCenter);
-    body->addWidget(outcomeLabel_);
-    body->addWidget(diagnosticsView_);
-    body->addStretch(1);
-    return body;
+QLayout* MyHomePage::buildOutcome() {
+    outcomeLine_ = new OutcomeLine(this);
+
+    copyButton_ = new QPushButton(QStringLiteral("Copy report"), this);
+    copyButton_->setObjectName(QStringLiteral("copyReportButton"));
+    copyButton_->setEnabled(false);
+    connect(copyButton_, &QPushButton::clicked, this, &MyHomePage::copyReport);
+
+    openFolderButton_ = new QPushButton(QStringLiteral("Open folder"), this);
+    openFolderButton_->setObjectName(QStringLiteral("openFolderButton"));
+    openFolderButton_->setEnabled(false);
+    connect(openFolderButton_, &QPushButton::clicked, this, &MyHomePage::openFolder);
+
+    auto* layout = new QHBoxLayout;
+    layout->addWidget(outcomeLine_, 1);
+    layout->addWidget(copyButton_, 0, Qt::AlignTop);
+    layout->addWidget(openFolderButton_, 0, Qt::AlignTop);
+    return layout;
+}
+
+JobPaths MyHomePage::paths() const {
+    // The data folder's files are composed even when all three are chosen: the first
+    // composition sets up the standard locations, which the job needs.
+    JobPaths paths = composeJobPaths(dataFolder_);
+    for (const auto role : kRoles) {
+        if (const auto& chosen = chosen_[indexOf(role)]) {
+            paths.of(role) = *chosen;
+        }
+    }
+    return paths;
+}
+
+void MyHomePage::setFile(JobFile role, const std::filesystem::path& file) {
+    chosen_[indexOf(role)] = file;
+    QSettings().setValue(settingsKey(role), toQString(file));
+    refreshFiles();
+}
+
+void MyHomePage::useDataFolder() {
+    QSettings settings;
+    for (const auto role : kRoles) {
+        chosen_[indexOf(role)].reset();
+        settings.remove(settingsKey(role));
+    }
+    refreshFiles();
+}
+
+void MyHomePage::setFileDialogs(std::unique_ptr<FileDialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
+
+void MyHomePage::setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
+void MyHomePage::setJob(Job job) { job_ = std::move(job); }
+
+void MyHomePage::choose(JobFile role) {
+    std::filesystem::path start = chosen_[indexOf(role)].value_or(dataFolder_);
+    const QString caption = QStringLiteral("Choose the %1").arg(roleName(role).toLower());
+    const auto file = role == JobFile::Output ? dialogs_->chooseOutput(this, caption, start)
+                                              : dialogs_->chooseInput(this, caption, start);
+    if (file) {
+        setFile(role, *file);
+    }
+}
+
+void MyHomePage::refreshFiles() {
+    JobPaths shown;
+    QString unavailable;
+    try {
+        shown = paths();
+    } catch (const std::exception& error) {
+        // Without the standard locations the data folder's files cannot be composed yet; the
+        // press says why. The chosen files are still shown.
+        unavailable = QString::fromUtf8(error.what());
+    }
+    for (const auto role : kRoles) {
+        const auto& chosen = chosen_[indexOf(role)];
+        FileRow& row = *fileRows_[indexOf(role)];
+        row.setToolTip(chosen || unavailable.isEmpty() ? QString() : unavailable);
+        if (chosen) {
+            row.showFile(*chosen);
+        } else if (unavailable.isEmpty()) {
+            row.showFile(shown.of(role));
+        } else {
+            row.showProblem(dataFolder_, QStringLiteral("unavailable"));
+        }
+    }
+    dataFolderButton_->setEnabled(
+        !runner_->isRunning() &&
+        std::any_of(chosen_.begin(), chosen_.end(),
+                    [](const auto& chosen) { return chosen.has_value(); }));
+}
+
+void MyHomePage::changeEvent(QEvent* event) {
+    // Files come and go while the window is in the background.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !runner_->isRunning()) {
+        refreshFiles();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MyHomePage::onProcess() {
     if (runner_->isRunning()) {
         return;
     }
+    runPaths_.reset();
     try {
-        const JobPaths paths = composeJobPaths(dataFolder_);
-        outputFile_ = paths.outputFile;
-        runner_->start(
-            importer::Worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile));
+        runPaths_ = paths();
     } catch (const std::exception& error) {
         // Exceptions must not cross into Qt's event loop; the window stays usable.
-        showFailure(error.what());
-        diagnosticsView_->clear();
-        diagnosticsView_->hide();
+        showOutcome(JobOutcome{std::nullopt, error.what(), JobFile::None});
         emit runFinished();
         return;
     }
     setBusy(true);
+    runner_->start(job_, *runPaths_);
 }
 
 void MyHomePage::setBusy(bool busy) {
     processButton_->setEnabled(!busy);
-    busyIndicator_->setVisible(busy);
-    if (busy) {
-        outcomeLabel_->clear();
-        diagnosticsView_->hide();
+    for (auto* row : fileRows_) {
+        row->chooseButton()->setEnabled(!busy);
     }
+    progressBar_->setVisible(busy);
+    progressBar_->setRange(0, 0);
+    stepLabel_->clear();
+    if (busy) {
+        copyButton_->setEnabled(false);
+        openFolderButton_->setEnabled(false);
+        dataFolderButton_->setEnabled(false);
+        outcomeLine_->showOutcome(OutcomeLine::Kind::None, {});
+    } else {
+        refreshFiles();
+    }
+}
+
+void MyHomePage::showStep(JobStep step, quint64 done, quint64 total) {
+    stepLabel_->setText(stepText(step));
+    if (total == 0) {
+        progressBar_->setRange(0, 0);
+        return;
+    }
+    progressBar_->setRange(0, kProgressMaximum);
+    progressBar_->setValue(static_cast<int>(std::min(done, total) * kProgressMaximum / total));
 }
 
 void MyHomePage::showOutcome(const JobOutcome& outcome) {
-    if (outcome.error) {
-        showFailure(*outcome.error);
+    const std::vector<FindingGroup> groups =
+        outcome.report ? findingGroups(*outcome.report) : std::vector<FindingGroup>{};
+    if (outcome.report) {
+        lastOutput_ = outcome.report->outputFile;
+        outcomeLine_->showOutcome(
+            groups.empty() ? OutcomeLine::Kind::Done : OutcomeLine::Kind::DoneWithFindings,
+            outcomeText(outcome, false));
+        resultView_->showResult(groups, outcome.report->header, outcome.report->rows);
     } else {
-        outcomeLabel_->setPalette(QPalette());
-        outcomeLabel_->setText(successLine(outcome.records, outputFile_));
+        showFailure(outcome);
+        resultView_->showResult({}, {}, {});
     }
-    const auto lines = diagnosticLines(outcome.records);
-    diagnosticsView_->setPlainText(joinLines(lines));
-    // As tall as its lines up to a limit; a long report scrolls.
-    const int shownLines = std::min(static_cast<int>(lines.size()), kMaxDiagnosticLines);
-    const QMargins margins = diagnosticsView_->contentsMargins();
-    diagnosticsView_->setFixedHeight(
-        diagnosticsView_->fontMetrics().lineSpacing() * shownLines + margins.top() +
-        margins.bottom() + 2 * static_cast<int>(diagnosticsView_->document()->documentMargin()) +
-        2);
-    diagnosticsView_->setVisible(!lines.empty());
+    lastReport_ = reportText(outcomeLine_->text(), groups);
+    copyButton_->setEnabled(true);
+    openFolderButton_->setEnabled(outcome.report.has_value());
 }
 
-void MyHomePage::showFailure(const std::string& message) {
-    std::cerr << "multipress-import-gui: error: " << message << std::endl;
-    QPalette errorPalette = outcomeLabel_->palette();
-    errorPalette.setColor(QPalette::WindowText, MyApp::errorColor());
-    outcomeLabel_->setPalette(errorPalette);
-    outcomeLabel_->setText(
-        QStringLiteral("Import failed: %1").arg(QString::fromStdString(message)));
+void MyHomePage::showFailure(const JobOutcome& outcome) {
+    std::cerr << "multipress-import-gui: error: " << outcome.error << std::endl;
+    // The job replaces the output only when the whole new one is written, so a file there now
+    // is the older one.
+    const bool olderKept = runPaths_ && isFile(runPaths_->outputFile);
+    outcomeLine_->showOutcome(OutcomeLine::Kind::Failed, outcomeText(outcome, olderKept));
+    if (runPaths_ &&
+        (outcome.errorFile == JobFile::SupplierList || outcome.errorFile == JobFile::AccountList)) {
+        fileRows_[indexOf(outcome.errorFile)]->showProblem(runPaths_->of(outcome.errorFile),
+                                                           QStringLiteral("cannot be used"));
+    }
+}
+
+void MyHomePage::copyReport() { QApplication::clipboard()->setText(lastReport_); }
+
+void MyHomePage::openFolder() {
+    if (!urlOpener_(QUrl::fromLocalFile(toQString(lastOutput_.parent_path())))) {
+        std::cerr << "multipress-import-gui: error: cannot open the folder of "
+                  << lastOutput_.string() << std::endl;
+    }
 }
 
 }  // namespace zarnik::gui

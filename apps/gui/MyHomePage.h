@@ -1,32 +1,63 @@
 #pragma once
 
+#include "JobRunner.h"
+
+#include "zarnik/importer/JobReport.h"
+
 #include <QWidget>
+#include <array>
 #include <filesystem>
-#include <string>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
-class QLayout;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QUrl;
 
 namespace zarnik::gui {
 
-class JobRunner;
-struct JobOutcome;
+class FileDialogs;
+class FileRow;
+class OutcomeLine;
+class ResultView;
 
-/// The one screen: a bar with the title, and the button "process" that runs the import job on
-/// the files of the data folder, with the outcome of the last run below it.
+/// The one screen: a bar with the title; the job's three files, each with its full path,
+/// whether it is there and a way to choose another; the button "process" that runs the import
+/// job on them; and the outcome of the last run: a coloured line, the findings and the rows
+/// written. Every part has its place from the start, so nothing moves when a result comes in.
 class MyHomePage : public QWidget {
     Q_OBJECT
 
 public:
+    /// Opens the file manager at a folder; true when it could.
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+
+    /// The files default to the job's files in dataFolder; choices made earlier and remembered
+    /// in the settings take their place.
     MyHomePage(const QString& title, std::filesystem::path dataFolder, QWidget* parent = nullptr);
     ~MyHomePage() override;
     MyHomePage(const MyHomePage&) = delete;
     MyHomePage& operator=(const MyHomePage&) = delete;
 
     [[nodiscard]] const std::filesystem::path& dataFolder() const noexcept { return dataFolder_; }
+
+    /// The files a press runs the job on, as shown. Composing the data folder's files sets up
+    /// the standard locations on first use and throws when they cannot be set up.
+    [[nodiscard]] JobPaths paths() const;
+
+    /// Sets the file of role, shows it and remembers it for the next start.
+    void setFile(importer::JobFile role, const std::filesystem::path& file);
+    /// Forgets every choice and goes back to the files of the data folder.
+    void useDataFolder();
+
+    /// The dialogs behind "Choose..."; the platform's own unless replaced.
+    void setFileDialogs(std::unique_ptr<FileDialogs> dialogs);
+    /// What "Open folder" calls; QDesktopServices::openUrl unless replaced.
+    void setUrlOpener(UrlOpener opener);
+    /// The job a press runs; the import job unless replaced.
+    void setJob(Job job);
 
 public slots:
     /// Starts one run of the job unless one is running; the outcome shows when it ends.
@@ -36,20 +67,46 @@ signals:
     /// Emitted when a run has ended and its outcome is shown, also when it could not start.
     void runFinished();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     [[nodiscard]] QWidget* buildTitleBar(const QString& title);
-    [[nodiscard]] QLayout* buildBody();
+    [[nodiscard]] QWidget* buildFiles();
+    [[nodiscard]] QLayout* buildActions();
+    [[nodiscard]] QLayout* buildOutcome();
+    void choose(importer::JobFile role);
+    void refreshFiles();
     void setBusy(bool busy);
+    void showStep(importer::JobStep step, quint64 done, quint64 total);
     void showOutcome(const JobOutcome& outcome);
-    void showFailure(const std::string& message);
+    void showFailure(const JobOutcome& outcome);
+    void copyReport();
+    void openFolder();
 
     std::filesystem::path dataFolder_;
-    std::filesystem::path outputFile_;
+    /// The files chosen by the user, in the order supplier list, IBAN/BIC list, output file;
+    /// nothing where the data folder's file is used.
+    std::array<std::optional<std::filesystem::path>, 3> chosen_;
+    std::unique_ptr<FileDialogs> dialogs_;
+    UrlOpener urlOpener_;
+    Job job_;
     JobRunner* runner_;
+    /// The files of the run started last; nothing when it could not start.
+    std::optional<JobPaths> runPaths_;
+    /// The output file of the last run that ended, for "Open folder".
+    std::filesystem::path lastOutput_;
+    QString lastReport_;
+
+    std::array<FileRow*, 3> fileRows_{};
+    QPushButton* dataFolderButton_ = nullptr;
     QPushButton* processButton_ = nullptr;
-    QProgressBar* busyIndicator_ = nullptr;
-    QLabel* outcomeLabel_ = nullptr;
-    QPlainTextEdit* diagnosticsView_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* stepLabel_ = nullptr;
+    OutcomeLine* outcomeLine_ = nullptr;
+    QPushButton* copyButton_ = nullptr;
+    QPushButton* openFolderButton_ = nullptr;
+    ResultView* resultView_ = nullptr;
 };
 
 }  // namespace zarnik::gui

@@ -23,6 +23,7 @@ std::filesystem::path toPath(const QString& text) {
 int main(int argc, char* argv[]) {
     zarnik::core::useLargePageHeap(argv);
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Zarnik"));
     QApplication::setApplicationName(QStringLiteral("multipress-import-gui"));
     QApplication::setApplicationVersion(QStringLiteral(ZARNIK_VERSION));
 

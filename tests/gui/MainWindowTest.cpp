@@ -1,217 +1,59 @@
+#include "FileDialogs.h"
+#include "FileRow.h"
+#include "GuiFixtures.h"
 #include "JobRunner.h"
 #include "MyApp.h"
 #include "MyHomePage.h"
+#include "ReportText.h"
 #include "TempDir.h"
-#include "ZipBuilder.h"
 
-#include "zarnik/importer/IbanBicField.h"
-#include "zarnik/importer/LeverancierField.h"
+#include "zarnik/importer/JobReport.h"
 #include "zarnik/importer/MultipressField.h"
 #include "zarnik/test/TestPaths.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QtTest>
+#include <deque>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
+using zarnik::gui::FileRow;
+using zarnik::gui::JobPaths;
 using zarnik::gui::MyApp;
 using zarnik::gui::MyHomePage;
-using zarnik::importer::IbanBicField;
-using zarnik::importer::LeverancierField;
-using zarnik::importer::MultipressField;
+using zarnik::importer::JobError;
+using zarnik::importer::JobFile;
+using zarnik::importer::JobProgress;
+using zarnik::importer::JobReport;
+using zarnik::importer::JobStep;
+using zarnik::test::kAccountList;
+using zarnik::test::kOutput;
+using zarnik::test::kSupplierList;
+using M = zarnik::importer::MultipressField;
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-const fs::path kSupplierList =
-    "2022-08-30/Leveranciers adressenlijst 25 augustus 1ste controle naloop Plomet.xlsx";
-const fs::path kAccountList = "2022-08-30/IBAN en BIC leveranciers.xlsx";
-const fs::path kOutput = "multipress.tsv";
-
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-std::string columnName(std::size_t index) {
-    std::string name;
-    for (std::size_t n = index + 1; n > 0; n = (n - 1) / 26) {
-        name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
-    }
-    return name;
-}
-
-std::string escapeXml(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
-/// A one-sheet workbook with inline text cells; empty texts leave their cell out.
-std::string workbook(const std::vector<Row>& rows) {
-    std::string sheet =
-        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto rowNumber = std::to_string(r + 1);
-        sheet += "<row r=\"" + rowNumber + "\">";
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            if (!rows[r][c].empty()) {
-                sheet += "<c r=\"" + columnName(c) + rowNumber + "\" t=\"inlineStr\"><is><t>" +
-                         escapeXml(rows[r][c]) + "</t></is></c>";
-            }
-        }
-        sheet += "</row>";
-    }
-    sheet += "</sheetData></worksheet>";
-    return zarnik::test::makeZip({
-        {"[Content_Types].xml",
-         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-         R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-         R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
-         R"(</Types>)"},
-        {"xl/workbook.xml",
-         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
-         R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-         R"(<sheets><sheet name="Blad1" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-         R"(</Relationships>)"},
-        {"xl/worksheets/sheet1.xml", sheet},
-    });
-}
-
-/// The header row followed by one row per map, each cell under its field's header.
-template <class Field>
-std::vector<Row> table(const std::vector<std::map<Field, std::string>>& records) {
-    const auto fields = zarnik::importer::allFields<Field>();
-    std::vector<Row> rows(1);
-    for (const auto field : fields) {
-        rows.front().emplace_back(zarnik::importer::headerText(field));
-    }
-    for (const auto& record : records) {
-        Row& row = rows.emplace_back();
-        for (const auto field : fields) {
-            const auto found = record.find(field);
-            row.push_back(found == record.end() ? "" : found->second);
-        }
-    }
-    return rows;
-}
-
-using L = LeverancierField;
-using I = IbanBicField;
-using M = MultipressField;
-
-std::vector<std::map<L, std::string>> suppliers() {
-    return {
-        {{L::Import, "x"},
-         {L::Leverancier, "1001"},
-         {L::Naam, "Drukkerij Noord"},
-         {L::Adres, "Kade 1"},
-         {L::Woonplaats, "Groningen"}},
-        {{L::Import, "X"},
-         {L::Leverancier, "1002"},
-         {L::Naam, "Papier & Co"},
-         {L::Adres, "Markt 2"}},
-        {{L::Leverancier, "1003"}, {L::Naam, "Niet geselecteerd"}},
-        {{L::Import, "xx"}, {L::Leverancier, "1004"}, {L::Naam, "Inkt BV"}},
-    };
-}
-
-std::vector<std::map<I, std::string>> accounts() {
-    return {
-        {{I::Leverancier, "1001"},
-         {I::Volgnummer_rekening, "1"},
-         {I::BIC, "RABO RABONL2U"},
-         {I::IBAN, "NL01RABO0123456789"},
-         {I::Default_rekening, "J"}},
-        {{I::Leverancier, "1004"},
-         {I::Volgnummer_rekening, "1"},
-         {I::BIC, "INGB INGBNL2A"},
-         {I::IBAN, "NL02INGB0000000001"},
-         {I::Default_rekening, "J"}},
-        {{I::Leverancier, "1004"},
-         {I::Volgnummer_rekening, "2"},
-         {I::BIC, "ABNA ABNANL2A"},
-         {I::IBAN, "NL03ABNA0000000002"},
-         {I::Default_rekening, "N"}},
-        {{I::Leverancier, "1004"},
-         {I::Volgnummer_rekening, "3"},
-         {I::BIC, "RABO RABONL2U"},
-         {I::IBAN, "NL04RABO0000000003"},
-         {I::Default_rekening, "N"}},
-        {{I::Leverancier, "1003"},
-         {I::Volgnummer_rekening, "1"},
-         {I::BIC, "RABO RABONL2U"},
-         {I::IBAN, "NL05RABO0000000004"},
-         {I::Default_rekening, "J"}},
-    };
-}
-
-/// One line of the import file: the given fields, every other one empty.
-std::string outputLine(const std::map<M, std::string>& values) {
-    std::string line;
-    for (const auto field : zarnik::importer::allFields<M>()) {
-        if (field != M::Adres) {
-            line += '\t';
-        }
-        if (const auto found = values.find(field); found != values.end()) {
-            line += found->second;
-        }
-    }
-    return line + '\n';
-}
-
-std::string expectedOutput() {
-    return zarnik::importer::MultipressFieldExtension::header() + '\n' +
-           outputLine({{M::Adres, "Kade 1"},
-                       {M::BIC_Code_1, "RABONL2U"},
-                       {M::IBAN_Nummer_1, "NL01RABO0123456789"},
-                       {M::Leverancier, "Drukkerij Noord"},
-                       {M::Plaats, "Groningen"},
-                       {M::Zoekcode, "1001"}}) +
-           outputLine(
-               {{M::Adres, "Markt 2"}, {M::Leverancier, "Papier & Co"}, {M::Zoekcode, "1002"}}) +
-           // Accounts in BIC order: ABNA, INGB; the third is only reported.
-           outputLine({{M::BIC_Code_1, "ABNANL2A"},
-                       {M::BIC_Code_2, "INGBNL2A"},
-                       {M::IBAN_Nummer_1, "NL03ABNA0000000002"},
-                       {M::IBAN_Nummer_2, "NL02INGB0000000001"},
-                       {M::Leverancier, "Inkt BV"},
-                       {M::Zoekcode, "1004"}});
-}
-
-void writeInputs(const fs::path& dataFolder,
-                 const std::vector<std::map<L, std::string>>& supplierRows) {
-    zarnik::test::writeFile(dataFolder / kSupplierList, workbook(table(supplierRows)));
-    zarnik::test::writeFile(dataFolder / kAccountList, workbook(table(accounts())));
-}
+QString q(const fs::path& path) { return zarnik::gui::toQString(path); }
 
 /// Replaces std::cerr's buffer while alive.
 class CaptureStderr {
@@ -227,6 +69,63 @@ private:
     std::streambuf* previous_;
 };
 
+/// Dialogs that answer from a queue and note what they were asked.
+class ScriptedDialogs : public zarnik::gui::FileDialogs {
+public:
+    struct Call {
+        bool save;
+        QString caption;
+        fs::path start;
+    };
+
+    explicit ScriptedDialogs(std::deque<std::optional<fs::path>> answers, std::vector<Call>& calls)
+        : answers_(std::move(answers)), calls_(calls) {}
+
+    std::optional<fs::path> chooseInput(QWidget* /*parent*/, const QString& caption,
+                                        const fs::path& start) override {
+        return answer(false, caption, start);
+    }
+    std::optional<fs::path> chooseOutput(QWidget* /*parent*/, const QString& caption,
+                                         const fs::path& start) override {
+        return answer(true, caption, start);
+    }
+
+private:
+    std::optional<fs::path> answer(bool save, const QString& caption, const fs::path& start) {
+        calls_.push_back({save, caption, start});
+        auto next = answers_.front();
+        answers_.pop_front();
+        return next;
+    }
+
+    std::deque<std::optional<fs::path>> answers_;
+    std::vector<Call>& calls_;
+};
+
+/// A report with a finding in every group and two rows.
+JobReport reportWithEveryFinding(const fs::path& output) {
+    JobReport report;
+    report.outputFile = output;
+    report.rowsSelected = 4;
+    report.rowsWritten = 4;
+    report.distinctSuppliers = 3;
+    report.suppliersWithAccounts = 2;
+    report.withoutAccount = {"20031", "20101"};
+    report.duplicates = {"20045"};
+    report.moreThanTwoAccounts = {{"20157", {"NL96ABNA1", "NL97KNAB2"}, {"NL51RABO3"}}};
+    report.bankFindings = {
+        {"20045", "NL00KNAB0123456789",
+         "supplier 20045: IBAN NL00KNAB0123456789 fails its check digits",
+         zarnik::importer::BankFinding::Kind::Error},
+        {"20157", "ABNADEFF", "supplier 20157: BIC ABNADEFF is of DE, the IBAN of NL",
+         zarnik::importer::BankFinding::Kind::Note}};
+    report.inputWarnings = {
+        {JobFile::SupplierList, "'Leveranciers.xlsx' has the header 'Naam' twice"}};
+    report.header = {"Zoekcode", "Leverancier"};
+    report.rows = {{"20045", "Inkt BV"}, {"20031", "Papier"}};
+    return report;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -241,18 +140,67 @@ private:
         explicit Window(const fs::path& dataFolder)
             : app(*qApp, dataFolder),
               page(app.homePage()),
-              button(page.findChild<QPushButton*>(QStringLiteral("processButton"))),
-              busy(page.findChild<QProgressBar*>(QStringLiteral("busyIndicator"))),
-              outcome(page.findChild<QLabel*>(QStringLiteral("outcomeLabel"))),
-              diagnostics(page.findChild<QPlainTextEdit*>(QStringLiteral("diagnosticsView"))) {
+              button(child<QPushButton>("processButton")),
+              progress(child<QProgressBar>("progressBar")),
+              step(child<QLabel>("stepLabel")),
+              outcome(child<QLabel>("outcomeLabel")),
+              findings(child<QTreeWidget>("findingsView")),
+              rows(child<QTableView>("rowsView")),
+              copyReport(child<QPushButton>("copyReportButton")),
+              openFolder(child<QPushButton>("openFolderButton")) {
             app.show();
         }
+
+        template <class W>
+        W* child(const char* name) const {
+            auto* found = page.findChild<W*>(QLatin1String(name));
+            if (found == nullptr) {
+                qFatal("no child %s", name);
+            }
+            return found;
+        }
+        [[nodiscard]] FileRow* row(JobFile role) const {
+            switch (role) {
+                case JobFile::SupplierList:
+                    return child<FileRow>("supplierListRow");
+                case JobFile::AccountList:
+                    return child<FileRow>("accountListRow");
+                case JobFile::None:
+                case JobFile::Output:
+                    break;
+            }
+            return child<FileRow>("outputRow");
+        }
+        /// The path and the state a file row shows.
+        [[nodiscard]] std::pair<QString, QString> shown(JobFile role) const {
+            const auto labels = row(role)->findChildren<QLabel*>();
+            return {row(role)->findChild<QLineEdit*>()->text(), labels.back()->text()};
+        }
+        [[nodiscard]] QStringList findingTexts() const {
+            QStringList texts;
+            for (int g = 0; g < findings->topLevelItemCount(); ++g) {
+                const auto* group = findings->topLevelItem(g);
+                texts.append(group->text(0));
+                for (int i = 0; i < group->childCount(); ++i) {
+                    texts.append(QStringLiteral("  ") + group->child(i)->text(0));
+                }
+            }
+            return texts;
+        }
+        [[nodiscard]] QColor outcomeColour() const {
+            return outcome->palette().color(QPalette::WindowText);
+        }
+
         MyApp app;
         MyHomePage& page;
         QPushButton* button;
-        QProgressBar* busy;
+        QProgressBar* progress;
+        QLabel* step;
         QLabel* outcome;
-        QPlainTextEdit* diagnostics;
+        QTreeWidget* findings;
+        QTableView* rows;
+        QPushButton* copyReport;
+        QPushButton* openFolder;
     };
 
     /// Presses "process" and waits until the run has ended and the button is back.
@@ -261,11 +209,35 @@ private:
         QTest::mouseClick(window.button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
         QVERIFY(window.button->isEnabled());
-        QVERIFY(window.busy->isHidden());
+        QVERIFY(window.progress->isHidden());
     }
 
-    static bool showsError(const QLabel& label) {
-        return label.palette().color(QPalette::WindowText) == MyApp::errorColor();
+    /// Makes the window the active one, as a user's click would; keys go to the active window.
+    static void activate(Window& window) {
+        QApplication::setActiveWindow(&window.page);
+        QVERIFY(QTest::qWaitForWindowActive(&window.page));
+    }
+
+    /// Where the main parts of the window are, in the window's coordinates.
+    static std::vector<QRect> placesOf(const Window& window) {
+        std::vector<QRect> places;
+        for (const QWidget* widget : std::initializer_list<const QWidget*>{
+                 window.button, window.progress, window.step, window.outcome, window.findings,
+                 window.rows, window.copyReport, window.openFolder,
+                 window.row(JobFile::SupplierList)}) {
+            places.emplace_back(widget->mapTo(&window.page, QPoint(0, 0)), widget->size());
+        }
+        return places;
+    }
+
+    static bool insideScrolledArea(const QWidget* widget, const QWidget& page) {
+        for (const QWidget* above = widget->parentWidget(); above != &page;
+             above = above->parentWidget()) {
+            if (above->inherits("QAbstractScrollArea")) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /// HOME of the whole process.
@@ -275,6 +247,7 @@ private slots:
     void init() {
         fs::create_directories(home_ / "Documents");
         fs::create_directories(home_ / "Downloads");
+        QSettings().clear();
     }
 
     // Must run before any other press of the process: the first press fixes the standard
@@ -284,18 +257,21 @@ private slots:
         fs::remove(home_ / "Downloads");
         zarnik::test::TempDir data;
         Window window(data.path());
+        QCOMPARE(window.shown(JobFile::SupplierList).second, QStringLiteral("unavailable"));
         const CaptureStderr errors;
         pressAndWait(window);
         const std::string message =
             "Unhandled resolver for 'documents' folder in " + home_.string() + ".";
-        QCOMPARE(window.outcome->text(), q("Import failed: " + message));
-        QVERIFY(showsError(*window.outcome));
+        QCOMPARE(window.outcome->text(),
+                 q("The import failed: " + message + " No output was written."));
+        QCOMPARE(window.outcomeColour(), MyApp::errorColor());
         QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
 
         init();
-        writeInputs(data.path(), suppliers());
+        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
         pressAndWait(window);
-        QVERIFY(!showsError(*window.outcome));
+        QCOMPARE(window.outcomeColour(), MyApp::successColor());
         QVERIFY(fs::exists(data / kOutput));
     }
 
@@ -310,9 +286,8 @@ private slots:
 
         QCOMPARE(window.page.windowTitle(),
                  QStringLiteral("Zarnik - multipress leveranciers import"));
-        const auto* bar = window.page.findChild<QWidget*>(QStringLiteral("titleBar"));
-        const auto* title = window.page.findChild<QLabel*>(QStringLiteral("titleLabel"));
-        QVERIFY(bar != nullptr && title != nullptr);
+        const auto* bar = window.child<QWidget>("titleBar");
+        const auto* title = window.child<QLabel>("titleLabel");
         QCOMPARE(title->text(), QStringLiteral("Zarnik - multipress leveranciers import"));
         QCOMPARE(bar->palette().color(QPalette::Window), QColor(QStringLiteral("#2196F3")));
         QCOMPARE(title->palette().color(QPalette::WindowText), QColor(Qt::white));
@@ -321,116 +296,449 @@ private slots:
                  QColor(QStringLiteral("#2196F3")));
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
 
-        QVERIFY(window.button != nullptr);
         QCOMPARE(window.button->text(), QStringLiteral("process"));
         QVERIFY(window.button->isEnabled());
-        QVERIFY(window.busy->isHidden());
+        QVERIFY(window.progress->isHidden());
         QVERIFY(window.outcome->text().isEmpty());
-        // Centred across: the button's middle is the page's middle.
-        QTRY_VERIFY(window.page.isVisible());
-        QCOMPARE(window.button->geometry().center().x(), window.page.rect().center().x());
+        QVERIFY(!window.copyReport->isEnabled());
+        QVERIFY(!window.openFolder->isEnabled());
     }
 
-    void pressRunsJobAndShowsOutcome() {
+    void filesShowFullPathAndStateBeforePress() {
         zarnik::test::TempDir data;
-        writeInputs(data.path(), suppliers());
+        zarnik::test::writeFile(data / kSupplierList,
+                                zarnik::test::supplierWorkbook(zarnik::test::cleanSuppliers()));
         Window window(data.path());
+        using Shown = std::pair<QString, QString>;
+        QCOMPARE(window.shown(JobFile::SupplierList), Shown(q(data / kSupplierList), "found"));
+        QCOMPARE(window.shown(JobFile::AccountList), Shown(q(data / kAccountList), "missing"));
+        QCOMPARE(window.shown(JobFile::Output), Shown(q(data / kOutput), "will be created"));
+
+        // Files that appear while the window is open show once it is active again.
+        zarnik::test::writeFile(data / kAccountList, "");
+        zarnik::test::writeFile(data / kOutput, "older\n");
+        QApplication::setActiveWindow(&window.page);
+        QTRY_COMPARE(window.shown(JobFile::AccountList).second, QStringLiteral("found"));
+        QCOMPARE(window.shown(JobFile::Output).second, QStringLiteral("will be replaced"));
+
+        // An output in a folder that does not exist cannot be written.
+        window.page.setFile(JobFile::Output, data / "nowhere" / "out.tsv");
+        QCOMPARE(window.shown(JobFile::Output),
+                 Shown(q(data / "nowhere" / "out.tsv"), "folder missing"));
+    }
+
+    void chosenFilesAreUsedAndRemembered() {
+        zarnik::test::TempDir data;
+        zarnik::test::TempDir elsewhere;
+        zarnik::test::writeInputs(elsewhere.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
+        const fs::path suppliers = elsewhere / kSupplierList;
+        const fs::path accounts = elsewhere / kAccountList;
+        const fs::path output = elsewhere / "chosen.tsv";
+        std::vector<ScriptedDialogs::Call> calls;
+        {
+            Window window(data.path());
+            // The third answer is a cancel: the output stays as it was until the fourth.
+            window.page.setFileDialogs(std::make_unique<ScriptedDialogs>(
+                std::deque<std::optional<fs::path>>{suppliers, accounts, std::nullopt, output},
+                calls));
+            QTest::mouseClick(window.row(JobFile::SupplierList)->chooseButton(), Qt::LeftButton);
+            QTest::mouseClick(window.row(JobFile::AccountList)->chooseButton(), Qt::LeftButton);
+            QTest::mouseClick(window.row(JobFile::Output)->chooseButton(), Qt::LeftButton);
+            QCOMPARE(window.shown(JobFile::Output).first, q(data / kOutput));
+            QTest::mouseClick(window.row(JobFile::Output)->chooseButton(), Qt::LeftButton);
+
+            QCOMPARE(window.shown(JobFile::SupplierList).first, q(suppliers));
+            QCOMPARE(window.shown(JobFile::AccountList).first, q(accounts));
+            QCOMPARE(window.shown(JobFile::Output).first, q(output));
+            pressAndWait(window);
+            QCOMPARE(window.outcomeColour(), MyApp::successColor());
+            QVERIFY(fs::exists(output));
+            QVERIFY(!fs::exists(data / kOutput));
+        }
+        QCOMPARE(calls.size(), std::size_t{4});
+        QCOMPARE(calls[0].save, false);
+        QCOMPARE(calls[0].caption, QStringLiteral("Choose the supplier list"));
+        QCOMPARE(calls[0].start, data.path());
+        QCOMPARE(calls[2].save, true);
+        QCOMPARE(calls[2].start, data.path());
+        QCOMPARE(zarnik::gui::spreadsheetFilter(),
+                 QStringLiteral("Spreadsheets (*.xlsx *.xlsm *.ods *.csv *.tsv)"));
+
+        {
+            // The next start shows the same files, until "Use the data folder".
+            Window window(data.path());
+            QCOMPARE(window.shown(JobFile::SupplierList).first, q(suppliers));
+            QCOMPARE(window.shown(JobFile::Output).first, q(output));
+            auto* useDataFolder = window.child<QPushButton>("dataFolderButton");
+            QVERIFY(useDataFolder->isEnabled());
+            QTest::mouseClick(useDataFolder, Qt::LeftButton);
+            QCOMPARE(window.shown(JobFile::SupplierList).first, q(data / kSupplierList));
+            QCOMPARE(window.shown(JobFile::Output).first, q(data / kOutput));
+            QVERIFY(!useDataFolder->isEnabled());
+        }
+        const Window window(data.path());
+        QCOMPARE(window.shown(JobFile::AccountList).first, q(data / kAccountList));
+    }
+
+    void droppedSpreadsheetSetsTheListItIsDroppedOn() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        struct Case {
+            const char* name;
+            JobFile row;
+            QList<QUrl> urls;
+            bool taken;
+        };
+        const fs::path ods = data / "lists" / "Rekeningen.ODS";
+        // clang-format off
+        const std::vector<Case> cases = {
+            {"xlsx on the supplier list", JobFile::SupplierList, {QUrl::fromLocalFile(q(data / "a.xlsx"))}, true},
+            {"extension in capitals",     JobFile::AccountList,  {QUrl::fromLocalFile(q(ods))},             true},
+            // Not a spreadsheet, more than one file, not a local file: nothing changes.
+            {"pdf",                       JobFile::SupplierList, {QUrl::fromLocalFile(q(data / "b.pdf"))},  false},
+            {"two files",                 JobFile::SupplierList, {QUrl::fromLocalFile(q(data / "c.csv")),
+                                                                  QUrl::fromLocalFile(q(data / "d.csv"))},  false},
+            {"web address",               JobFile::AccountList,  {QUrl(QStringLiteral("https://example.com/e.xlsx"))}, false},
+        };
+        // clang-format on
+        for (const auto& c : cases) {
+            const QString before = window.shown(c.row).first;
+            QMimeData mime;
+            mime.setUrls(c.urls);
+            FileRow* row = window.row(c.row);
+            QVERIFY2(row->acceptDrops(), c.name);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(row, &enter);
+            QCOMPARE(enter.isAccepted(), c.taken);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &drop);
+            const QString expected = c.taken ? c.urls.front().toLocalFile() : before;
+            QVERIFY2(window.shown(c.row).first == expected, c.name);
+        }
+        QCOMPARE(QSettings().value(QStringLiteral("files/accountList")).toString(), q(ods));
+        // A file dropped by mistake must not become the file that gets overwritten.
+        QVERIFY(!window.row(JobFile::Output)->acceptDrops());
+    }
+
+    void stepAndProgressShowWhileRunning() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        activate(window);
+        QSemaphore release;
+        int runs = 0;
+        window.page.setJob([&](const JobPaths& paths, const JobProgress& progress) {
+            ++runs;
+            progress(JobStep::ReadingSuppliers, 0, 0);
+            progress(JobStep::ReadingAccounts, 250, 1000);
+            release.acquire();
+            JobReport report;
+            report.outputFile = paths.outputFile;
+            return report;
+        });
         QSignalSpy finished(&window.page, &MyHomePage::runFinished);
-
         QTest::mouseClick(window.button, Qt::LeftButton);
-        // The end of the run is only reported through the event loop, so it is still busy here.
+        QTRY_COMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
+        QCOMPARE(window.progress->maximum(), 1000);
+        QCOMPARE(window.progress->value(), 250);
+        QVERIFY(window.progress->isVisible());
         QVERIFY(!window.button->isEnabled());
-        QVERIFY(window.busy->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        QVERIFY(window.button->isEnabled());
-        QVERIFY(window.busy->isHidden());
+        QVERIFY(!window.row(JobFile::SupplierList)->chooseButton()->isEnabled());
 
-        QCOMPARE(q(zarnik::test::readFile(data / kOutput)), q(expectedOutput()));
-        QCOMPARE(window.outcome->text(), q("3 suppliers written to " + (data / kOutput).string()));
-        QVERIFY(!showsError(*window.outcome));
-        QCOMPARE(window.diagnostics->toPlainText(),
-                 QStringLiteral("Geen IBAN BIC voor: {1002}\n"
-                                "Dubbele vestigingen: {}\n"
-                                "Selected supplier rows: 3, distinct supplier numbers: 3, "
-                                "with IBAN/BIC: 2\n"
-                                "SEVERE: Maximum number of IBAN BIC records is 2, got 3.\n"
-                                "    [ , 1004, 2, ABNA ABNANL2A, NL03ABNA0000000002, N]\n"
-                                "    [ , 1004, 1, INGB INGBNL2A, NL02INGB0000000001, J]\n"
-                                "    [ , 1004, 3, RABO RABONL2U, NL04RABO0000000003, N]"));
-        QVERIFY(window.diagnostics->isVisible());
+        // Enter while running does not start a second run.
+        QTest::keyClick(&window.page, Qt::Key_Return);
+        release.release();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(runs, 1);
+        QVERIFY(window.step->text().isEmpty());
+        QVERIFY(window.progress->isHidden());
+        QVERIFY(window.row(JobFile::SupplierList)->chooseButton()->isEnabled());
+    }
+
+    void progressOfEveryRowReachesTheWindowThinnedOut() {
+        zarnik::gui::JobRunner runner;
+        QSignalSpy progressed(&runner, &zarnik::gui::JobRunner::progressed);
+        QSignalSpy finished(&runner, &zarnik::gui::JobRunner::finished);
+        constexpr std::uint64_t kRows = 200000;
+        runner.start(
+            [](const JobPaths& /*paths*/, const JobProgress& progress) {
+                for (std::uint64_t row = 0; row <= kRows; ++row) {
+                    progress(JobStep::ReadingSuppliers, row, kRows);
+                }
+                progress(JobStep::Writing, 0, 0);
+                return JobReport{};
+            },
+            JobPaths{});
+        QTRY_COMPARE(finished.count(), 1);
+        // One per thousandth of the rows, and the step that follows.
+        QCOMPARE(progressed.count(), 1002);
+        QCOMPARE(progressed.at(1000).at(1).toULongLong(), kRows);
+        QCOMPARE(progressed.last().at(0).value<JobStep>(), JobStep::Writing);
+    }
+
+    void outcomeLineHasColourOfTheRun_data() {
+        QTest::addColumn<int>("inputs");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("done without findings") << 0 << MyApp::successColor() << "Done: 2 suppliers";
+        QTest::newRow("done with findings") << 1 << MyApp::warningColor() << "Done with ";
+        QTest::newRow("failed") << 2 << MyApp::errorColor() << "The ";
+    }
+
+    void outcomeLineHasColourOfTheRun() {
+        QFETCH(int, inputs);
+        QFETCH(QColor, colour);
+        QFETCH(QString, start);
+        zarnik::test::TempDir data;
+        if (inputs == 0) {
+            zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                      zarnik::test::cleanAccounts());
+        } else if (inputs == 1) {
+            zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                      zarnik::test::accountsWithFindings());
+        }
+        Window window(data.path());
+        const CaptureStderr errors;
+        pressAndWait(window);
+        QVERIFY2(window.outcome->text().startsWith(start), qPrintable(window.outcome->text()));
+        QCOMPARE(window.outcomeColour(), colour);
+        const QImage icon = window.child<QLabel>("outcomeIcon")->pixmap().toImage();
+        QCOMPARE(icon.pixelColor(icon.width() / 2, 2), colour);
+        QCOMPARE(window.findings->topLevelItemCount() == 0, inputs != 1);
+    }
+
+    void findingsAreGroupedInPlainWordsAndCopied() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
+            return reportWithEveryFinding(paths.outputFile);
+        });
+        pressAndWait(window);
+        const QString outcome =
+            q("Done with 7 findings: 4 suppliers written to " + (data / kOutput).string() +
+              " (4 selected rows, 3 supplier numbers, 2 with IBAN/BIC).");
+        QCOMPARE(window.outcome->text(), outcome);
+        const QStringList expected = {
+            "Suppliers without IBAN/BIC (2)",
+            "  supplier 20031 has no IBAN/BIC",
+            "  supplier 20101 has no IBAN/BIC",
+            "Duplicate supplier numbers (1)",
+            "  supplier 20045 is on more than one row",
+            "Suppliers with more than two accounts (1)",
+            "  supplier 20157 has 3 accounts: kept NL96ABNA1, NL97KNAB2; left out NL51RABO3",
+            "Bank details (2)",
+            "  supplier 20045: IBAN NL00KNAB0123456789 fails its check digits",
+            "  note: supplier 20157: BIC ABNADEFF is of DE, the IBAN of NL",
+            "Input warnings (1)",
+            "  'Leveranciers.xlsx' has the header 'Naam' twice",
+        };
+        QCOMPARE(window.findingTexts(), expected);
+
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(window.copyReport, Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 outcome + "\n" + expected.join(QLatin1Char('\n')) + "\n");
+    }
+
+    void failureNamesTheListAndKeepsOlderOutput() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeFile(data / kOutput, "older output\n");
+        Window window(data.path());
+        const std::string message =
+            "IBAN/BIC list " + (data / kAccountList).string() + ": has no column 'IBAN'";
+        window.page.setJob(
+            [&](const JobPaths& /*paths*/, const JobProgress& /*progress*/) -> JobReport {
+                throw JobError(JobFile::AccountList, message);
+            });
+        const CaptureStderr errors;
+        pressAndWait(window);
+        QCOMPARE(window.outcome->text(), q("The IBAN/BIC list could not be used: " + message +
+                                           ". The older output was kept."));
+        QCOMPARE(window.outcomeColour(), MyApp::errorColor());
+        QCOMPARE(window.shown(JobFile::AccountList).second, QStringLiteral("cannot be used"));
+        QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
+        QVERIFY(!window.openFolder->isEnabled());
+
+        // The real job on a missing supplier list: the older file stays byte for byte.
+        window.page.setJob(zarnik::gui::runWorker);
+        zarnik::test::writeFile(data / kAccountList,
+                                zarnik::test::accountWorkbook(zarnik::test::cleanAccounts()));
+        pressAndWait(window);
+        QCOMPARE(q(zarnik::test::readFile(data / kOutput)), QStringLiteral("older output\n"));
+        QVERIFY2(window.outcome->text().contains(q((data / kSupplierList).string())) &&
+                     window.outcome->text().endsWith(QStringLiteral(" The older output was kept.")),
+                 qPrintable(window.outcome->text()));
+        QCOMPARE(window.rows->model()->rowCount(), 0);
+
+        // Without an older file there is nothing to keep.
+        fs::remove(data / kOutput);
+        pressAndWait(window);
+        QVERIFY2(window.outcome->text().endsWith(QStringLiteral(" No output was written.")),
+                 qPrintable(window.outcome->text()));
+    }
+
+    void tableShowsTheRowsWritten() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                  zarnik::test::accountsWithFindings());
+        Window window(data.path());
+        pressAndWait(window);
+
+        const QAbstractItemModel& model = *window.rows->model();
+        QCOMPARE(model.columnCount(), 55);
+        QCOMPARE(model.rowCount(), 3);
+        int zoekcode = -1;
+        int iban1 = -1;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QString header = model.headerData(column, Qt::Horizontal).toString();
+            zoekcode = header == QStringLiteral("Zoekcode") ? column : zoekcode;
+            iban1 = header == QStringLiteral("IBAN Nummer 1") ? column : iban1;
+        }
+        QVERIFY(zoekcode >= 0 && iban1 >= 0);
+        const auto cell = [&model](int row, int column) {
+            return model.data(model.index(row, column)).toString();
+        };
+        QCOMPARE(cell(0, zoekcode), QStringLiteral("1001"));
+        QCOMPARE(cell(1, zoekcode), QStringLiteral("1002"));
+        QCOMPARE(cell(1, iban1), QString());
+        QCOMPARE(cell(2, iban1), q(zarnik::test::dutchIban("ABNA", "0000000002")));
+        // The table holds the same lines as the file.
+        const std::string file = zarnik::test::readFile(data / kOutput);
+        QVERIFY(file.find("\t" + cell(2, iban1).toStdString() + "\t") != std::string::npos);
+
+        // Sorted by a click on a column's header, the header row stays in place.
+        QHeaderView& header = *window.rows->horizontalHeader();
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                          QPoint(header.sectionViewportPosition(0) + 5, header.height() / 2));
+        window.rows->sortByColumn(zoekcode, Qt::DescendingOrder);
+        QCOMPARE(cell(0, zoekcode), QStringLiteral("1004"));
+        QVERIFY(header.isVisible());
+        QCOMPARE(header.sectionResizeMode(0), QHeaderView::Interactive);
+        QVERIFY(window.rows->horizontalScrollBar()->maximum() > 0);
+    }
+
+    void openFolderShowsTheOutputsFolder() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
+        Window window(data.path());
+        std::vector<QUrl> opened;
+        window.page.setUrlOpener([&opened](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
+        QVERIFY(!window.openFolder->isEnabled());
+        pressAndWait(window);
+        QTest::mouseClick(window.openFolder, Qt::LeftButton);
+        QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(q(data.path()))});
+    }
+
+    void enterRunsTheJob() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
+        Window window(data.path());
+        activate(window);
+        QSignalSpy finished(&window.page, &MyHomePage::runFinished);
+        // From wherever the focus is, here the findings.
+        window.findings->setFocus();
+        QTest::keyClick(window.findings, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        QVERIFY(fs::exists(data / kOutput));
+    }
+
+    void tabReachesFindingsAndTable() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        activate(window);
+        window.button->setFocus();
+        QSet<QWidget*> reached;
+        for (int press = 0; press < 20; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        QVERIFY(reached.contains(window.findings));
+        QVERIFY(reached.contains(window.rows));
+        QVERIFY(reached.contains(window.row(JobFile::SupplierList)->chooseButton()));
+    }
+
+    void windowAt1024x700CutsNothingOff() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                  zarnik::test::accountsWithFindings());
+        Window window(data.path());
+        QCOMPARE(window.page.size(), QSize(1024, 700));
+        pressAndWait(window);
+        QVERIFY(window.page.minimumSizeHint().width() <= 1024);
+        QVERIFY(window.page.minimumSizeHint().height() <= 700);
+        const QRect page = window.page.rect();
+        for (QWidget* widget : window.page.findChildren<QWidget*>()) {
+            // What a scrolled area holds may lie outside it; the area itself may not.
+            if (!widget->isVisible() || insideScrolledArea(widget, window.page)) {
+                continue;
+            }
+            const QRect place(widget->mapTo(&window.page, QPoint(0, 0)), widget->size());
+            const QString name = widget->objectName() + " " + widget->metaObject()->className();
+            QVERIFY2(page.contains(place), qPrintable(name));
+            if (const auto* button = qobject_cast<QPushButton*>(widget)) {
+                QVERIFY2(button->width() >= button->minimumSizeHint().width(),
+                         qPrintable(button->text()));
+            }
+        }
+    }
+
+    void partsKeepTheirPlaceAcrossRuns() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        QTRY_VERIFY(window.page.isVisible());
+        const auto before = placesOf(window);
+        const CaptureStderr errors;
+        pressAndWait(window);  // fails: no inputs
+        QVERIFY(placesOf(window) == before);
+        zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                  zarnik::test::accountsWithFindings());
+        pressAndWait(window);
+        QVERIFY(placesOf(window) == before);
     }
 
     void secondPressGivesSecondCompleteRun() {
         zarnik::test::TempDir data;
-        writeInputs(data.path(), suppliers());
+        zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                  zarnik::test::accountsWithFindings());
         Window window(data.path());
         pressAndWait(window);
+        QCOMPARE(window.rows->model()->rowCount(), 3);
 
-        // Only supplier 1002 stays selected, twice: the second run must start afresh.
-        auto changed = suppliers();
-        changed[0][L::Import] = "";
-        changed[3][L::Import] = "";
-        changed.push_back(changed[1]);
-        writeInputs(data.path(), changed);
+        // Only supplier 2001 stays: the second run must start afresh.
+        auto changed = zarnik::test::cleanSuppliers();
+        changed.pop_back();
+        zarnik::test::writeInputs(data.path(), changed, zarnik::test::cleanAccounts());
         pressAndWait(window);
-
-        const std::string line = outputLine(
-            {{M::Adres, "Markt 2"}, {M::Leverancier, "Papier & Co"}, {M::Zoekcode, "1002"}});
-        QCOMPARE(q(zarnik::test::readFile(data / kOutput)),
-                 q(zarnik::importer::MultipressFieldExtension::header() + '\n' + line + line));
-        QCOMPARE(window.outcome->text(), q("2 suppliers written to " + (data / kOutput).string()));
-        QCOMPARE(window.diagnostics->toPlainText(),
-                 QStringLiteral("Geen IBAN BIC voor: {1002}\n"
-                                "Dubbele vestigingen: {1002}\n"
-                                "Selected supplier rows: 2, distinct supplier numbers: 1, "
-                                "with IBAN/BIC: 0"));
-    }
-
-    void missingInputShowsErrorAndKeepsOlderOutput() {
-        zarnik::test::TempDir data;
-        zarnik::test::writeFile(data / kAccountList, workbook(table(accounts())));
-        zarnik::test::writeFile(data / kOutput, "older output\n");
-        Window window(data.path());
-        const CaptureStderr errors;
-        pressAndWait(window);
-
-        QCOMPARE(q(zarnik::test::readFile(data / kOutput)), QStringLiteral("older output\n"));
-        QVERIFY(showsError(*window.outcome));
-        const QString text = window.outcome->text();
-        QVERIFY2(text.startsWith(QStringLiteral("Import failed: ")) &&
-                     text.contains(QStringLiteral("Leveranciers adressenlijst")),
-                 qPrintable(text));
-        const QString message = text.mid(QStringLiteral("Import failed: ").size());
-        QCOMPARE(q(errors.text()),
-                 QStringLiteral("multipress-import-gui: error: ") + message + "\n");
-
-        // The window stays usable: once the input is there, the next press succeeds.
-        writeInputs(data.path(), suppliers());
-        pressAndWait(window);
-        QVERIFY(!showsError(*window.outcome));
-        QCOMPARE(q(zarnik::test::readFile(data / kOutput)), q(expectedOutput()));
+        QCOMPARE(window.rows->model()->rowCount(), 1);
+        QCOMPARE(window.outcomeColour(), MyApp::successColor());
+        QVERIFY(window.findingTexts().isEmpty());
+        const std::string output = zarnik::test::readFile(data / kOutput);
+        QCOMPARE(std::count(output.begin(), output.end(), '\n'), 2);
     }
 
     void dataFolderEndingInSeparatorGivesSamePaths() {
         zarnik::test::TempDir data;
-        const zarnik::gui::JobPaths expected{data / kSupplierList, data / kAccountList,
-                                             data / kOutput};
+        const JobPaths expected{data / kSupplierList, data / kAccountList, data / kOutput};
         for (const std::string suffix : {"", "/"}) {
             const auto paths = zarnik::gui::composeJobPaths(data.path().string() + suffix);
             QVERIFY2(paths == expected, suffix.c_str());
         }
-
-        writeInputs(data.path(), suppliers());
-        Window window(data.path().string() + "/");
-        pressAndWait(window);
-        QCOMPARE(window.outcome->text(), q("3 suppliers written to " + (data / kOutput).string()));
+        const Window window(data.path().string() + "/");
+        QCOMPARE(window.shown(JobFile::Output).first, q(data / kOutput));
     }
 
-    // Writes the picture of the window for the documentation, after a run on the example data.
-    void screenshotAfterExampleRun() {
-        const QString screenshot = qEnvironmentVariable("ZARNIK_SCREENSHOT");
-        if (screenshot.isEmpty()) {
-            QSKIP("set ZARNIK_SCREENSHOT to the picture's file to take it");
+    // Writes the pictures of the window for the documentation: after a run on the example data,
+    // and after a run on it with a broken IBAN/BIC list.
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("ZARNIK_SCREENSHOTS");
+        if (folder.isEmpty()) {
+            QSKIP("set ZARNIK_SCREENSHOTS to the folder of the pictures to take them");
         }
         zarnik::test::TempDir work;
         const fs::path data = work / "data";
@@ -439,17 +747,26 @@ private slots:
                  fs::copy_options::recursive);
         Window window(data);
         pressAndWait(window);
-        QVERIFY(!showsError(*window.outcome));
-        QVERIFY(window.page.grab().save(screenshot));
+        QCOMPARE(window.outcomeColour(), MyApp::warningColor());
+        QVERIFY(window.page.grab().save(folder + "/screenshot.png"));
+
+        zarnik::test::writeFile(data / kAccountList, "not a workbook");
+        const CaptureStderr errors;
+        pressAndWait(window);
+        QCOMPARE(window.outcomeColour(), MyApp::errorColor());
+        QVERIFY(window.page.grab().save(folder + "/screenshot-failed.png"));
     }
 };
 
 int main(int argc, char* argv[]) {
     // HOME is set before Qt starts, so that neither Qt nor the standard locations, which the
-    // first press fixes for the whole process, see the real home folder.
+    // first press fixes for the whole process, see the real home folder; the settings live
+    // below it too.
     const zarnik::test::TempDir home;
     qputenv("HOME", QFile::encodeName(q(home.path().string())));
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("zarnik-test"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, q(home / "settings"));
     MainWindowTest test(home.path());
     return QTest::qExec(&test, argc, argv);
 }

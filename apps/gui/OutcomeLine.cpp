@@ -1,0 +1,100 @@
+#include "OutcomeLine.h"
+
+#include "MyApp.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+namespace zarnik::gui {
+namespace {
+
+constexpr int kBadgeSize = 22;
+constexpr int kTextLines = 3;
+
+QColor colourOf(OutcomeLine::Kind kind) {
+    switch (kind) {
+        case OutcomeLine::Kind::Done:
+            return MyApp::successColor();
+        case OutcomeLine::Kind::DoneWithFindings:
+            return MyApp::warningColor();
+        case OutcomeLine::Kind::Failed:
+            return MyApp::errorColor();
+        case OutcomeLine::Kind::None:
+            break;
+    }
+    return QPalette().color(QPalette::WindowText);
+}
+
+QString markOf(OutcomeLine::Kind kind) {
+    switch (kind) {
+        case OutcomeLine::Kind::Done:
+            return QStringLiteral("\u2713");
+        case OutcomeLine::Kind::DoneWithFindings:
+            return QStringLiteral("!");
+        case OutcomeLine::Kind::Failed:
+            return QStringLiteral("\u2715");
+        case OutcomeLine::Kind::None:
+            break;
+    }
+    return {};
+}
+
+/// A round badge in colour with a white mark.
+QPixmap badge(const QColor& colour, const QString& mark, qreal ratio) {
+    QPixmap pixmap(QSize(kBadgeSize, kBadgeSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, kBadgeSize, kBadgeSize));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(kBadgeSize * 2 / 3);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, kBadgeSize, kBadgeSize), Qt::AlignCenter, mark);
+    return pixmap;
+}
+
+}  // namespace
+
+OutcomeLine::OutcomeLine(QWidget* parent)
+    : QWidget(parent), badge_(new QLabel(this)), label_(new QLabel(this)) {
+    badge_->setObjectName(QStringLiteral("outcomeIcon"));
+    badge_->setFixedSize(kBadgeSize, kBadgeSize);
+    label_->setObjectName(QStringLiteral("outcomeLabel"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for a long error from the start; a longer one is whole in its tooltip and the report.
+    label_->setFixedHeight(label_->fontMetrics().lineSpacing() * kTextLines);
+    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(badge_, 0, Qt::AlignTop);
+    layout->addWidget(label_, 1);
+}
+
+void OutcomeLine::showOutcome(Kind kind, const QString& text) {
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, colourOf(kind));
+    label_->setPalette(palette);
+    label_->setText(text);
+    label_->setToolTip(text);
+    if (kind == Kind::None) {
+        badge_->clear();
+    } else {
+        badge_->setPixmap(badge(colourOf(kind), markOf(kind), devicePixelRatioF()));
+    }
+}
+
+QString OutcomeLine::text() const { return label_->text(); }
+
+}  // namespace zarnik::gui

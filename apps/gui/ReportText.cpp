@@ -1,0 +1,152 @@
+#include "ReportText.h"
+
+#include "FileDialogs.h"
+#include "JobRunner.h"
+
+#include "zarnik/importer/JobReport.h"
+
+#include <string>
+
+namespace zarnik::gui {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+/// "1 supplier", "3 suppliers".
+QString counted(std::size_t count, const QString& one, const QString& many) {
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+QString joined(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const auto& text : texts) {
+        list.append(q(text));
+    }
+    return list.join(QStringLiteral(", "));
+}
+
+void addGroup(std::vector<FindingGroup>& groups, const QString& title, QStringList items) {
+    if (!items.isEmpty()) {
+        groups.push_back(
+            {QStringLiteral("%1 (%2)").arg(title).arg(items.size()), std::move(items)});
+    }
+}
+
+QStringList suppliersWithout(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& supplier : report.withoutAccount) {
+        items.append(QStringLiteral("supplier %1 has no IBAN/BIC").arg(q(supplier)));
+    }
+    return items;
+}
+
+QStringList duplicates(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& supplier : report.duplicates) {
+        items.append(QStringLiteral("supplier %1 is on more than one row").arg(q(supplier)));
+    }
+    return items;
+}
+
+QStringList accountChoices(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& choice : report.moreThanTwoAccounts) {
+        items.append(QStringLiteral("supplier %1 has %2 accounts: kept %3; left out %4")
+                         .arg(q(choice.supplier))
+                         .arg(choice.kept.size() + choice.leftOut.size())
+                         .arg(joined(choice.kept), joined(choice.leftOut)));
+    }
+    return items;
+}
+
+QStringList bankFindings(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& finding : report.bankFindings) {
+        const bool note = finding.kind == importer::BankFinding::Kind::Note;
+        items.append((note ? QStringLiteral("note: ") : QString()) + q(finding.message));
+    }
+    return items;
+}
+
+QStringList inputWarnings(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& warning : report.inputWarnings) {
+        items.append(q(warning.message));
+    }
+    return items;
+}
+
+QString successText(const importer::JobReport& report) {
+    std::size_t findings = 0;
+    for (const auto& group : findingGroups(report)) {
+        findings += static_cast<std::size_t>(group.items.size());
+    }
+    const QString done =
+        findings == 0
+            ? QStringLiteral("Done")
+            : QStringLiteral("Done with %1")
+                  .arg(counted(findings, QStringLiteral("finding"), QStringLiteral("findings")));
+    return QStringLiteral("%1: %2 written to %3 (%4, %5, %6 with IBAN/BIC).")
+        .arg(done,
+             counted(report.rowsWritten, QStringLiteral("supplier"), QStringLiteral("suppliers")),
+             toQString(report.outputFile),
+             counted(report.rowsSelected, QStringLiteral("selected row"),
+                     QStringLiteral("selected rows")),
+             counted(report.distinctSuppliers, QStringLiteral("supplier number"),
+                     QStringLiteral("supplier numbers")))
+        .arg(report.suppliersWithAccounts);
+}
+
+QString failureHeading(importer::JobFile file) {
+    switch (file) {
+        case importer::JobFile::SupplierList:
+            return QStringLiteral("The supplier list could not be used");
+        case importer::JobFile::AccountList:
+            return QStringLiteral("The IBAN/BIC list could not be used");
+        case importer::JobFile::Output:
+            return QStringLiteral("The output file could not be written");
+        case importer::JobFile::None:
+            break;
+    }
+    return QStringLiteral("The import failed");
+}
+
+}  // namespace
+
+std::vector<FindingGroup> findingGroups(const importer::JobReport& report) {
+    std::vector<FindingGroup> groups;
+    addGroup(groups, QStringLiteral("Suppliers without IBAN/BIC"), suppliersWithout(report));
+    addGroup(groups, QStringLiteral("Duplicate supplier numbers"), duplicates(report));
+    addGroup(groups, QStringLiteral("Suppliers with more than two accounts"),
+             accountChoices(report));
+    addGroup(groups, QStringLiteral("Bank details"), bankFindings(report));
+    addGroup(groups, QStringLiteral("Input warnings"), inputWarnings(report));
+    return groups;
+}
+
+QString outcomeText(const JobOutcome& outcome, bool olderOutputKept) {
+    if (outcome.report) {
+        return successText(*outcome.report);
+    }
+    QString message = q(outcome.error);
+    if (!message.endsWith(QLatin1Char('.'))) {
+        message += QLatin1Char('.');
+    }
+    return QStringLiteral("%1: %2 %3")
+        .arg(failureHeading(outcome.errorFile), message,
+             olderOutputKept ? QStringLiteral("The older output was kept.")
+                             : QStringLiteral("No output was written."));
+}
+
+QString reportText(const QString& outcomeLine, const std::vector<FindingGroup>& groups) {
+    QStringList lines{outcomeLine};
+    for (const auto& group : groups) {
+        lines.append(group.title);
+        for (const auto& item : group.items) {
+            lines.append(QStringLiteral("  ") + item);
+        }
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace zarnik::gui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSplitter>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QTableView;
+class QTreeWidget;
+
+namespace zarnik::gui {
+
+class RowsModel;
+struct FindingGroup;
+
+/// The result of a run side by side: its findings, grouped, and the rows it wrote, in a table
+/// that sorts by a click on a column's header. Empty until a run ends.
+class ResultView : public QSplitter {
+    Q_OBJECT
+
+public:
+    explicit ResultView(QWidget* parent = nullptr);
+
+    /// Shows the findings and the rows of a run; a failed run shows none of either.
+    void showResult(const std::vector<FindingGroup>& groups, const std::vector<std::string>& header,
+                    const std::vector<std::vector<std::string>>& rows);
+
+private:
+    [[nodiscard]] QWidget* buildFindings();
+    [[nodiscard]] QWidget* buildRows();
+
+    QTreeWidget* findingsView_ = nullptr;
+    QLabel* rowsTitle_ = nullptr;
+    QTableView* rowsView_ = nullptr;
+    RowsModel* rowsModel_ = nullptr;
+};
+
+}  // namespace zarnik::gui
