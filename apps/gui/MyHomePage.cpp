@@ -14,7 +14,6 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFont>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -162,8 +161,10 @@ QWidget* MyHomePage::buildTitleBar(const QString& title) {
 }
 
 QWidget* MyHomePage::buildFiles() {
-    auto* group = new QGroupBox(QStringLiteral("Files"), this);
+    auto* group = new QWidget(this);
+    group->setObjectName(QStringLiteral("files"));
     auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
     for (const auto role : kRoles) {
         auto* row = new FileRow(
             roleName(role), role == JobFile::Output ? FileRow::Kind::Output : FileRow::Kind::Input,

@@ -7,13 +7,31 @@
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zarnik::gui {
 namespace {
 
 constexpr int kColumnWidth = 140;
+constexpr int kWidestColumn = 320;
+/// Rows looked at to fit a column to its texts, so that a big file does not hold up the window.
+constexpr int kRowsToFit = 500;
+
+/// Each group as a bold title over a bulleted list of its findings.
+QString findingsHtml(const std::vector<FindingGroup>& groups) {
+    QString html;
+    for (const auto& group : groups) {
+        html += QStringLiteral("<p style=\"margin:6px 0 0 0\"><b>%1</b></p><ul style=\"margin:0\">")
+                    .arg(group.title.toHtmlEscaped());
+        for (const auto& item : group.items) {
+            html += QStringLiteral("<li>%1</li>").arg(item.toHtmlEscaped());
+        }
+        html += QStringLiteral("</ul>");
+    }
+    return html;
+}
 
 /// A pane with a title above the view it names.
 QWidget* titled(QLabel* title, QWidget* view, QWidget* parent) {
@@ -39,11 +57,11 @@ ResultView::ResultView(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
 }
 
 QWidget* ResultView::buildFindings() {
-    findingsView_ = new QTreeWidget(this);
+    // A text rather than a tree: a finding with its accounts is long and must wrap, not be cut.
+    findingsView_ = new QTextBrowser(this);
     findingsView_->setObjectName(QStringLiteral("findingsView"));
-    findingsView_->setHeaderHidden(true);
-    findingsView_->setWordWrap(true);
-    findingsView_->setTextElideMode(Qt::ElideNone);
+    findingsView_->setOpenLinks(false);
+    findingsView_->setTabChangesFocus(true);
     findingsView_->setFocusPolicy(Qt::StrongFocus);
     return titled(new QLabel(QStringLiteral("Findings"), this), findingsView_, this);
 }
@@ -63,6 +81,7 @@ QWidget* ResultView::buildRows() {
     rowsView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rowsView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     rowsView_->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    rowsView_->horizontalHeader()->setResizeContentsPrecision(kRowsToFit);
     rowsView_->verticalHeader()->setDefaultSectionSize(rowsView_->fontMetrics().height() + 8);
     rowsView_->setFocusPolicy(Qt::StrongFocus);
     rowsTitle_ = new QLabel(QStringLiteral("Rows written"), this);
@@ -72,19 +91,18 @@ QWidget* ResultView::buildRows() {
 void ResultView::showResult(const std::vector<FindingGroup>& groups,
                             const std::vector<std::string>& header,
                             const std::vector<std::vector<std::string>>& rows) {
-    findingsView_->clear();
-    for (const auto& group : groups) {
-        auto* groupItem = new QTreeWidgetItem(findingsView_, {group.title});
-        QFont bold = groupItem->font(0);
-        bold.setBold(true);
-        groupItem->setFont(0, bold);
-        for (const auto& item : group.items) {
-            new QTreeWidgetItem(groupItem, {item});
-        }
-    }
-    findingsView_->expandAll();
+    findingsView_->setHtml(findingsHtml(groups));
     rowsModel_->setRows(header, rows);
+    fitColumns();
     rowsTitle_->setText(QStringLiteral("Rows written (%1)").arg(rowsModel_->rowCount()));
+}
+
+void ResultView::fitColumns() {
+    rowsView_->resizeColumnsToContents();
+    QHeaderView& header = *rowsView_->horizontalHeader();
+    for (int column = 0; column < header.count(); ++column) {
+        header.resizeSection(column, std::min(header.sectionSize(column), kWidestColumn));
+    }
 }
 
 }  // namespace zarnik::gui

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QTableView;
-class QTreeWidget;
+class QTextBrowser;
 
 namespace zarnik::gui {
 
@@ -28,8 +28,10 @@ public:
 private:
     [[nodiscard]] QWidget* buildFindings();
     [[nodiscard]] QWidget* buildRows();
+    /// Each column as wide as its texts, within bounds; the user can still resize it.
+    void fitColumns();
 
-    QTreeWidget* findingsView_ = nullptr;
+    QTextBrowser* findingsView_ = nullptr;
     QLabel* rowsTitle_ = nullptr;
     QTableView* rowsView_ = nullptr;
     RowsModel* rowsModel_ = nullptr;

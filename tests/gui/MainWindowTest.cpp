@@ -25,7 +25,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTextBrowser>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
@@ -144,7 +144,7 @@ private:
               progress(child<QProgressBar>("progressBar")),
               step(child<QLabel>("stepLabel")),
               outcome(child<QLabel>("outcomeLabel")),
-              findings(child<QTreeWidget>("findingsView")),
+              findings(child<QTextBrowser>("findingsView")),
               rows(child<QTableView>("rowsView")),
               copyReport(child<QPushButton>("copyReportButton")),
               openFolder(child<QPushButton>("openFolderButton")) {
@@ -176,15 +176,10 @@ private:
             const auto labels = row(role)->findChildren<QLabel*>();
             return {row(role)->findChild<QLineEdit*>()->text(), labels.back()->text()};
         }
+        /// The findings as shown, one line per group title or finding.
         [[nodiscard]] QStringList findingTexts() const {
-            QStringList texts;
-            for (int g = 0; g < findings->topLevelItemCount(); ++g) {
-                const auto* group = findings->topLevelItem(g);
-                texts.append(group->text(0));
-                for (int i = 0; i < group->childCount(); ++i) {
-                    texts.append(QStringLiteral("  ") + group->child(i)->text(0));
-                }
-            }
+            QStringList texts = findings->toPlainText().split(QLatin1Char('\n'));
+            texts.removeAll(QString());
             return texts;
         }
         [[nodiscard]] QColor outcomeColour() const {
@@ -197,7 +192,7 @@ private:
         QProgressBar* progress;
         QLabel* step;
         QLabel* outcome;
-        QTreeWidget* findings;
+        QTextBrowser* findings;
         QTableView* rows;
         QPushButton* copyReport;
         QPushButton* openFolder;
@@ -505,7 +500,7 @@ private slots:
         QCOMPARE(window.outcomeColour(), colour);
         const QImage icon = window.child<QLabel>("outcomeIcon")->pixmap().toImage();
         QCOMPARE(icon.pixelColor(icon.width() / 2, 2), colour);
-        QCOMPARE(window.findings->topLevelItemCount() == 0, inputs != 1);
+        QCOMPARE(window.findingTexts().isEmpty(), inputs != 1);
     }
 
     void findingsAreGroupedInPlainWordsAndCopied() {
@@ -519,6 +514,7 @@ private slots:
             q("Done with 7 findings: 4 suppliers written to " + (data / kOutput).string() +
               " (4 selected rows, 3 supplier numbers, 2 with IBAN/BIC).");
         QCOMPARE(window.outcome->text(), outcome);
+        // As copied: each finding indented below its group's title.
         const QStringList expected = {
             "Suppliers without IBAN/BIC (2)",
             "  supplier 20031 has no IBAN/BIC",
@@ -533,7 +529,11 @@ private slots:
             "Input warnings (1)",
             "  'Leveranciers.xlsx' has the header 'Naam' twice",
         };
-        QCOMPARE(window.findingTexts(), expected);
+        QStringList shown = expected;
+        for (auto& line : shown) {
+            line = line.trimmed();
+        }
+        QCOMPARE(window.findingTexts(), shown);
 
         QApplication::clipboard()->clear();
         QTest::mouseClick(window.copyReport, Qt::LeftButton);
