@@ -12,7 +12,6 @@ namespace {
 
 using L = importer::LeverancierField;
 using I = importer::IbanBicField;
-using M = importer::MultipressField;
 using Row = std::vector<std::string>;
 
 std::string columnName(std::size_t index) {
@@ -169,19 +168,6 @@ void writeInputs(const std::filesystem::path& dataFolder, const std::vector<Supp
                  const std::vector<AccountRow>& accounts) {
     writeFile(dataFolder / kSupplierList, supplierWorkbook(suppliers));
     writeFile(dataFolder / kAccountList, accountWorkbook(accounts));
-}
-
-std::string outputLine(const std::map<M, std::string>& values) {
-    std::string line;
-    for (const auto field : importer::allFields<M>()) {
-        if (field != M::Adres) {
-            line += '\t';
-        }
-        if (const auto found = values.find(field); found != values.end()) {
-            line += found->second;
-        }
-    }
-    return line + '\n';
 }
 
 }  // namespace zarnik::test

@@ -2,7 +2,6 @@
 
 #include "zarnik/importer/IbanBicField.h"
 #include "zarnik/importer/LeverancierField.h"
-#include "zarnik/importer/MultipressField.h"
 
 #include <filesystem>
 #include <map>
@@ -40,9 +39,5 @@ inline const std::filesystem::path kOutput = "multipress.tsv";
 /// Writes both lists into dataFolder where the job looks for them.
 void writeInputs(const std::filesystem::path& dataFolder, const std::vector<SupplierRow>& suppliers,
                  const std::vector<AccountRow>& accounts);
-
-/// One line of the import file: the given fields, every other one empty.
-[[nodiscard]] std::string outputLine(
-    const std::map<importer::MultipressField, std::string>& values);
 
 }  // namespace zarnik::test

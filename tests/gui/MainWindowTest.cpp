@@ -8,7 +8,6 @@
 #include "TempDir.h"
 
 #include "zarnik/importer/JobReport.h"
-#include "zarnik/importer/MultipressField.h"
 #include "zarnik/test/TestPaths.h"
 
 #include <QApplication>
@@ -30,7 +29,6 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,7 +46,6 @@ using zarnik::importer::JobStep;
 using zarnik::test::kAccountList;
 using zarnik::test::kOutput;
 using zarnik::test::kSupplierList;
-using M = zarnik::importer::MultipressField;
 
 namespace {
 
@@ -603,15 +600,30 @@ private slots:
         QCOMPARE(cell(1, zoekcode), QStringLiteral("1002"));
         QCOMPARE(cell(1, iban1), QString());
         QCOMPARE(cell(2, iban1), q(zarnik::test::dutchIban("ABNA", "0000000002")));
-        // The table holds the same lines as the file.
-        const std::string file = zarnik::test::readFile(data / kOutput);
-        QVERIFY(file.find("\t" + cell(2, iban1).toStdString() + "\t") != std::string::npos);
+        // The table holds the same lines as the file, in its order, header and all.
+        QStringList lines;
+        QStringList titles;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            titles.append(model.headerData(column, Qt::Horizontal).toString());
+        }
+        lines.append(titles.join(QLatin1Char('\t')));
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                cells.append(cell(row, column));
+            }
+            lines.append(cells.join(QLatin1Char('\t')));
+        }
+        QCOMPARE(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                 q(zarnik::test::readFile(data / kOutput)));
 
-        // Sorted by a click on a column's header, the header row stays in place.
+        // Clicks on a column's header sort by it, up and then down; the header row stays.
         QHeaderView& header = *window.rows->horizontalHeader();
-        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
-                          QPoint(header.sectionViewportPosition(0) + 5, header.height() / 2));
-        window.rows->sortByColumn(zoekcode, Qt::DescendingOrder);
+        window.rows->scrollTo(model.index(0, zoekcode));
+        const QPoint onZoekcode(header.sectionViewportPosition(zoekcode) + 5, header.height() / 2);
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, onZoekcode);
+        QCOMPARE(cell(0, zoekcode), QStringLiteral("1001"));
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, onZoekcode);
         QCOMPARE(cell(0, zoekcode), QStringLiteral("1004"));
         QVERIFY(header.isVisible());
         QCOMPARE(header.sectionResizeMode(0), QHeaderView::Interactive);
