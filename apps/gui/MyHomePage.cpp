@@ -363,7 +363,9 @@ void MyHomePage::setBusy(bool busy) {
 
 void MyHomePage::showStep(JobStep step, quint64 done, quint64 total) {
     stepLabel_->setText(stepText(step));
-    if (total == 0) {
+    // Until a step has done part of its work, a busy bar shows it is alive; a bar standing at
+    // its start would look stuck.
+    if (total == 0 || done == 0) {
         progressBar_->setRange(0, 0);
         return;
     }

@@ -418,11 +418,14 @@ private slots:
         zarnik::test::TempDir data;
         Window window(data.path());
         activate(window);
+        QSemaphore goOn;
         QSemaphore release;
         int runs = 0;
         window.page.setJob([&](const JobPaths& paths, const JobProgress& progress) {
             ++runs;
             progress(JobStep::ReadingSuppliers, 0, 0);
+            progress(JobStep::ReadingAccounts, 0, 1000);
+            goOn.acquire();
             progress(JobStep::ReadingAccounts, 250, 1000);
             release.acquire();
             JobReport report;
@@ -432,8 +435,11 @@ private slots:
         QSignalSpy finished(&window.page, &MyHomePage::runFinished);
         QTest::mouseClick(window.button, Qt::LeftButton);
         QTRY_COMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
+        // Nothing done yet: a busy bar rather than one standing still at its start.
+        QCOMPARE(window.progress->maximum(), 0);
+        goOn.release();
+        QTRY_COMPARE(window.progress->value(), 250);
         QCOMPARE(window.progress->maximum(), 1000);
-        QCOMPARE(window.progress->value(), 250);
         QVERIFY(window.progress->isVisible());
         QVERIFY(!window.button->isEnabled());
         QVERIFY(!window.row(JobFile::SupplierList)->chooseButton()->isEnabled());
