@@ -397,8 +397,10 @@ void MyHomePage::showFailure(const JobOutcome& outcome) {
     // is the older one.
     const bool olderKept = runPaths_ && isFile(runPaths_->outputFile);
     outcomeLine_->showOutcome(OutcomeLine::Kind::Failed, outcomeText(outcome, olderKept));
+    // A list that is there but could not be read is marked; a missing one already says so.
     if (runPaths_ &&
-        (outcome.errorFile == JobFile::SupplierList || outcome.errorFile == JobFile::AccountList)) {
+        (outcome.errorFile == JobFile::SupplierList || outcome.errorFile == JobFile::AccountList) &&
+        isFile(runPaths_->of(outcome.errorFile))) {
         fileRows_[indexOf(outcome.errorFile)]->showProblem(runPaths_->of(outcome.errorFile),
                                                            QStringLiteral("cannot be used"));
     }

@@ -547,6 +547,7 @@ private slots:
     void failureNamesTheListAndKeepsOlderOutput() {
         zarnik::test::TempDir data;
         zarnik::test::writeFile(data / kOutput, "older output\n");
+        zarnik::test::writeFile(data / kAccountList, "no workbook");
         Window window(data.path());
         const std::string message =
             "IBAN/BIC list " + (data / kAccountList).string() + ": has no column 'IBAN'";
@@ -569,9 +570,12 @@ private slots:
                                 zarnik::test::accountWorkbook(zarnik::test::cleanAccounts()));
         pressAndWait(window);
         QCOMPARE(q(zarnik::test::readFile(data / kOutput)), QStringLiteral("older output\n"));
-        QVERIFY2(window.outcome->text().contains(q((data / kSupplierList).string())) &&
-                     window.outcome->text().endsWith(QStringLiteral(" The older output was kept.")),
-                 qPrintable(window.outcome->text()));
+        const QString text = window.outcome->text();
+        QVERIFY2(text.startsWith(q("The supplier list could not be used: supplier list " +
+                                   (data / kSupplierList).string())) &&
+                     text.endsWith(QStringLiteral(" The older output was kept.")),
+                 qPrintable(text));
+        QCOMPARE(window.shown(JobFile::SupplierList).second, QStringLiteral("missing"));
         QCOMPARE(window.rows->model()->rowCount(), 0);
 
         // Without an older file there is nothing to keep.
