@@ -99,7 +99,7 @@ private:
     std::vector<Call>& calls_;
 };
 
-/// A report with a finding in every group and two rows.
+/// A report with a finding in every group.
 JobReport reportWithEveryFinding(const fs::path& output) {
     JobReport report;
     report.outputFile = output;
