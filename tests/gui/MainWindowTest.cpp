@@ -544,6 +544,40 @@ private slots:
                  outcome + "\n" + expected.join(QLatin1Char('\n')) + "\n");
     }
 
+    void outcomeTextReadsAsOneSentence() {
+        JobReport one;
+        one.outputFile = "/d/multipress.tsv";
+        one.rowsSelected = one.rowsWritten = one.distinctSuppliers = one.suppliersWithAccounts = 1;
+        JobReport found = one;
+        found.duplicates = {"1"};
+        const auto failed = [](JobFile file, std::string message) {
+            return zarnik::gui::JobOutcome{std::nullopt, std::move(message), file};
+        };
+        struct Case {
+            const char* name;
+            zarnik::gui::JobOutcome outcome;
+            bool olderKept;
+            QString text;
+        };
+        // clang-format off
+        const std::vector<Case> cases = {
+            // One of each is counted in the singular.
+            {"one supplier", {one, {}, JobFile::None}, false,
+             "Done: 1 supplier written to /d/multipress.tsv (1 selected row, 1 supplier number, 1 with IBAN/BIC)."},
+            {"one finding", {found, {}, JobFile::None}, false,
+             "Done with 1 finding: 1 supplier written to /d/multipress.tsv (1 selected row, 1 supplier number, 1 with IBAN/BIC)."},
+            // A message that ends in a full stop gets no second one.
+            {"output", failed(JobFile::Output, "output /d/multipress.tsv: disk full"), false,
+             "The output file could not be written: output /d/multipress.tsv: disk full. No output was written."},
+            {"no list", failed(JobFile::None, "Unhandled resolver for 'documents' folder in /h."), true,
+             "The import failed: Unhandled resolver for 'documents' folder in /h. The older output was kept."},
+        };
+        // clang-format on
+        for (const auto& c : cases) {
+            QVERIFY2(zarnik::gui::outcomeText(c.outcome, c.olderKept) == c.text, c.name);
+        }
+    }
+
     void failureNamesTheListAndKeepsOlderOutput() {
         zarnik::test::TempDir data;
         zarnik::test::writeFile(data / kOutput, "older output\n");
