@@ -19,6 +19,27 @@ constexpr int kWidestColumn = 320;
 /// Rows looked at to fit a column to its texts, so that a big file does not hold up the window.
 constexpr int kRowsToFit = 500;
 
+/// Sorts numbers by their value, so supplier number 999 comes before 1001, and other texts as
+/// the user's language sorts them.
+class NaturalOrder : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    [[nodiscard]] bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QString leftText = left.data().toString();
+        const QString rightText = right.data().toString();
+        bool leftIsNumber = false;
+        bool rightIsNumber = false;
+        const qlonglong leftNumber = leftText.toLongLong(&leftIsNumber);
+        const qlonglong rightNumber = rightText.toLongLong(&rightIsNumber);
+        if (leftIsNumber && rightIsNumber) {
+            return leftNumber < rightNumber;
+        }
+        return QString::localeAwareCompare(leftText, rightText) < 0;
+    }
+};
+
 /// Each group as a bold title over a bulleted list of its findings.
 QString findingsHtml(const std::vector<FindingGroup>& groups) {
     QString html;
@@ -68,7 +89,7 @@ QWidget* ResultView::buildFindings() {
 
 QWidget* ResultView::buildRows() {
     rowsModel_ = new RowsModel(this);
-    auto* sorted = new QSortFilterProxyModel(this);
+    auto* sorted = new NaturalOrder(this);
     sorted->setSourceModel(rowsModel_);
     rowsView_ = new QTableView(this);
     rowsView_->setObjectName(QStringLiteral("rowsView"));

@@ -674,6 +674,26 @@ private slots:
         QVERIFY(window.rows->horizontalScrollBar()->maximum() > 0);
     }
 
+    void tableSortsNumbersByValue() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
+            JobReport report;
+            report.outputFile = paths.outputFile;
+            report.header = {"Zoekcode"};
+            report.rows = {{"1001"}, {"999"}, {"20045"}};
+            return report;
+        });
+        pressAndWait(window);
+        window.rows->sortByColumn(0, Qt::AscendingOrder);
+        const QAbstractItemModel& model = *window.rows->model();
+        QStringList sorted;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            sorted.append(model.data(model.index(row, 0)).toString());
+        }
+        QCOMPARE(sorted, QStringList({"999", "1001", "20045"}));
+    }
+
     void openFolderShowsTheOutputsFolder() {
         zarnik::test::TempDir data;
         zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
