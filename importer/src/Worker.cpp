@@ -80,8 +80,10 @@ std::vector<std::string> headerTexts(std::span<const Field> fields) {
 std::vector<std::string> suppliersRequired() {
     std::vector<LeverancierField> fields = MultipressRecord::leverancierSources();
     if (std::find(fields.begin(), fields.end(), LeverancierField::Leverancier) == fields.end()) {
-        fields.insert(fields.begin(), LeverancierField::Leverancier);
+        fields.push_back(LeverancierField::Leverancier);
     }
+    // In the order of the vocabulary, which is the order of the list's own columns.
+    std::sort(fields.begin(), fields.end());
     return headerTexts<LeverancierField>(fields);
 }
 
