@@ -64,6 +64,10 @@ private:
 std::string_view checkEnds(Findings& findings, std::string_view kind, std::string_view value) {
     const auto first = value.find_first_not_of(' ');
     if (first == std::string_view::npos) {
+        if (!value.empty()) {
+            findings.error(
+                value, std::string(kind) + " '" + std::string(value) + "' is nothing but blanks");
+        }
         return {};
     }
     const auto last = value.find_last_not_of(' ');
@@ -81,7 +85,9 @@ std::string_view checkEnds(Findings& findings, std::string_view kind, std::strin
 std::string checkIban(Findings& findings, std::string_view value) {
     const std::string_view trimmed = checkEnds(findings, "IBAN", value);
     if (trimmed.empty()) {
-        findings.error(value, "the IBAN is empty");
+        if (value.empty()) {
+            findings.error(value, "the IBAN is empty");
+        }
         return {};
     }
     std::string iban;
@@ -147,7 +153,9 @@ void checkBic(Findings& findings, std::string_view value, std::string_view iban,
     const std::string_view bic = checkEnds(findings, "BIC", value);
     if (bic.empty()) {
         // Payments in the euro area need the IBAN alone, so a missing BIC is no error.
-        findings.note(value, "no BIC with IBAN " + std::string(iban));
+        if (value.empty()) {
+            findings.note(value, "no BIC with IBAN " + std::string(iban));
+        }
         return;
     }
     if (const std::string fault = bicShapeFault(bic); !fault.empty()) {

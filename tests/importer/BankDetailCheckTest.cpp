@@ -181,6 +181,10 @@ const AccountCase kAccounts[] = {
      {"ERROR supplier 20045: IBAN 'NL91ABNA0417164300 ' has a blank at its end"}},
     {"IbanLeadingBlank",   " NL91ABNA0417164300",    "ABNANL2A",
      {"ERROR supplier 20045: IBAN ' NL91ABNA0417164300' has a blank at its start"}},
+    {"BlankBic",           "NL91ABNA0417164300",     " ",
+     {"ERROR supplier 20045: BIC ' ' is nothing but blanks"}},
+    {"BlankIban",          "  ",                     "ABNANL2A",
+     {"ERROR supplier 20045: IBAN '  ' is nothing but blanks"}},
     {"BicBlanksAround",    "NL91ABNA0417164300",     " ABNANL2A ",
      {"ERROR supplier 20045: BIC ' ABNANL2A ' has a blank at its start and end"}},
     // the BIC's shape
