@@ -27,7 +27,8 @@ struct JobPaths {
 };
 
 /// The job's files below dataFolder, composed with FileExtension::withParent. The first
-/// composition in the process sets up the standard locations and throws when they are missing.
+/// composition in the process sets up the standard locations; a missing Documents or Downloads
+/// folder throws core::UserFolderError, whose message says what to do.
 [[nodiscard]] JobPaths composeJobPaths(const std::filesystem::path& dataFolder);
 
 /// One run of the import job on paths: returns its report or throws its error, and tells

@@ -252,10 +252,12 @@ private slots:
         QCOMPARE(window.shown(JobFile::SupplierList).second, QStringLiteral("unavailable"));
         const CaptureStderr errors;
         pressAndWait(window);
-        const std::string message =
-            "Unhandled resolver for 'documents' folder in " + home_.string() + ".";
+        const std::string message = "Unhandled resolver for 'documents' folder in " +
+                                    home_.string() +
+                                    ". - create the folders Documents and Downloads in HOME, or "
+                                    "set HOME";
         QCOMPARE(window.outcome->text(),
-                 q("The import failed: " + message + " No output was written."));
+                 q("The import failed: " + message + ". No output was written."));
         QCOMPARE(window.outcomeColour(), MyApp::errorColor());
         QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
 
@@ -796,6 +798,17 @@ private slots:
         QVERIFY(window.findingTexts().isEmpty());
         const std::string output = zarnik::test::readFile(data / kOutput);
         QCOMPARE(std::count(output.begin(), output.end(), '\n'), 2);
+
+        // No row marked: the header line alone is written, and the window warns in amber.
+        changed.front().erase(zarnik::importer::LeverancierField::Import);
+        zarnik::test::writeInputs(data.path(), changed, zarnik::test::cleanAccounts());
+        pressAndWait(window);
+        QCOMPARE(window.rows->model()->rowCount(), 0);
+        QCOMPARE(window.outcomeColour(), MyApp::warningColor());
+        QCOMPARE(
+            window.findingTexts(),
+            QStringList({"Input warnings (1)", q("no row of " + (data / kSupplierList).string() +
+                                                 " has an x in its first column")}));
     }
 
     void dataFolderEndingInSeparatorGivesSamePaths() {
