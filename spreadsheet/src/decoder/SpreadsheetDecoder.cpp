@@ -33,7 +33,7 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
         }
         return std::nullopt;
     }
-    if (archive.contains("xl/workbook.xml")) {
+    if (XlsxDecoder::findWorkbookPart(archive)) {
         return "xlsx";
     }
     return std::nullopt;
