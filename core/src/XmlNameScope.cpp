@@ -41,11 +41,15 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     } else {
         binding.head = "{" + std::string(value) + "}";
     }
-    auto found = bindings_.find(prefix);
-    if (found == bindings_.end()) {
-        found = bindings_.emplace(std::string(prefix), std::vector<Binding>{}).first;
+    if (prefix.empty()) {
+        defaults_.push_back(std::move(binding));
+    } else {
+        auto found = bindings_.find(prefix);
+        if (found == bindings_.end()) {
+            found = bindings_.emplace(std::string(prefix), std::vector<Binding>{}).first;
+        }
+        found->second.push_back(std::move(binding));
     }
-    found->second.push_back(std::move(binding));
     declared_.emplace_back(prefix);
     ++declaredAt_.back();
     return true;
@@ -53,18 +57,29 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
 
 void XmlNameScope::close() {
     for (std::size_t count = declaredAt_.back(); count > 0; --count) {
-        bindings_.find(declared_.back())->second.pop_back();
+        if (declared_.back().empty()) {
+            defaults_.pop_back();
+        } else {
+            bindings_.find(declared_.back())->second.pop_back();
+        }
         declared_.pop_back();
     }
     declaredAt_.pop_back();
 }
 
 const XmlNameScope::Binding* XmlNameScope::binding(std::string_view prefix) const {
-    const auto found = bindings_.find(prefix);
-    if (found == bindings_.end() || found->second.empty() || found->second.back().empty) {
+    const std::vector<Binding>* stack = &defaults_;
+    if (!prefix.empty()) {
+        const auto found = bindings_.find(prefix);
+        if (found == bindings_.end()) {
+            return nullptr;
+        }
+        stack = &found->second;
+    }
+    if (stack->empty() || stack->back().empty) {
         return nullptr;
     }
-    return &found->second.back();
+    return &stack->back();
 }
 
 bool XmlNameScope::rename(std::string_view qualified, bool isAttribute, std::string& out) const {

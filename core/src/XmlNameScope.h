@@ -45,7 +45,10 @@ private:
     const Binding* binding(std::string_view prefix) const;
 
     const XmlNamespaces& namespaces_;
+    /// The bindings of each prefix, innermost last; the default namespace apart, as every
+    /// element without prefix asks for it.
     std::unordered_map<std::string, std::vector<Binding>, TextHash, std::equal_to<>> bindings_;
+    std::vector<Binding> defaults_;
     /// Prefixes declared, in order, and how many each open element declared.
     std::vector<std::string> declared_;
     std::vector<std::size_t> declaredAt_;
