@@ -317,8 +317,10 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
     return std::nullopt;
 }
 
-XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
+XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                         core::MemoryBudget* budget)
+    : SpreadsheetDecoder(std::move(archive), limits, budget),
+      state_(std::make_unique<State>(*this)) {
     state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
     state_->workbookFolder = folderOf(state_->workbookPart);
     state_->parseRelations();

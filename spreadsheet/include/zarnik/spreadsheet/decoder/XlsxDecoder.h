@@ -10,7 +10,8 @@ namespace zarnik::spreadsheet {
 /// Decodes an Office Open XML spreadsheet package (xlsx, xlsm).
 class XlsxDecoder final : public SpreadsheetDecoder {
 public:
-    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {});
+    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
+                core::MemoryBudget* budget = nullptr);
     ~XlsxDecoder() override;
 
     /// The workbook part of a package: "xl/workbook.xml", or else the part that the package
