@@ -150,7 +150,7 @@ const FailureCase kFailures[] = {
      "'Postcode', 'Klantnummer', 'Woonplaats', 'Faxnummer', 'Btwnummer', 'Adres', 'Postbus woonplaats', "
      "'ISO 2-letterige landcode', 'Homepage adres', 'Mailcode #1', 'E-mail adres'"},
     {"OldWorkbookRenamed",      "leveranciers.xlsx", oldBinaryWorkbook, "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "ZipError: supplier list {dir}/leveranciers.xlsx: cannot open zip archive: Not a zip archive"},
+     "UnsupportedError: supplier list {dir}/leveranciers.xlsx: this is an Excel 97-2003 (.xls) file; save it as .xlsx"},
     // A column the job reads is missing: refused as soon as the header row is read, even when
     // no row is marked for import
     {"NoFaxColumnNothingSelected", "leveranciers.csv",
