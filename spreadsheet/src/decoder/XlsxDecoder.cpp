@@ -26,6 +26,8 @@
 namespace zarnik::spreadsheet {
 namespace {
 
+using core::quoted;
+
 constexpr std::string_view kStylesType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 constexpr std::string_view kWorksheetType =
@@ -44,8 +46,6 @@ constexpr std::int64_t kMaxColumns = 16'384;
 /// How many sheets may share one worksheet part.
 constexpr std::size_t kMaxSheetsPerPart = 16;
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 /// The entry of a part named by a workbook relationship: an absolute Target ("/xl/...") names
 /// the entry without its slash, any other Target is relative to the folder "xl/". This holds
 /// for the styles and shared strings parts as for worksheets, so that a package written with
@@ -55,21 +55,6 @@ std::string partName(std::string_view target) {
         return std::string(target.substr(1));
     }
     return "xl/" + std::string(target);
-}
-
-core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
-                               std::uint64_t limit) {
-    return core::LimitError("sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) +
-                            " rows x " + std::to_string(columns) +
-                            " columns exceeds the limit of " + std::to_string(limit) + " cells");
-}
-
-core::LimitError workbookTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
-                                  std::uint64_t limit) {
-    return core::LimitError(
-        "sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) + " rows x " +
-        std::to_string(columns) +
-        " columns exceeds what the workbook may hold: " + std::to_string(limit) + " cells in all");
 }
 
 core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
@@ -154,10 +139,6 @@ struct XlsxDecoder::State {
     std::unordered_map<std::string, std::string, core::TextHash, std::equal_to<>> worksheetTargets;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
-    /// Bytes of cell text decoded so far in the whole workbook.
-    std::uint64_t textBytes = 0;
-    /// Cells of the sheets decoded so far, each at its normalised size; a row costs at least one.
-    std::uint64_t workbookCells = 0;
     /// How many sheets have named each worksheet part so far.
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
@@ -170,8 +151,8 @@ struct XlsxDecoder::State {
                   SpreadsheetTable& table, std::string_view sheet);
     void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row);
-    void countText(const CellValue& value, std::string_view sheet);
-    void checkCells(std::string_view sheet, std::uint64_t rows, std::uint64_t columns) const;
+    /// A text value of the sheet, charged to the budget before it is copied.
+    [[nodiscard]] CellValue textValue(const std::string& text, std::string_view sheet) const;
     [[nodiscard]] CellValue cellValue(const CellContent& cell, const CellAttributes& attributes,
                                       std::string_view sheet) const;
     [[nodiscard]] CellValue numberValue(const CellAttributes& attributes, std::string_view text,
@@ -207,11 +188,7 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
 XlsxDecoder::~XlsxDecoder() = default;
 
 std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view name) const {
-    const auto bytes = decoder.archive().read(name);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return core::XmlDocument::parse(*bytes);
+    return core::readXmlTree(decoder.archive(), name, decoder.budget());
 }
 
 void XlsxDecoder::State::parseRelations() {
@@ -265,13 +242,15 @@ void XlsxDecoder::State::parseSharedStrings() {
             ++depth_;
             if (name == "si") {
                 if (siDepth_ != 0) {
-                    throw core::XmlError("nested shared string");
+                    throw core::XmlError("shared strings nested in each other are read as a "
+                                         "tree, and this part is too large for one");
                 }
                 siDepth_ = depth_;
                 item_.clear();
             } else if (name == "t" && siDepth_ != 0) {
                 if (tDepth_ != 0) {
-                    throw core::XmlError("nested shared string run");
+                    throw core::XmlError("shared string runs nested in each other are read as "
+                                         "a tree, and this part is too large for one");
                 }
                 tDepth_ = depth_;
             }
@@ -315,7 +294,8 @@ void XlsxDecoder::State::parseSharedStrings() {
                               sharedStrings.push_back(std::move(text));
                           }
                           reader.done = true;
-                      });
+                      },
+                      decoder.budget());
 }
 
 std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
@@ -329,10 +309,13 @@ std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
 }
 
 void XlsxDecoder::State::parseContent() {
-    const auto workbook =
-        core::XmlDocument::parse(decoder.archive().read(kWorkbookPart).value_or(""));
+    // A missing part reads as no bytes, which the parser refuses like an empty one.
+    std::optional<core::XmlDocument> workbook = readPart(kWorkbookPart);
+    if (!workbook) {
+        workbook = core::XmlDocument::parse("");
+    }
     // Hidden sheets are decoded like the others.
-    for (const auto& sheet : workbook.root().descendants("sheet")) {
+    for (const auto& sheet : workbook->root().descendants("sheet")) {
         parseTable(sheet);
     }
 }
@@ -469,13 +452,11 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         std::size_t tDepth_ = 0;
     };
 
-    const std::uint64_t textBytesBefore = textBytes;
     Reader reader(*this, table, name);
     const bool found = core::readXmlPart(decoder.archive(), path, reader, [&](const core::XmlDocument&) {
         table = SpreadsheetTable{};
-        textBytes = textBytesBefore;
         reader.reset();
-    });
+    }, decoder.budget());
     if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");
@@ -484,8 +465,6 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         throw core::XmlError("worksheet part " + quoted(path) + " has no worksheet/sheetData");
     }
     decoder.normalizeTable(table, name);
-    workbookCells += static_cast<std::uint64_t>(table.maxRows) *
-                     std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), 1);
 }
 
 void XlsxDecoder::State::parseRow(std::optional<std::string_view> rowNumber, RowBuilder& builder,
@@ -501,12 +480,14 @@ void XlsxDecoder::State::parseRow(std::optional<std::string_view> rowNumber, Row
         const auto landing = std::max<std::uint64_t>(
             table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
-        checkCells(sheet, landing, columns);
+        decoder.checkSheetSize(sheet, landing, columns);
+        decoder.chargeRows(sheet, landing - table.rows.size());
         table.rows.resize(landing - 1);
         table.styleRows.resize(landing - 1);
         table.rows.push_back(std::move(builder.values));
         table.styleRows.push_back(std::move(builder.styles));
     } else {
+        decoder.chargeRows(sheet, 1);
         table.rows.emplace_back();
         table.styleRows.emplace_back();
     }
@@ -528,7 +509,6 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
         return;
     }
     CellValue value = cellValue(cell, attributes, sheet);
-    countText(value, sheet);
     const CellStyle* style = cellStyle(attributes);
     // Out-of-order cells append behind the others, so the column can outgrow the reference.
     const std::size_t position = row.length;
@@ -538,7 +518,8 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
     const std::uint64_t rows = table.rows.size() + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
-    checkCells(sheet, rows, columns);
+    decoder.checkSheetSize(sheet, rows, columns);
+    decoder.chargeCells(sheet, position + 1 - std::min(position, row.values.size()));
     row.values.resize(position);
     row.styles.resize(position, nullptr);
     row.values.push_back(std::move(value));
@@ -547,34 +528,12 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
     countFilledColumn(table, row.values, row.values.back());
 }
 
-/// Refuses a sheet that would grow past the cell limit, alone or with the sheets before it: many
-/// sheets of a workbook can name the same worksheet part, so a few megabytes could otherwise ask
-/// for the limit many times over.
-void XlsxDecoder::State::checkCells(std::string_view sheet, std::uint64_t rows,
-                                    std::uint64_t columns) const {
-    const std::uint64_t limit = decoder.limits().maxCells;
-    if (rows * columns > limit) {
-        throw tableTooLarge(sheet, rows, columns, limit);
-    }
-    if (workbookCells + rows * std::max<std::uint64_t>(columns, 1) > limit) {
-        throw workbookTooLarge(sheet, rows, columns, limit);
-    }
-}
-
-void XlsxDecoder::State::countText(const CellValue& value, std::string_view sheet) {
-    const auto* text = std::get_if<std::string>(&value);
-    if (text == nullptr) {
-        return;
-    }
+CellValue XlsxDecoder::State::textValue(const std::string& text, std::string_view sheet) const {
     // Every cell holds its own copy of a shared string, so a long one used by many cells
-    // would otherwise take any amount of memory.
-    textBytes += text->size();
-    const std::uint64_t limit = decoder.limits().maxTextBytes;
-    if (textBytes > limit) {
-        throw core::LimitError("sheet " + quoted(sheet) +
-                               " takes the cell texts of the workbook beyond the limit of " +
-                               std::to_string(limit) + " bytes");
-    }
+    // costs its length for each of them.
+    decoder.chargeText(sheet, text.size());
+    std::string copy(text);
+    return CellValue(std::move(copy));
 }
 
 CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
@@ -587,7 +546,7 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
         if (!cell.hasT) {
             throw cellWithout("t", sheet, cellId);
         }
-        return cell.t;
+        return textValue(cell.t, sheet);
     }
     if (!cell.hasV) {
         throw cellWithout("v", sheet, cellId);
@@ -601,13 +560,13 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
                                    " is outside the " + std::to_string(sharedStrings.size()) +
                                    " shared strings");
         }
-        return sharedStrings[static_cast<std::size_t>(index)];
+        return textValue(sharedStrings[static_cast<std::size_t>(index)], sheet);
     }
     if (type == "b") {
         return text == "1";
     }
     if (type == "e" || type == "str") {
-        return text;
+        return textValue(text, sheet);
     }
     return numberValue(attributes, text, sheet);
 }
