@@ -1,5 +1,7 @@
 #include "zarnik/core/TextFile.h"
 
+#include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
 
 #include <fcntl.h>
@@ -119,19 +121,34 @@ std::size_t findLineBreak(std::string_view text, std::size_t from) noexcept {
 
 }  // namespace
 
-std::string readBytes(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::string readBytes(const std::filesystem::path& file, MemoryBudget* budget) {
+    // Without blocking: opening a FIFO would otherwise wait for a writer forever.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throwFileError("cannot open file", file, errno);
     }
-    std::string bytes;
     struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    if (::fstat(fd.get(), &status) != 0) {
+        throwFileError("cannot read file", file, errno);
     }
-    char buffer[65536];
-    for (;;) {
-        const auto count = ::read(fd.get(), buffer, sizeof buffer);
+    if (S_ISDIR(status.st_mode)) {
+        throwFileError("cannot read file", file, EISDIR);
+    }
+    // A device such as /dev/zero has no end, and a FIFO or a socket no size to trust.
+    if (!S_ISREG(status.st_mode)) {
+        throw UnsupportedError(file.string() + ": not a regular file");
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (budget != nullptr) {
+        budget->charge(size, "the file");
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    // A file that grows while it is read is read as it was when opened; one that shrinks ends
+    // where it ends.
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const auto count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -139,13 +156,15 @@ std::string readBytes(const std::filesystem::path& file) {
             throwFileError("cannot read file", file, errno);
         }
         if (count == 0) {
-            return bytes;
+            break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
+    bytes.resize(filled);
+    return bytes;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+std::vector<std::string> splitLines(std::string_view text, MemoryBudget* budget) {
     std::vector<std::string> lines;
     // Counted first: a file of millions of short lines would otherwise pass through vectors of
     // twice its final size while growing.
@@ -153,6 +172,10 @@ std::vector<std::string> splitLines(std::string_view text) {
     for (std::size_t end = findLineBreak(text, 0); end != std::string_view::npos;
          end = findLineBreak(text, end + 1)) {
         ++count;
+    }
+    if (budget != nullptr) {
+        budget->charge(count + 1, sizeof(std::string), "the lines");
+        budget->charge(text.size(), "the lines");
     }
     lines.reserve(count + 1);
     std::size_t start = 0;

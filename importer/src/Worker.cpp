@@ -32,8 +32,9 @@ std::string rowWithoutCellsMessage(std::size_t rowNumber, const std::filesystem:
 
 /// The records of the first sheet's rows after the header row that pass select, in row order.
 template <class Record, class Select>
-std::vector<Record> readRecords(const std::filesystem::path& file, Select select) {
-    spreadsheet::Spreadsheet spreadsheet(file);
+std::vector<Record> readRecords(const std::filesystem::path& file,
+                                const spreadsheet::DecoderLimits& limits, Select select) {
+    spreadsheet::Spreadsheet spreadsheet(file, limits);
     const spreadsheet::Sheet& sheet = spreadsheet.read().get()->getFirstSheet();
     const std::vector<std::string> headers = sheet.getHeaders();
     const auto& rows = sheet.data();
@@ -170,7 +171,7 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords() const {
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
     // first column's header says.
     return readRecords<LeverancierRecord>(
-        leverancierFile_, [this](const spreadsheet::Row& row, std::size_t rowNumber) {
+        leverancierFile_, readLimits_, [this](const spreadsheet::Row& row, std::size_t rowNumber) {
             if (row.empty()) {
                 throw core::RangeError(rowWithoutCellsMessage(rowNumber, leverancierFile_));
             }
@@ -179,7 +180,7 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords() const {
 }
 
 std::vector<IbanBicRecord> Worker::readIbanBicRecords() const {
-    return readRecords<IbanBicRecord>(ibanBicFile_,
+    return readRecords<IbanBicRecord>(ibanBicFile_, readLimits_,
                                       [](const spreadsheet::Row&, std::size_t) { return true; });
 }
 

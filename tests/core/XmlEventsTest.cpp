@@ -267,3 +267,40 @@ TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
 
 }  // namespace
 }  // namespace zarnik::core
+
+namespace zarnik::core {
+namespace {
+
+// A reference to a character XML forbids is an error in the tree and the stream alike: the tree
+// would otherwise read "12&#0;34" as "12". Where no reference is made (CDATA, comments) the
+// same text is plain.
+TEST(XmlCharacterReferenceTest, ForbiddenCharactersAreErrorsInEveryParser) {
+    const auto streamed = [](const std::string& document) {
+        Recorder recorder;
+        XmlStreamParser parser(recorder);
+        parser.feed(document);
+        parser.finish();
+        return recorder.log;
+    };
+    for (const char* reference : {"&#0;", "&#x0;", "&#00000;", "&#1;", "&#x1F;", "&#xD800;",
+                                  "&#xFFFE;", "&#1114112;", "&#99999999999999999999999;"}) {
+        SCOPED_TRACE(reference);
+        const std::string document = "<v>12" + std::string(reference) + "34</v>";
+        EXPECT_THAT([&] { (void)XmlDocument::parse(document); },
+                    ThrowsMessage<XmlError>(
+                        StrEq("xml parse error at byte offset 5: reference to invalid character "
+                              "number")));
+        EXPECT_THROW((void)streamed(document), XmlError);
+        EXPECT_THROW((void)XmlDocument::parse("<v a=\"" + std::string(reference) + "\"/>"),
+                     XmlError);
+    }
+    for (const char* document :
+         {"<v>&#9;&#xA;&#13;&#x20;&#xD7FF;&#xE000;&#x10FFFF;</v>",
+          "<v><![CDATA[&#0;]]><!-- &#0; --><?pi &#0;?></v>"}) {
+        SCOPED_TRACE(document);
+        EXPECT_EQ(streamed(document), treeEvents(document));
+    }
+}
+
+}  // namespace
+}  // namespace zarnik::core

@@ -218,7 +218,14 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
     if (!stylesTarget) {
         return std::nullopt;
     }
-    return readPart(partName(*stylesTarget));
+    const std::string name = partName(*stylesTarget);
+    // The tables read from the tree take, for a part of nothing but "<xf/>", a number format and
+    // a cell style of some seventy bytes for every five of text; charged with the tree.
+    constexpr std::uint64_t kTableBytesPerTextByte = 16;
+    if (const auto size = decoder.archive().declaredSize(name)) {
+        decoder.budget().charge(*size, kTableBytesPerTextByte, "part " + quoted(name));
+    }
+    return readPart(name);
 }
 
 void XlsxDecoder::State::parseSharedStrings() {
@@ -230,7 +237,8 @@ void XlsxDecoder::State::parseSharedStrings() {
     // order their texts; no writer does that, and such a part is read as a tree instead.
     class Reader final : public core::XmlEvents {
     public:
-        explicit Reader(std::vector<std::string>& texts) : texts_(texts) {}
+        Reader(std::vector<std::string>& texts, core::MemoryBudget& budget, std::string place)
+            : texts_(texts), budget_(budget), place_(std::move(place)) {}
 
         /// Set when the texts have been taken from the tree and the events are to be ignored.
         bool done = false;
@@ -263,6 +271,8 @@ void XlsxDecoder::State::parseSharedStrings() {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
+                // Twenty million empty items are twenty million texts.
+                budget_.charge(sizeof(std::string), place_);
                 texts_.push_back(std::move(item_));
                 item_.clear();
             }
@@ -270,6 +280,7 @@ void XlsxDecoder::State::parseSharedStrings() {
         }
         void text(std::string_view value) override {
             if (!done && tDepth_ != 0 && depth_ == tDepth_) {
+                budget_.charge(value.size(), place_);
                 appendNormalizedNewLine(item_, value);
             }
         }
@@ -277,20 +288,26 @@ void XlsxDecoder::State::parseSharedStrings() {
 
     private:
         std::vector<std::string>& texts_;
+        core::MemoryBudget& budget_;
+        std::string place_;
         std::string item_;
         std::size_t depth_ = 0;
         std::size_t siDepth_ = 0;
         std::size_t tDepth_ = 0;
     };
-    Reader reader(sharedStrings);
-    core::readXmlPart(decoder.archive(), partName(*sharedStringsTarget), reader,
-                      [&](const core::XmlDocument& part) {
+    const std::string part = partName(*sharedStringsTarget);
+    core::MemoryBudget& budget = decoder.budget();
+    Reader reader(sharedStrings, budget, "part " + quoted(part));
+    core::readXmlPart(decoder.archive(), part, reader,
+                      [&](const core::XmlDocument& tree) {
                           sharedStrings.clear();
-                          for (const auto& item : part.root().descendants("si")) {
+                          for (const auto& item : tree.root().descendants("si")) {
                               std::string text;
                               for (const auto& run : item.descendants("t")) {
                                   text += parseValue(run);
                               }
+                              budget.charge(sizeof(std::string) + text.size(),
+                                            "part " + quoted(part));
                               sharedStrings.push_back(std::move(text));
                           }
                           reader.done = true;

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
 namespace zarnik::core {
 class Logger;
 }  // namespace zarnik::core
@@ -22,6 +24,9 @@ public:
     /// Nothing is opened before run(). The preview goes to console.
     Worker(std::filesystem::path leverancierFile, std::filesystem::path ibanBicFile,
            std::filesystem::path outputFile, std::ostream& console = std::cout);
+
+    /// The limits under which each input file is read (by default DecoderLimits{}).
+    void setReadLimits(const spreadsheet::DecoderLimits& limits) { readLimits_ = limits; }
 
     /// Runs the job once; throws the error of the step that failed. An older output file is
     /// replaced only when the whole new content is written.
@@ -44,6 +49,7 @@ private:
     std::filesystem::path ibanBicFile_;
     std::filesystem::path outputFile_;
     std::ostream* console_;
+    spreadsheet::DecoderLimits readLimits_;
 };
 
 }  // namespace zarnik::importer

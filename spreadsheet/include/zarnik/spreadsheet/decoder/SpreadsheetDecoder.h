@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,16 @@ struct DecoderLimits {
     std::uint64_t maxMemoryBytes = core::MemoryBudget::kDefaultBytes;
     /// Bytes that the archive of one file may inflate in all.
     std::uint64_t maxInflatedBytes = core::MemoryBudget::kDefaultInflatedBytes;
+
+    /// Sets the memory a file may take, and the inflated bytes in proportion (four times).
+    void setMemory(std::uint64_t bytes) noexcept {
+        maxMemoryBytes = bytes;
+        constexpr std::uint64_t kInflatedPerByte =
+            core::MemoryBudget::kDefaultInflatedBytes / core::MemoryBudget::kDefaultBytes;
+        maxInflatedBytes = bytes > std::numeric_limits<std::uint64_t>::max() / kInflatedPerByte
+                               ? std::numeric_limits<std::uint64_t>::max()
+                               : bytes * kInflatedPerByte;
+    }
 
     /// A fresh budget of these limits for reading one file.
     [[nodiscard]] core::MemoryBudget newBudget() const {
