@@ -75,29 +75,42 @@ std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
     return lines;
 }
 
-/// What a parsed row keeps: its list, each field's text object, style and text.
-std::uint64_t rowBytes(const Row& row) {
-    std::uint64_t bytes = Sheet::kRowBytes + row.size() * Sheet::kCellBytes;
-    for (const std::string& field : row) {
-        bytes += field.size();
+/// What the lines take, as splitting charged them.
+std::uint64_t lineBytes(const std::vector<std::string>& lines) {
+    std::uint64_t bytes = lines.size() * sizeof(std::string);
+    for (const std::string& line : lines) {
+        bytes += line.size();
     }
     return bytes;
 }
 
-/// Every row of the lines in the dialect, each charged to the budget as it is kept; charged
-/// tells how much, to give back when the rows are given up.
+/// The most the rows of the lines can take in the dialect, with their styles: a line gives at
+/// most one row, every field but the last of a line ends at a separator (an empty line gives
+/// none), and the fields hold at most the text of the lines. Known before a row is made, however
+/// the lines are quoted.
+std::uint64_t mostRowBytes(const CSV& dialect, const std::vector<std::string>& lines) {
+    std::uint64_t fields = 0;
+    std::uint64_t text = 0;
+    for (const std::string& line : lines) {
+        if (!line.empty()) {
+            const auto separators = std::count(line.begin(), line.end(), dialect.separator());
+            fields += 1 + static_cast<std::uint64_t>(separators);
+        }
+        text += line.size();
+    }
+    return lines.size() * Sheet::kRowBytes + fields * Sheet::kCellBytes + text;
+}
+
+/// Every row of the lines in the dialect, charged to the budget before the first is made;
+/// charged tells how much, to give back when the rows are given up.
 std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines,
                           core::MemoryBudget& budget, std::uint64_t& charged) {
+    charged = mostRowBytes(dialect, lines);
+    budget.charge(charged, kDelimitedPlace);
     std::vector<Row> rows;
-    // A line gives at most one row.
-    budget.charge(lines.size(), sizeof(Row), kDelimitedPlace);
-    charged = lines.size() * sizeof(Row);
     rows.reserve(lines.size());
     CSV::Rows parsed = dialect.parseLines(lines);
     while (std::optional<Row> row = parsed.next()) {
-        const std::uint64_t bytes = rowBytes(*row);
-        budget.charge(bytes, kDelimitedPlace);
-        charged += bytes;
         rows.push_back(std::move(*row));
     }
     return rows;
@@ -190,7 +203,9 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
         budget.release(charged);
         rows = parseAll(CSV::tab(), lines, budget, charged);
     }
+    budget.release(lineBytes(lines));
     lines = {};
+    // The styles were charged with the rows.
     std::vector<StyleRow> style;
     style.reserve(rows.size());
     for (const Row& row : rows) {
