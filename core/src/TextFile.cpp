@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -99,12 +100,17 @@ bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& tempora
 }
 
 void syncFolder(const std::filesystem::path& file) noexcept {
-    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Best effort: the new content is complete either way, this only makes the rename durable.
-        (void)::fsync(fd);
-        ::close(fd);
+    // Best effort: the new content is complete either way, this only makes the rename durable.
+    // Even the folder's path can fail to be made when memory runs out.
+    try {
+        const auto folder =
+            file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
