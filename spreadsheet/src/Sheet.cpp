@@ -202,19 +202,44 @@ void doAdjustRowsToLength(std::vector<Row>& data, std::vector<StyleRow>& style,
     }
 }
 
+/// How much longer replaceLineBreaksAndTabs makes the text: each tab, line feed and carriage
+/// return becomes a word of five characters, a carriage return with its line feed one of six.
+std::uint64_t growthOfReplacing(std::string_view text) noexcept {
+    std::uint64_t replaced = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isLineBreakOrTab(static_cast<unsigned char>(text[i]))) {
+            ++replaced;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        }
+    }
+    return 4 * replaced;
+}
+
 void doConvertSpecialCharacters(std::vector<Row>& data, const Charge& charge) {
+    // A text of tabs grows fivefold, and a text shared by thousands of cells is copied into each:
+    // the growth of the whole sheet is charged before the first text is converted, together
+    // with the largest text that is held twice while it is converted.
+    std::uint64_t growth = 0;
+    std::uint64_t largest = 0;
+    for (const Row& row : data) {
+        for (const std::string& cell : row) {
+            if (!isPlainCell(cell)) {
+                const std::uint64_t cellGrowth = growthOfReplacing(cell);
+                growth += cellGrowth;
+                largest = std::max<std::uint64_t>(largest, cell.size() + cellGrowth);
+            }
+        }
+    }
+    charge(growth + largest);
+    charge.release(largest);
     for (Row& row : data) {
         for (std::string& cell : row) {
             if (isPlainCell(cell)) {
                 continue;
             }
-            // A tab becomes five characters, so a text of tabs grows fivefold, and while it is
-            // converted it is held twice: charged before it is built.
-            constexpr std::uint64_t kMostWhileConverting = 10;
-            charge(cell.size(), kMostWhileConverting);
             std::string converted = doConvertSpecialCharactersOnCell(cell);
-            charge.release(kMostWhileConverting * cell.size());
-            charge(converted.size() > cell.size() ? converted.size() - cell.size() : 0);
             if (converted != cell) {
                 cell = std::move(converted);
             }

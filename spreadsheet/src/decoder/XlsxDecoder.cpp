@@ -271,8 +271,9 @@ void XlsxDecoder::State::parseSharedStrings() {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
-                // Twenty million empty items are twenty million texts.
-                budget_.charge(sizeof(std::string), place_);
+                // Twenty million empty items are twenty million texts, and their list takes up
+                // to twice their room while it grows.
+                budget_.charge(2 * sizeof(std::string), place_);
                 texts_.push_back(std::move(item_));
                 item_.clear();
             }
@@ -306,7 +307,7 @@ void XlsxDecoder::State::parseSharedStrings() {
                               for (const auto& run : item.descendants("t")) {
                                   text += parseValue(run);
                               }
-                              budget.charge(sizeof(std::string) + text.size(),
+                              budget.charge(2 * sizeof(std::string) + text.size(),
                                             "part " + quoted(part));
                               sharedStrings.push_back(std::move(text));
                           }
