@@ -57,8 +57,8 @@ std::uint64_t findEnd(const Reader& bytes) {
     if (bytes.size() < kEndSize) {
         throw directoryError("no end of central directory");
     }
-    const std::uint64_t lowest = bytes.size() > kEndSize + 0xFFFF ? bytes.size() - kEndSize - 0xFFFF
-                                                                  : 0;
+    const std::uint64_t lowest =
+        bytes.size() > kEndSize + 0xFFFF ? bytes.size() - kEndSize - 0xFFFF : 0;
     for (std::uint64_t at = bytes.size() - kEndSize + 1; at-- > lowest;) {
         if (bytes.read(at, 4) == kEndSignature) {
             return at;
@@ -147,9 +147,8 @@ std::vector<EntrySpan> entrySpans(std::string_view archive) {
     std::vector<EntrySpan> sorted;
     std::copy_if(spans.begin(), spans.end(), std::back_inserter(sorted),
                  [](const EntrySpan& span) { return span.compressedSize != 0; });
-    std::sort(sorted.begin(), sorted.end(), [](const EntrySpan& a, const EntrySpan& b) {
-        return a.dataStart < b.dataStart;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const EntrySpan& a, const EntrySpan& b) { return a.dataStart < b.dataStart; });
     for (std::size_t i = 1; i < sorted.size(); ++i) {
         if (sorted[i].dataStart < sorted[i - 1].dataStart + sorted[i - 1].compressedSize) {
             throw directoryError("the data of two entries overlap");
