@@ -126,6 +126,9 @@ bool runFailingAt(std::int64_t n, const std::function<void()>& body, std::string
 
 /// Fails the allocations of body at every place in turn; the last run completes.
 void expectCleanAtEveryAllocation(const std::function<void()>& body) {
+    // Once without failures, so that the process-wide registries (standard locations, loggers)
+    // exist before any run: they live as long as the process and are no part of the runs.
+    body();
     for (std::int64_t n = 0;; ++n) {
         std::string failure;
         const bool completed = runFailingAt(n, body, failure);
