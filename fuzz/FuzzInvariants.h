@@ -56,7 +56,7 @@ inline spreadsheet::DecoderLimits fuzzLimits() {
     spreadsheet::DecoderLimits limits;
     limits.zip.maxEntrySize = std::uint64_t{64} << 20;
     limits.maxCells = 1'000'000;
-    limits.maxTextBytes = std::uint64_t{8} << 20;
+    limits.maxMemoryBytes = std::uint64_t{256} << 20;
     return limits;
 }
 

@@ -2,7 +2,9 @@
 
 #include "CommandLine.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/FileExtension.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
@@ -28,6 +30,7 @@ struct Options {
     std::string suppliers;
     std::string accounts;
     std::string output;
+    std::string maxMemory;
     bool verbose = false;
     bool quiet = false;
     bool noPreview = false;
@@ -72,6 +75,10 @@ void addOptions(CLI::App& app, Options& options) {
     app.add_option("--output", options.output,
                    "Import file to write, instead of the one in the data folder")
         ->option_text("FILE");
+    app.add_option("--max-memory", options.maxMemory,
+                   "Memory that reading each input file may take, in bytes with an optional K, M "
+                   "or G (default 1G)")
+        ->option_text("SIZE");
     app.add_flag("--verbose", options.verbose,
                  "Print the log records on standard error as LEVEL LOGGER: MESSAGE");
     app.add_flag("--quiet", options.quiet, "Print no summary after a successful run");
@@ -114,7 +121,8 @@ JobFiles jobFiles(const Options& options) {
                                                "with --suppliers and --accounts)");
 }
 
-int runJob(const Options& options, std::ostream& out, std::ostream& err) {
+int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std::ostream& out,
+           std::ostream& err) {
     std::optional<core::ScopedLogHandler> printer;
     if (options.verbose) {
         printer.emplace([&err](const core::LogRecord& record) {
@@ -130,9 +138,10 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err) {
     std::ostream& console = options.noPreview ? noPreview : out;
     importer::JobReport report;
     try {
-        report =
-            importer::Worker(files.leverancierFile, files.ibanBicFile, files.outputFile, console)
-                .run();
+        importer::Worker worker(files.leverancierFile, files.ibanBicFile, files.outputFile,
+                                console);
+        worker.setReadLimits(limits);
+        report = worker.run();
     } catch (const importer::JobError& error) {
         rethrowWithDataFolderHint(error, options, files);
     }
@@ -160,10 +169,19 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     options.hasSuppliers = app.count("--suppliers") > 0;
     options.hasAccounts = app.count("--accounts") > 0;
     options.hasOutput = app.count("--output") > 0;
+    spreadsheet::DecoderLimits limits;
+    if (app.count("--max-memory") > 0) {
+        try {
+            limits.setMemory(core::parseByteSize(options.maxMemory));
+        } catch (const core::FormatError& error) {
+            err << kProgram << ": error: --max-memory: " << error.what() << '\n';
+            return 2;
+        }
+    }
 
     // The boundary of the command: every failure of the job ends here with its own message.
     try {
-        return runJob(options, out, err);
+        return runJob(options, limits, out, err);
     } catch (const std::exception& error) {
         return reportFailure(kProgram, error, err);
     }

@@ -2,7 +2,9 @@
 
 #include "CommandLine.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/FileExtension.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
@@ -39,6 +41,7 @@ struct Options {
     std::optional<std::string> sheet;
     bool raw = false;
     bool formatGiven = false;
+    std::optional<std::string> maxMemory;
 };
 
 /// A command line that names a wrong combination for the file; reported like a parse error.
@@ -57,6 +60,10 @@ void addOptions(CLI::App& app, Options& options) {
         ->option_text("NAME");
     app.add_flag("--raw", options.raw,
                  "Print the decoded tables of a workbook as JSON, before they become sheets");
+    app.add_option("--max-memory", options.maxMemory,
+                   "Memory that reading the file may take, in bytes with an optional K, M or G "
+                   "(default 1G)")
+        ->option_text("SIZE");
 }
 
 /// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
@@ -64,6 +71,20 @@ void addOptions(CLI::App& app, Options& options) {
 std::string dumpJson(const Json& json) {
     // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+/// The limits of reading, with the memory the command line asks for; a size that is no size is
+/// a misuse.
+spreadsheet::DecoderLimits readLimits(const std::optional<std::string>& maxMemory) {
+    spreadsheet::DecoderLimits limits;
+    if (maxMemory) {
+        try {
+            limits.setMemory(core::parseByteSize(*maxMemory));
+        } catch (const core::FormatError& error) {
+            throw Misuse(std::string("--max-memory: ") + error.what());
+        }
+    }
+    return limits;
 }
 
 /// The names of the sheets to print: all, or the one asked for, which must exist.
@@ -209,8 +230,9 @@ std::string rawJson(const spreadsheet::SpreadsheetDecoder& decoder, const Option
 /// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
 void dump(const Options& options, std::ostream& out) {
     const std::filesystem::path file(options.file);
+    const spreadsheet::DecoderLimits limits = readLimits(options.maxMemory);
     // The constructor rejects an unknown extension before anything is read.
-    spreadsheet::Spreadsheet book(file);
+    spreadsheet::Spreadsheet book(file, limits);
     if (options.raw) {
         if (options.formatGiven && options.format != "json") {
             throw Misuse("--raw prints JSON only");
@@ -220,7 +242,10 @@ void dump(const Options& options, std::ostream& out) {
             core::StringExtension::equalsIgnoreCase(extension, "tsv")) {
             throw Misuse("--raw reads workbooks only (xlsx, xlsm, ods), not '." + extension + "'");
         }
-        const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file));
+        core::MemoryBudget budget = limits.newBudget();
+        budget.setFile(file.string());
+        const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(
+            core::readBytes(file, &budget), limits, budget);
         out << rawJson(*decoder, options);
         return;
     }

@@ -70,11 +70,11 @@ std::string plainForm(const ShortestDigits& shortest) {
 }
 
 std::string notANumberMessage(std::string_view text) {
-    return "not a number: '" + std::string(text) + "'";
+    return "not a number: " + quoted(text);
 }
 
 std::string notAnIntegerMessage(std::string_view text) {
-    return "not an integer: '" + std::string(text) + "'";
+    return "not an integer: " + quoted(text);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -244,7 +244,7 @@ std::int64_t parseInteger(std::string_view text) {
         return *integer;
     }
     if (tooLarge) {
-        throw FormatError("integer out of range: '" + std::string(text) + "'");
+        throw FormatError("integer out of range: " + quoted(text));
     }
     throw FormatError(notAnIntegerMessage(text));
 }

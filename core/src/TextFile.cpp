@@ -1,5 +1,7 @@
 #include "zarnik/core/TextFile.h"
 
+#include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
 
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -97,12 +100,17 @@ bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& tempora
 }
 
 void syncFolder(const std::filesystem::path& file) noexcept {
-    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        // Best effort: the new content is complete either way, this only makes the rename durable.
-        (void)::fsync(fd);
-        ::close(fd);
+    // Best effort: the new content is complete either way, this only makes the rename durable.
+    // Even the folder's path can fail to be made when memory runs out.
+    try {
+        const auto folder =
+            file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)::fsync(fd);
+            ::close(fd);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -119,19 +127,34 @@ std::size_t findLineBreak(std::string_view text, std::size_t from) noexcept {
 
 }  // namespace
 
-std::string readBytes(const std::filesystem::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::string readBytes(const std::filesystem::path& file, MemoryBudget* budget) {
+    // Without blocking: opening a FIFO would otherwise wait for a writer forever.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throwFileError("cannot open file", file, errno);
     }
-    std::string bytes;
     struct stat status {};
-    if (::fstat(fd.get(), &status) == 0 && status.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    if (::fstat(fd.get(), &status) != 0) {
+        throwFileError("cannot read file", file, errno);
     }
-    char buffer[65536];
-    for (;;) {
-        const auto count = ::read(fd.get(), buffer, sizeof buffer);
+    if (S_ISDIR(status.st_mode)) {
+        throwFileError("cannot read file", file, EISDIR);
+    }
+    // A device such as /dev/zero has no end, and a FIFO or a socket no size to trust.
+    if (!S_ISREG(status.st_mode)) {
+        throw UnsupportedError(file.string() + ": not a regular file");
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (budget != nullptr) {
+        budget->charge(size, "the file");
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    // A file that grows while it is read is read as it was when opened; one that shrinks ends
+    // where it ends.
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const auto count = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -139,13 +162,15 @@ std::string readBytes(const std::filesystem::path& file) {
             throwFileError("cannot read file", file, errno);
         }
         if (count == 0) {
-            return bytes;
+            break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
+    bytes.resize(filled);
+    return bytes;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
+std::vector<std::string> splitLines(std::string_view text, MemoryBudget* budget) {
     std::vector<std::string> lines;
     // Counted first: a file of millions of short lines would otherwise pass through vectors of
     // twice its final size while growing.
@@ -153,6 +178,10 @@ std::vector<std::string> splitLines(std::string_view text) {
     for (std::size_t end = findLineBreak(text, 0); end != std::string_view::npos;
          end = findLineBreak(text, end + 1)) {
         ++count;
+    }
+    if (budget != nullptr) {
+        budget->charge(count + 1, sizeof(std::string), "the lines");
+        budget->charge(text.size(), "the lines");
     }
     lines.reserve(count + 1);
     std::size_t start = 0;

@@ -7,9 +7,13 @@
 #include "XmlUtf16.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace zarnik::core {
 
@@ -301,6 +305,74 @@ XmlNode first(const std::vector<XmlNode>& selection) {
 
 XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
 
+namespace {
+
+/// True for the code points XML 1.0 allows in a document.
+bool isXmlChar(std::uint64_t c) noexcept {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/// The code point of the character reference "&#...;" at text[at], or nothing when the text
+/// there is no complete reference (left to the parser to judge).
+std::optional<std::uint64_t> characterReference(std::string_view text, std::size_t at) {
+    std::size_t pos = at + 2;
+    const bool hex = pos < text.size() && text[pos] == 'x';
+    pos += hex ? 1 : 0;
+    std::uint64_t value = 0;
+    const std::size_t digitsStart = pos;
+    for (; pos < text.size() && text[pos] != ';'; ++pos) {
+        const char c = text[pos];
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        // Anything past the last code point stays past it.
+        value = std::min<std::uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(digit),
+                                        0x110000);
+    }
+    if (pos == digitsStart || pos == text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+/// Refuses a character reference to a character XML 1.0 forbids, such as "&#0;", which the tree
+/// parser would take and which would cut the text there. CDATA sections, comments and processing
+/// instructions hold no references.
+void checkCharacterReferences(std::string_view text) {
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLiteral = {
+        {{"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}}};
+    std::size_t pos = text.find_first_of("&<");
+    while (pos != std::string_view::npos) {
+        std::size_t next = pos + 1;
+        if (text[pos] == '<') {
+            for (const auto& [open, close] : kLiteral) {
+                if (text.substr(pos).starts_with(open)) {
+                    const std::size_t end = text.find(close, pos + open.size());
+                    next = end == std::string_view::npos ? text.size() : end + close.size();
+                    break;
+                }
+            }
+        } else if (text.substr(pos).starts_with("&#")) {
+            if (const auto value = characterReference(text, pos); value && !isXmlChar(*value)) {
+                throw parseError(static_cast<std::ptrdiff_t>(pos),
+                                 "reference to invalid character number");
+            }
+        }
+        pos = text.find_first_of("&<", next);
+    }
+}
+
+}  // namespace
+
 XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* namespaces) {
     std::string decoded;
     if (const auto utf16 = detail::xmlUtf16Start(bytes)) {
@@ -308,6 +380,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
         bytes = decoded;
     }
     Utf8::validate(bytes);
+    checkCharacterReferences(bytes);
     // The parser reads a NUL as the end of the text and would drop whatever follows it.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         throw parseError(static_cast<std::ptrdiff_t>(nul), "Invalid character U+0000");

@@ -1,6 +1,7 @@
 #include "zarnik/core/XmlEvents.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/ZipArchive.h"
 
@@ -331,24 +332,62 @@ void XmlStreamParser::finish() {
 
 // ---- parts of an archive ----
 
+namespace {
+
+/// Memory a tree takes for each byte of its text, at most: a part of nothing but empty
+/// elements ("<xf/>") needs a node of some sixty bytes for every five.
+constexpr std::uint64_t kTreeBytesPerTextByte = 20;
+
+std::string partPlace(std::string_view name) { return "part " + quoted(name); }
+
+}  // namespace
+
+XmlDocument parseTree(std::string_view text, MemoryBudget& budget, std::string_view place,
+                      const XmlNamespaces* namespaces) {
+    budget.charge(text.size(), kTreeBytesPerTextByte, place);
+    return XmlDocument::parse(text, namespaces);
+}
+
+std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
+                                       MemoryBudget& budget, const XmlNamespaces* namespaces) {
+    const auto bytes = archive.read(name);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return parseTree(*bytes, budget, partPlace(name), namespaces);
+}
+
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart,
+                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
                  const XmlNamespaces* namespaces) {
+    // Decided before a byte is read: after a late error in a big part, a second read as a tree
+    // would take many times the part's size and hide the real error behind a failed allocation.
+    const std::optional<std::uint64_t> size = archive.declaredSize(name);
+    if (!size) {
+        return false;
+    }
+    const bool treeMayDecide = *size <= kTreeFallbackBytes;
+    // What the events kept from the stream goes when they restart on the tree.
+    const std::uint64_t usedBefore = budget.used();
     try {
         XmlStreamParser parser(events, namespaces);
-        if (!archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); })) {
-            return false;
-        }
+        archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); });
         parser.finish();
         return true;
     } catch (const std::bad_alloc&) {
         throw;
+    } catch (const LimitError&) {
+        throw;
     } catch (...) {
-        // Whatever went wrong, the tree decides: it holds the one result and the one error
-        // every reader of this part has always had.
+        if (!treeMayDecide) {
+            throw;
+        }
+        // Otherwise the tree decides: it holds the one result and the one error every reader
+        // of this part has always had.
     }
-    const auto bytes = archive.read(name);
-    const XmlDocument document = XmlDocument::parse(bytes.value_or(""), namespaces);
+    budget.release(budget.used() - usedBefore);
+    const XmlDocument document = parseTree(archive.read(name).value_or(""), budget,
+                                           partPlace(name), namespaces);
     restart(document);
     walk(document.root(), events);
     return true;

@@ -1,6 +1,9 @@
 #include "zarnik/core/ZipArchive.h"
 
+#include "ZipDirectory.h"
+
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
 
 #include <algorithm>
@@ -16,13 +19,8 @@ namespace zarnik::core {
 namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
-
-std::string quoted(std::string_view name) {
-    std::string text = "'";
-    text.append(name);
-    text += "'";
-    return text;
-}
+/// The most that deflate can make of one byte; nothing is reserved beyond it.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 ZipError openError(const std::string& detail) {
     return ZipError("cannot open zip archive: " + detail);
@@ -65,7 +63,10 @@ struct ZipArchive::Impl {
     /// The archive reads straight from these bytes, so they live as long as it does.
     std::string bytes;
     ZipLimits limits;
+    MemoryBudget* budget = nullptr;
     zip_t* archive = nullptr;
+    /// Where each entry's data lies, by index, as checked against the archive.
+    std::vector<detail::EntrySpan> spans;
     /// Entry index by raw name; the first of duplicated names wins.
     std::unordered_map<std::string, zip_uint64_t, TextHash, std::equal_to<>> indexByName;
     std::vector<std::string> names;
@@ -84,6 +85,7 @@ struct ZipArchive::Impl {
 
     void open();
     void indexEntries();
+    [[nodiscard]] zip_stat_t stat(std::string_view name, zip_uint64_t index) const;
     [[nodiscard]] std::string inflate(std::string_view name, zip_uint64_t index) const;
     /// Inflates the entry through a small buffer, checking every limit as the bytes come out;
     /// reserve learns, before any byte, how many bytes the entry may at most give.
@@ -117,6 +119,10 @@ void ZipArchive::Impl::open() {
     }
     zip_error_fini(&error);
     indexEntries();
+    spans = detail::entrySpans(bytes);
+    if (spans.size() != names.size()) {
+        throw openError("the central directory does not match its end record");
+    }
 }
 
 void ZipArchive::Impl::indexEntries() {
@@ -133,44 +139,67 @@ void ZipArchive::Impl::indexEntries() {
     }
 }
 
+zip_stat_t ZipArchive::Impl::stat(std::string_view name, zip_uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
+        throw entryError(name, zip_strerror(archive));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
+        throw entryError(name, "size unknown");
+    }
+    return stat;
+}
+
 std::string ZipArchive::Impl::inflate(std::string_view name, zip_uint64_t index) const {
     std::string content;
+    // Kept for the archive's life: charged as it grows, the reservation first.
+    std::uint64_t charged = 0;
+    const auto charge = [&](std::uint64_t size) {
+        if (budget != nullptr && size > charged) {
+            budget->charge(size - charged, "part " + quoted(name));
+            charged = size;
+        }
+    };
     inflateChunks(
         name, index,
-        [&](std::uint64_t size) { content.reserve(static_cast<std::size_t>(size)); },
-        [&](std::string_view chunk) { content.append(chunk); });
+        [&](std::uint64_t size) {
+            charge(size);
+            content.reserve(static_cast<std::size_t>(size));
+        },
+        [&](std::string_view chunk) {
+            charge(content.size() + chunk.size());
+            content.append(chunk);
+        });
     return content;
 }
 
 void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
                                      const std::function<void(std::uint64_t)>& reserve,
                                      const std::function<void(std::string_view)>& sink) const {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
-        throw entryError(name, zip_strerror(archive));
-    }
+    const zip_stat_t stat = this->stat(name, index);
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
         throw ZipError("zip entry " + quoted(name) + " is encrypted");
-    }
-    if ((stat.valid & ZIP_STAT_SIZE) == 0 || (stat.valid & ZIP_STAT_COMP_SIZE) == 0) {
-        throw entryError(name, "size unknown");
     }
     const std::uint64_t declared = stat.size;
     if (declared > limits.maxEntrySize) {
         throw entryTooLarge(name, declared, limits.maxEntrySize);
     }
+    // The compressed bytes the entry can really have: what lies at its place in the archive.
+    const std::uint64_t compressed =
+        std::min<std::uint64_t>(stat.comp_size, spans[index].compressedSize);
 
     std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive, index, 0));
     if (!file) {
         throw entryError(name, zip_strerror(archive));
     }
-    // No more than the ratio limit lets out, so a lying header cannot claim memory.
-    const std::uint64_t allowed =
-        passesRatio(declared, stat.comp_size, limits.maxInflateRatio)
-            ? std::max(limits.ratioCheckThreshold, stat.comp_size * limits.maxInflateRatio)
-            : declared;
-    reserve(std::min(declared, allowed));
+    // No more than those bytes can give, so a lying header cannot claim memory.
+    const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_STORE;
+    const std::uint64_t mostPossible =
+        stored || compressed > std::numeric_limits<std::uint64_t>::max() / kDeflateMaxRatio
+            ? compressed
+            : compressed * kDeflateMaxRatio;
+    reserve(std::min(declared, mostPossible));
 
     std::array<char, kChunkSize> chunk{};
     std::uint64_t produced = 0;
@@ -188,8 +217,11 @@ void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
         }
         produced += size;
         if (produced > limits.ratioCheckThreshold &&
-            passesRatio(produced, stat.comp_size, limits.maxInflateRatio)) {
+            passesRatio(produced, compressed, limits.maxInflateRatio)) {
             throw entryRatioTooHigh(name, limits.maxInflateRatio);
+        }
+        if (budget != nullptr) {
+            budget->chargeInflated(size, "part " + quoted(name));
         }
         sink(std::string_view(chunk.data(), size));
     }
@@ -204,8 +236,9 @@ ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
 ZipArchive::~ZipArchive() = default;
 
-ZipArchive ZipArchive::open(std::string bytes, const ZipLimits& limits) {
+ZipArchive ZipArchive::open(std::string bytes, const ZipLimits& limits, MemoryBudget* budget) {
     auto impl = std::make_unique<Impl>(std::move(bytes), limits);
+    impl->budget = budget;
     impl->open();
     return ZipArchive(std::move(impl));
 }
@@ -213,6 +246,16 @@ ZipArchive ZipArchive::open(std::string bytes, const ZipLimits& limits) {
 bool ZipArchive::contains(std::string_view name) const {
     return impl_->indexByName.find(name) != impl_->indexByName.end();
 }
+
+std::optional<std::uint64_t> ZipArchive::declaredSize(std::string_view name) const {
+    const auto entry = impl_->indexByName.find(name);
+    if (entry == impl_->indexByName.end()) {
+        return std::nullopt;
+    }
+    return impl_->stat(name, entry->second).size;
+}
+
+void ZipArchive::setBudget(MemoryBudget* budget) noexcept { impl_->budget = budget; }
 
 std::optional<std::string_view> ZipArchive::read(std::string_view name) {
     if (auto cached = impl_->inflated.find(name); cached != impl_->inflated.end()) {

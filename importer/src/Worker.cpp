@@ -100,9 +100,10 @@ std::vector<std::string> accountsRequired() {
 /// column that stands twice is a warning.
 template <class Record, class Select>
 std::vector<Record> readRecords(JobFile which, const fs::path& file,
+                                const spreadsheet::DecoderLimits& limits,
                                 const std::vector<std::string>& required,
                                 std::vector<InputWarning>& warnings, Select select) {
-    spreadsheet::Spreadsheet spreadsheet(file);
+    spreadsheet::Spreadsheet spreadsheet(file, limits);
     const spreadsheet::Sheet& sheet = spreadsheet.read().get()->getFirstSheet();
     const std::vector<std::string> headers = sheet.getHeaders();
     detail::requireColumns(headers, required);
@@ -260,15 +261,15 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
     // first column's header says. Rows of a sheet with a header row always have cells.
     return readRecords<LeverancierRecord>(
-        JobFile::SupplierList, leverancierFile_, suppliersRequired(), warnings,
+        JobFile::SupplierList, leverancierFile_, readLimits_, suppliersRequired(), warnings,
         [](const spreadsheet::Row& row, std::size_t) {
             return !row.empty() && core::Utf8::toLower(row.front()).find('x') != std::string::npos;
         });
 }
 
 std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings) const {
-    return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, accountsRequired(),
-                                      warnings,
+    return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, readLimits_,
+                                      accountsRequired(), warnings,
                                       [](const spreadsheet::Row&, std::size_t) { return true; });
 }
 

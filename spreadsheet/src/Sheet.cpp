@@ -1,6 +1,7 @@
 #include "zarnik/spreadsheet/Sheet.h"
 
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
 
 #include <algorithm>
@@ -12,6 +13,36 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using IndexMap = core::TextMap<std::int64_t>;
+
+/// What an entry of an index takes besides its text: its node, its place in the order, its
+/// bucket.
+constexpr std::uint64_t kIndexEntryBytes = 96;
+
+/// Charges to the budget when there is one.
+class Charge {
+public:
+    Charge(core::MemoryBudget* budget, std::string_view place) : budget_(budget), place_(place) {}
+
+    void operator()(std::uint64_t bytes) const {
+        if (budget_ != nullptr && bytes != 0) {
+            budget_->charge(bytes, place_);
+        }
+    }
+    void operator()(std::uint64_t count, std::uint64_t unitBytes) const {
+        if (budget_ != nullptr && count != 0) {
+            budget_->charge(count, unitBytes, place_);
+        }
+    }
+    void release(std::uint64_t bytes) const noexcept {
+        if (budget_ != nullptr) {
+            budget_->release(bytes);
+        }
+    }
+
+private:
+    core::MemoryBudget* budget_;
+    std::string_view place_;
+};
 
 constexpr std::string_view softHyphen = "\xC2\xAD";
 
@@ -151,7 +182,12 @@ std::size_t getMaximumRowLength(const std::vector<Row>& data) {
 }
 
 void doAdjustRowsToLength(std::vector<Row>& data, std::vector<StyleRow>& style,
-                          std::size_t length) {
+                          std::size_t length, const Charge& charge) {
+    std::uint64_t padding = 0;
+    for (const Row& row : data) {
+        padding += length - row.size();
+    }
+    charge(padding, Sheet::kCellBytes);
     if (style.size() < data.size()) {
         style.resize(data.size());
     }
@@ -166,7 +202,38 @@ void doAdjustRowsToLength(std::vector<Row>& data, std::vector<StyleRow>& style,
     }
 }
 
-void doConvertSpecialCharacters(std::vector<Row>& data) {
+/// How much longer replaceLineBreaksAndTabs makes the text: each tab, line feed and carriage
+/// return becomes a word of five characters, a carriage return with its line feed one of six.
+std::uint64_t growthOfReplacing(std::string_view text) noexcept {
+    std::uint64_t replaced = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isLineBreakOrTab(static_cast<unsigned char>(text[i]))) {
+            ++replaced;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        }
+    }
+    return 4 * replaced;
+}
+
+void doConvertSpecialCharacters(std::vector<Row>& data, const Charge& charge) {
+    // A text of tabs grows fivefold, and a text shared by thousands of cells is copied into each:
+    // the growth of the whole sheet is charged before the first text is converted, together
+    // with the largest text that is held twice while it is converted.
+    std::uint64_t growth = 0;
+    std::uint64_t largest = 0;
+    for (const Row& row : data) {
+        for (const std::string& cell : row) {
+            if (!isPlainCell(cell)) {
+                const std::uint64_t cellGrowth = growthOfReplacing(cell);
+                growth += cellGrowth;
+                largest = std::max<std::uint64_t>(largest, cell.size() + cellGrowth);
+            }
+        }
+    }
+    charge(growth + largest);
+    charge.release(largest);
     for (Row& row : data) {
         for (std::string& cell : row) {
             if (isPlainCell(cell)) {
@@ -260,6 +327,21 @@ IndexMap defaultColumnIndexer(const Sheet& sheet) {
     return map;
 }
 
+/// What the default index takes: an entry with its text for every row and every column.
+void chargeIndex(const std::vector<Row>& data, const Charge& charge) {
+    if (data.empty() || data.front().empty()) {
+        return;
+    }
+    std::uint64_t bytes = 0;
+    for (const Row& row : data) {
+        bytes += kIndexEntryBytes + row.front().size();
+    }
+    for (const std::string& header : data.front()) {
+        bytes += kIndexEntryBytes + header.size();
+    }
+    charge(bytes);
+}
+
 void doUpdateIndex(const Sheet& sheet, Index& index, const Sheet::Indexer& rowIndexer,
                    const Sheet::Indexer& columnIndexer) {
     index.clear();
@@ -282,7 +364,16 @@ Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style)
       style_(std::move(style)),
       rowIndexer_(defaultRowIndexer),
       columnIndexer_(defaultColumnIndexer) {
-    doUpdate();
+    doUpdate(nullptr, {});
+}
+
+Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
+             std::string_view place)
+    : data_(std::move(data)),
+      style_(std::move(style)),
+      rowIndexer_(defaultRowIndexer),
+      columnIndexer_(defaultColumnIndexer) {
+    doUpdate(&budget, place);
 }
 
 const Sheet& Sheet::zero() {
@@ -295,15 +386,17 @@ core::Logger& Sheet::logger() {
     return instance;
 }
 
-void Sheet::doUpdate() {
-    doAdjustRowsToLength(data_, style_, getMaximumRowLength(data_));
-    doConvertSpecialCharacters(data_);
+void Sheet::doUpdate(core::MemoryBudget* budget, std::string_view place) {
+    const Charge charge(budget, place);
+    doAdjustRowsToLength(data_, style_, getMaximumRowLength(data_), charge);
+    doConvertSpecialCharacters(data_, charge);
     if (const std::size_t count = getEmptyLastColumns(data_); count > 0) {
         doRemoveLastColumns(data_, style_, count);
     }
     if (const std::size_t count = getEmptyLastRows(data_); count > 0) {
         doRemoveLastRows(data_, style_, count);
     }
+    chargeIndex(data_, charge);
     doUpdateIndex(*this, index_, rowIndexer_, columnIndexer_);
 }
 

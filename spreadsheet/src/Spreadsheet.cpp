@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <future>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,18 +45,69 @@ bool isWorkbook(std::string_view extension) {
     return extension == "xlsx" || extension == "xlsm" || extension == "ods";
 }
 
-/// The lines of a delimited file: strict UTF-8, and Latin-1 when the bytes are not UTF-8.
-std::vector<std::string> readDelimitedLines(const std::filesystem::path& file) {
-    try {
-        return core::readUtf8Lines(file);
-    } catch (const core::DecodingError&) {
-        return core::readLatin1Lines(file);
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kDelimitedPlace = "the rows";
+
+/// The lines of a delimited file: strict UTF-8 without a leading byte-order mark, and Latin-1
+/// when the bytes are not UTF-8. The file is read once; its bytes go once they are lines.
+std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
+                                            core::MemoryBudget& budget) {
+    std::string bytes = core::readBytes(file, &budget);
+    const std::uint64_t size = bytes.size();
+    std::string_view text = bytes;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
     }
+    std::vector<std::string> lines;
+    if (core::Utf8::isValid(text)) {
+        lines = core::splitLines(text, &budget);
+    } else {
+        // Every byte above 0x7F takes two bytes in UTF-8.
+        budget.charge(size, 2, "the file");
+        const std::string decoded = core::Utf8::fromLatin1(bytes);
+        bytes = {};
+        budget.release(size);
+        lines = core::splitLines(decoded, &budget);
+        budget.release(2 * size);
+        return lines;
+    }
+    budget.release(size);
+    return lines;
 }
 
-std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines) {
+/// What the lines take, as splitting charged them.
+std::uint64_t lineBytes(const std::vector<std::string>& lines) {
+    std::uint64_t bytes = lines.size() * sizeof(std::string);
+    for (const std::string& line : lines) {
+        bytes += line.size();
+    }
+    return bytes;
+}
+
+/// The most the rows of the lines can take in the dialect, with their styles: a line gives at
+/// most one row, every field but the last of a line ends at a separator (an empty line gives
+/// none), and the fields hold at most the text of the lines. Known before a row is made, however
+/// the lines are quoted.
+std::uint64_t mostRowBytes(const CSV& dialect, const std::vector<std::string>& lines) {
+    std::uint64_t fields = 0;
+    std::uint64_t text = 0;
+    for (const std::string& line : lines) {
+        if (!line.empty()) {
+            const auto separators = std::count(line.begin(), line.end(), dialect.separator());
+            fields += 1 + static_cast<std::uint64_t>(separators);
+        }
+        text += line.size();
+    }
+    return lines.size() * Sheet::kRowBytes + fields * Sheet::kCellBytes + text;
+}
+
+/// Every row of the lines in the dialect, charged to the budget before the first is made;
+/// charged tells how much, to give back when the rows are given up.
+std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines,
+                          core::MemoryBudget& budget, std::uint64_t& charged) {
+    charged = mostRowBytes(dialect, lines);
+    budget.charge(charged, kDelimitedPlace);
     std::vector<Row> rows;
-    // A line gives at most one row.
     rows.reserve(lines.size());
     CSV::Rows parsed = dialect.parseLines(lines);
     while (std::optional<Row> row = parsed.next()) {
@@ -92,10 +145,17 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 }
 
 Spreadsheet& Spreadsheet::readSync() {
-    if (isWorkbook(extension_)) {
-        parseWithSpreadsheetDecoder();
-    } else {
-        parseDelimitedText();
+    core::MemoryBudget budget = limits_.newBudget();
+    budget.setFile(file_.string());
+    try {
+        if (isWorkbook(extension_)) {
+            parseWithSpreadsheetDecoder(budget);
+        } else {
+            parseDelimitedText(budget);
+        }
+    } catch (const std::bad_alloc&) {
+        // Whatever was being built is gone by now, so there is room for the message.
+        throw core::LimitError(budget.filePrefix() + "out of memory while reading");
     }
     return *this;
 }
@@ -125,33 +185,39 @@ const Sheet& Spreadsheet::getFirstSheet() const {
     return isEmpty() ? Sheet::zero() : sheets_.front().second;
 }
 
-void Spreadsheet::parseDelimitedText() {
-    std::vector<std::string> lines = readDelimitedLines(file_);
+void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
+    std::vector<std::string> lines = readDelimitedLines(file_, budget);
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
-    std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines);
+    std::uint64_t charged = 0;
+    std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines, budget, charged);
     // The rows of a dialect that is given up go before the next parse, and the lines once the
     // last parse is done: a large file is held at most twice at any moment.
     if (!tsv && tryNextDialect(rows)) {
         rows = {};
-        rows = parseAll(CSV::semicolon(), lines);
+        budget.release(charged);
+        rows = parseAll(CSV::semicolon(), lines, budget, charged);
     }
     if (!tsv && tryNextDialect(rows)) {
         rows = {};
-        rows = parseAll(CSV::tab(), lines);
+        budget.release(charged);
+        rows = parseAll(CSV::tab(), lines, budget, charged);
     }
+    budget.release(lineBytes(lines));
     lines = {};
+    // The styles were charged with the rows.
     std::vector<StyleRow> style;
     style.reserve(rows.size());
     for (const Row& row : rows) {
         style.emplace_back(row.size(), &defaultStyle());
     }
-    sheets_.set(std::string(kDelimitedSheetName), Sheet(std::move(rows), std::move(style)));
+    sheets_.set(std::string(kDelimitedSheetName),
+                Sheet(std::move(rows), std::move(style), budget, kDelimitedPlace));
 }
 
-void Spreadsheet::parseWithSpreadsheetDecoder() {
+void Spreadsheet::parseWithSpreadsheetDecoder(core::MemoryBudget& budget) {
     const std::unique_ptr<SpreadsheetDecoder> decoder =
-        SpreadsheetDecoder::decodeBytes(core::readBytes(file_), limits_);
+        SpreadsheetDecoder::decodeBytes(core::readBytes(file_, &budget), limits_, budget);
     // All sheets are built before any is stored, so a failed read adds none.
     // The tables are taken from the decoder, which keeps their cell styles, so that each gives
     // its texts to its sheet instead of being copied.
@@ -159,7 +225,7 @@ void Spreadsheet::parseWithSpreadsheetDecoder() {
     std::vector<std::pair<std::string, Sheet>> read;
     read.reserve(tables.size());
     for (auto& [name, table] : tables) {
-        read.emplace_back(name, tableToSheet(std::move(table)));
+        read.emplace_back(name, tableToSheet(std::move(table), budget, name));
     }
     for (auto& [name, sheet] : read) {
         sheets_.set(std::move(name), std::move(sheet));

@@ -1,6 +1,8 @@
 #include "zarnik/spreadsheet/TableToSheet.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,16 +65,24 @@ namespace {
 
 /// The sheet of a table; a table handed over (Table not const) gives up its texts to the sheet
 /// and each row of values once it is converted, so the two never hold the whole table at once.
+/// With a budget, each sheet row is charged before it is made and each table row given back.
 template <class Table>
-Sheet toSheet(Table& table) {
+Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_view name = {}) {
     constexpr bool kTaken = !std::is_const_v<Table>;
     const std::size_t rowCount = count(table.maxRows);
     const std::size_t columnCount = count(table.maxCols);
+    const std::string place = budget != nullptr ? "sheet " + core::quoted(name) : std::string();
+    if (budget != nullptr) {
+        budget->charge(rowCount, Sheet::kRowBytes, place);
+    }
     StyleCache styles;
     std::vector<Row> data(rowCount);
     std::vector<StyleRow> style(rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
         auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
+        if (budget != nullptr) {
+            budget->charge(columnCount, Sheet::kCellBytes, place);
+        }
         const CellStyleRow* cellStyles = i < table.styleRows.size() ? &table.styleRows[i] : nullptr;
         data[i].reserve(columnCount);
         style[i].reserve(columnCount);
@@ -83,16 +93,27 @@ Sheet toSheet(Table& table) {
             } else if (auto* text = std::get_if<std::string>(&(*values)[j]); kTaken && text) {
                 data[i].push_back(std::move(*text));
             } else {
-                data[i].push_back(cellText((*values)[j]));
+                std::string written = cellText((*values)[j]);
+                if (budget != nullptr) {
+                    budget->charge(written.size(), place);
+                }
+                data[i].push_back(std::move(written));
             }
             const bool hasStyle = cellStyles != nullptr && j < cellStyles->size();
             style[i].push_back(styles.styleOf(hasStyle ? (*cellStyles)[j] : nullptr));
         }
         if constexpr (kTaken) {
             if (values != nullptr) {
+                if (budget != nullptr) {
+                    budget->release(SpreadsheetDecoder::kRowBytes +
+                                    values->size() * SpreadsheetDecoder::kCellBytes);
+                }
                 ValueRow().swap(*values);
             }
         }
+    }
+    if (budget != nullptr) {
+        return Sheet(std::move(data), std::move(style), *budget, place);
     }
     return Sheet(std::move(data), std::move(style));
 }
@@ -103,6 +124,12 @@ Sheet tableToSheet(const SpreadsheetTable& table) { return toSheet(table); }
 
 Sheet tableToSheet(SpreadsheetTable&& table) {
     Sheet sheet = toSheet(table);
+    table = SpreadsheetTable{};
+    return sheet;
+}
+
+Sheet tableToSheet(SpreadsheetTable&& table, core::MemoryBudget& budget, std::string_view name) {
+    Sheet sheet = toSheet(table, &budget, name);
     table = SpreadsheetTable{};
     return sheet;
 }

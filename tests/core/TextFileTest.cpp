@@ -1,6 +1,7 @@
 #include "zarnik/core/TextFile.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 
 #include "TempDir.h"
 
@@ -84,6 +85,37 @@ TEST(TextFileTest, ReadFailureNamesThePathAndCause) {
                     std::errc::no_such_file_or_directory);
     expectFileError([&] { (void)readUtf8Lines(folder.path()); }, folder.path(),
                     std::errc::is_a_directory);
+}
+
+// A device has no end and a FIFO may never be written: neither is waited for nor read, also
+// behind a symbolic link.
+TEST(TextFileTest, ReadsRegularFilesOnly) {
+    const test::TempDir folder;
+    const auto fifo = folder / "list.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto zeros = folder / "zeros.xlsx";
+    std::filesystem::create_symlink("/dev/zero", zeros);
+    for (const auto& file : {fifo, zeros, std::filesystem::path("/dev/null")}) {
+        SCOPED_TRACE(file);
+        EXPECT_THAT([&] { (void)readBytes(file); },
+                    ThrowsMessage<UnsupportedError>(StrEq(file.string() + ": not a regular file")));
+    }
+}
+
+TEST(TextFileTest, ChargesTheFileAndItsLinesToTheBudget) {
+    const test::TempDir folder;
+    const auto file = folder / "a.csv";
+    test::writeFile(file, "a,b\nc,d\n");
+    MemoryBudget budget(1000);
+    EXPECT_EQ(readBytes(file, &budget), "a,b\nc,d\n");
+    EXPECT_EQ(budget.used(), 8U);
+    const auto lines = splitLines("a,b\nc,d\n", &budget);
+    EXPECT_EQ(budget.used(), 8U + 8U + 3 * sizeof(std::string));
+    MemoryBudget small(7);
+    small.setFile(file.string());
+    EXPECT_THAT([&] { (void)readBytes(file, &small); },
+                ThrowsMessage<LimitError>(StrEq(
+                    file.string() + ": reading the file needs more than the memory limit of 7 bytes")));
 }
 
 TEST(TextFileTest, SplitsLinesAtEveryLineEnd) {

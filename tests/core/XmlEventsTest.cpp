@@ -1,6 +1,7 @@
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/ZipArchive.h"
 
@@ -149,13 +150,17 @@ TEST(XmlStreamParserTest, PassesOnWhatTheEventsThrow) {
 /// Counts how often a reader had to start again.
 struct PartReading {
     Recorder recorder;
+    MemoryBudget budget;
     int restarts = 0;
 
     bool read(ZipArchive& archive, std::string_view name) {
-        return readXmlPart(archive, name, recorder, [&](const XmlDocument&) {
-            ++restarts;
-            recorder.log.clear();
-        });
+        return readXmlPart(
+            archive, name, recorder,
+            [&](const XmlDocument&) {
+                ++restarts;
+                recorder.log.clear();
+            },
+            budget);
     }
 };
 
@@ -200,11 +205,12 @@ TEST(ReadXmlPartTest, ShowsABigPartInOrder) {
 // Every failure is the tree's own, whatever the stream met first.
 TEST(ReadXmlPartTest, FailsWithTheTreesError) {
     ZipArchive archive = ZipArchive::open(makeZip({
-        {"mismatched", "<a><b></a>"},
-        {"latin1", "<a>caf\xE9<b></a>"},
-        {"empty", ""},
-        {"bomb", "<a>" + std::string(3'000'000, ' ') + "</a>"},
-    }));
+                                              {"mismatched", "<a><b></a>"},
+                                              {"latin1", "<a>caf\xE9<b></a>"},
+                                              {"empty", ""},
+                                              {"bomb", "<a>" + std::string(3'000'000, ' ') + "</a>"},
+                                          }),
+                                          ZipLimits{.ratioCheckThreshold = 1 << 20});
     PartReading reading;
     EXPECT_THAT([&] { reading.read(archive, "mismatched"); },
                 ThrowsMessage<XmlError>(
@@ -224,9 +230,76 @@ TEST(ReadXmlPartTest, FailsWithTheTreesError) {
     } refusing;
     ZipArchive plain = ZipArchive::open(makeZip({{"a", "<a/>"}}));
     int restarts = 0;
-    EXPECT_THAT([&] { readXmlPart(plain, "a", refusing, [&](const XmlDocument&) { ++restarts; }); },
-                ThrowsMessage<RangeError>(StrEq("refused")));
+    MemoryBudget budget;
+    EXPECT_THAT(
+        [&] {
+            readXmlPart(plain, "a", refusing, [&](const XmlDocument&) { ++restarts; }, budget);
+        },
+        ThrowsMessage<RangeError>(StrEq("refused")));
     EXPECT_EQ(restarts, 1);
+}
+
+// A part too big for a tree keeps the stream's error; a small one gets its tree only within the
+// budget, and what the stream had charged is given back first.
+TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
+    const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
+    const std::string odd = "<!DOCTYPE a><a>" + std::string(1000, 'x') + "</a>";
+    ZipArchive archive = ZipArchive::open(makeZip({{"late", late}, {"odd", odd}}));
+
+    PartReading big;
+    EXPECT_THAT([&] { big.read(archive, "late"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
+                                              std::to_string(late.size() - 2) +
+                                              ": mismatched tag")));
+    EXPECT_EQ(big.restarts, 0);
+
+    PartReading tight;
+    tight.budget = MemoryBudget(10'000);
+    EXPECT_THAT([&] { tight.read(archive, "odd"); },
+                ThrowsMessage<LimitError>(StrEq(
+                    "reading part 'odd' needs more than the memory limit of 10000 bytes")));
+    PartReading roomy;
+    roomy.budget = MemoryBudget(100'000);
+    EXPECT_TRUE(roomy.read(archive, "odd"));
+    EXPECT_EQ(roomy.restarts, 1);
+    EXPECT_GT(roomy.budget.used(), odd.size());
+}
+
+}  // namespace
+}  // namespace zarnik::core
+
+namespace zarnik::core {
+namespace {
+
+// A reference to a character XML forbids is an error in the tree and the stream alike: the tree
+// would otherwise read "12&#0;34" as "12". Where no reference is made (CDATA, comments) the
+// same text is plain.
+TEST(XmlCharacterReferenceTest, ForbiddenCharactersAreErrorsInEveryParser) {
+    const auto streamed = [](const std::string& document) {
+        Recorder recorder;
+        XmlStreamParser parser(recorder);
+        parser.feed(document);
+        parser.finish();
+        return recorder.log;
+    };
+    for (const char* reference : {"&#0;", "&#x0;", "&#00000;", "&#1;", "&#x1F;", "&#xD800;",
+                                  "&#xFFFE;", "&#1114112;", "&#99999999999999999999999;"}) {
+        SCOPED_TRACE(reference);
+        const std::string document = "<v>12" + std::string(reference) + "34</v>";
+        EXPECT_THAT([&] { (void)XmlDocument::parse(document); },
+                    ThrowsMessage<XmlError>(
+                        StrEq("xml parse error at byte offset 5: reference to invalid character "
+                              "number")));
+        EXPECT_THROW((void)streamed(document), XmlError);
+        EXPECT_THROW((void)XmlDocument::parse("<v a=\"" + std::string(reference) + "\"/>"),
+                     XmlError);
+    }
+    for (const char* document :
+         {"<v>&#9;&#xA;&#13;&#x20;&#xD7FF;&#xE000;&#x10FFFF;</v>",
+          "<v><![CDATA[&#0;]]><!-- &#0; --><?pi &#0;?></v>"}) {
+        SCOPED_TRACE(document);
+        EXPECT_EQ(streamed(document), treeEvents(document));
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/ZipArchive.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -102,9 +104,12 @@ TEST(ZipArchiveTest, RefusesAnEntryDeclaredLargerThanTheLimit) {
                     "zip entry 'big' is too large: 1001 bytes exceeds the limit of 1000 bytes")));
 }
 
+/// The ratio checked from the first megabyte on, so that a small entry shows it.
+constexpr ZipLimits kEarlyRatio{.ratioCheckThreshold = std::uint64_t{1} << 20};
+
 TEST(ZipArchiveTest, RefusesAnEntryThatInflatesBeyondTheRatio) {
     const std::string compressible(3'000'000, 'a');
-    ZipArchive archive = ZipArchive::open(makeZip({{"bomb", compressible}}));
+    ZipArchive archive = ZipArchive::open(makeZip({{"bomb", compressible}}), kEarlyRatio);
 
     EXPECT_THAT([&] { (void)archive.read("bomb"); },
                 ThrowsMessage<LimitError>(
@@ -115,9 +120,12 @@ TEST(ZipArchiveTest, RefusesAnEntryThatInflatesBeyondTheRatio) {
 
 TEST(ZipArchiveTest, ChecksTheRatioOnlyAfterTheThreshold) {
     const std::string compressible(std::size_t{1} << 20, 'a');
-    ZipArchive archive = ZipArchive::open(makeZip({{"small", compressible}}));
+    ZipArchive archive = ZipArchive::open(makeZip({{"small", compressible}}), kEarlyRatio);
 
     EXPECT_EQ(archive.read("small")->size(), compressible.size());
+    // By default the first 64 MiB are never refused for their ratio.
+    ZipArchive byDefault = ZipArchive::open(makeZip({{"bomb", std::string(3'000'000, 'a')}}));
+    EXPECT_EQ(byDefault.read("bomb")->size(), 3'000'000U);
 
     ZipArchive generous = ZipArchive::open(makeZip({{"bomb", std::string(3'000'000, 'a')}}),
                                            ZipLimits{.maxInflateRatio = 10'000});
@@ -142,7 +150,7 @@ TEST(ZipArchiveTest, StreamsAnEntryInPiecesUnderTheSameLimits) {
         text += std::to_string(i * 7919 % 10007) + ' ';
     }
     ZipArchive archive = ZipArchive::open(
-        makeZip({{"numbers", text}, {"bomb", std::string(3'000'000, 'a')}}));
+        makeZip({{"numbers", text}, {"bomb", std::string(3'000'000, 'a')}}), kEarlyRatio);
 
     std::string streamed;
     int pieces = 0;
@@ -247,6 +255,81 @@ TEST(ZipArchiveTest, SurvivesEveryDamagedByte) {
         } catch (const Error&) {
         }
     }
+}
+
+std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+/// Points the central record of entry `entry` at the local header and data of entry `target`,
+/// so that both read the same bytes.
+std::string withSharedData(std::string bytes, std::size_t entry, std::size_t target) {
+    std::vector<std::size_t> records;
+    for (std::size_t at = bytes.find(std::string("PK\x01\x02", 4)); at != std::string::npos;
+         at = bytes.find(std::string("PK\x01\x02", 4), at + 1)) {
+        records.push_back(at);
+    }
+    // Compressed size, inflated size, CRC and local header offset all follow the target.
+    for (const std::size_t offset : {std::size_t{16}, std::size_t{20}, std::size_t{24}, std::size_t{42}}) {
+        patchLittleEndian32(bytes, records[entry] + offset,
+                            littleEndian32(bytes, records[target] + offset));
+    }
+    return bytes;
+}
+
+// The headers of an entry are checked against the bytes the archive really has, before any
+// memory is set aside for the entry or any byte is inflated.
+TEST(ZipArchiveTest, RefusesEntriesThatClaimBytesTheArchiveDoesNotHold) {
+    const std::string text(20'000, 'x');
+    const std::string zip = makeZip({{"a", text}, {"b", text}});
+    const std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+
+    std::string longer = zip;
+    patchLittleEndian32(longer, central + 20, 0x7FFFFFFF);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"compressed size beyond the archive", longer,
+         "cannot open zip archive: entry 0 claims 2147483647 compressed bytes, more than the "
+         "archive holds at its place"},
+        {"entries sharing their data", withSharedData(zip, 1, 0),
+         "cannot open zip archive: the data of two entries overlap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT([&] { (void)ZipArchive::open(c.bytes); },
+                    ThrowsMessage<ZipError>(StrEq(c.message)));
+    }
+    // The untouched archive opens.
+    EXPECT_EQ(ZipArchive::open(zip).read("b")->size(), text.size());
+}
+
+TEST(ZipArchiveTest, ChargesKeptEntriesAndInflatedBytesToTheBudget) {
+    const std::string text(300'000, 'x');
+    MemoryBudget budget(1'000'000, 700'000);
+    ZipArchive archive = ZipArchive::open(
+        makeZip({{"kept", text}, {"streamed", text}, {"third", text}}), {}, &budget);
+
+    EXPECT_EQ(archive.read("kept")->size(), text.size());
+    EXPECT_EQ(budget.used(), text.size());
+    archive.readChunks("streamed", [](std::string_view) {});
+    EXPECT_EQ(budget.used(), text.size());
+    EXPECT_EQ(budget.inflated(), 2 * text.size());
+    EXPECT_THAT([&] { archive.readChunks("third", [](std::string_view) {}); },
+                ThrowsMessage<LimitError>(StrEq(
+                    "reading part 'third' needs more than the inflated limit of 700000 bytes")));
+
+    MemoryBudget small(100'000);
+    archive.setBudget(&small);
+    EXPECT_THROW((void)archive.read("third"), LimitError);
+    EXPECT_EQ(small.used(), 0U);
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ inline void writeAll(int fd, const std::string& text) {
 /// Runs body in a forked child under an address-space limit of kChildAddressSpace more than it
 /// starts with (not under AddressSanitizer) and reports how it ended and how much memory it took. The body returns a
 /// text that describes its result, so that a test can check what a successful case produced.
-inline ChildOutcome runBounded(const std::function<std::string()>& body) {
+inline ChildOutcome runBounded(const std::function<std::string()>& body,
+                               std::uint64_t addressSpace = kChildAddressSpace) {
     int channel[2];
     if (::pipe(channel) != 0) {
         return {"pipe failed", "", 0};
@@ -93,7 +94,7 @@ inline ChildOutcome runBounded(const std::function<std::string()>& body) {
     if (child == 0) {
         ::close(channel[0]);
 #ifndef ZARNIK_TEST_UNDER_ASAN
-        const rlim_t bound = detail::mappedBytes() + kChildAddressSpace;
+        const rlim_t bound = detail::mappedBytes() + addressSpace;
         const rlimit limit{bound, bound};
         ::setrlimit(RLIMIT_AS, &limit);
 #endif

@@ -10,6 +10,8 @@
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/test/TestPaths.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -407,6 +409,171 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
     }
 }
+
+// ---- files built to exhaust memory, time or trust, read under a memory budget ----
+
+constexpr std::uint64_t kBudget = std::uint64_t{256} << 20;
+
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+/// An ods whose one row holds a text of size bytes in a cell repeated over columns, the whole row
+/// repeated over rows, and a value after both.
+std::string odsRepeatedText(std::size_t size, std::size_t columns, std::size_t rows) {
+    return odsPackage(odsContent(
+        "<table:table-row table:number-rows-repeated=\"" + std::to_string(rows) +
+        "\"><table:table-cell table:number-columns-repeated=\"" + std::to_string(columns) +
+        "\"><text:p>" + std::string(size, 'x') +
+        "</text:p></table:table-cell><table:table-cell><text:p>end</text:p></table:table-cell>"
+        "</table:table-row>" + odsTextRow("last")));
+}
+
+/// Points the central record of every entry after the first at the first entry's data.
+std::string withEntriesSharingData(std::string bytes) {
+    const std::string signature("PK\x01\x02", 4);
+    const std::size_t first = bytes.find(signature);
+    for (std::size_t central = bytes.find(signature, first + 4); central != std::string::npos;
+         central = bytes.find(signature, central + 4)) {
+        for (const std::size_t field : {16U, 20U, 24U, 42U}) {
+            bytes.replace(central + field, 4, bytes, first + field, 4);
+        }
+    }
+    return bytes;
+}
+
+struct BudgetCase {
+    const char* name;
+    const char* fileName;
+    /// Writes the file; a case may make something that is not a regular file.
+    std::function<void(const std::filesystem::path&)> make;
+    std::uint64_t budget;
+    const char* result;
+    /// The message, with FILE standing for the file's path.
+    std::string expected;
+};
+
+void PrintTo(const BudgetCase& row, std::ostream* out) { *out << row.name; }
+
+std::function<void(const std::filesystem::path&)> bytes(std::function<std::string()> make) {
+    return [make = std::move(make)](const std::filesystem::path& file) {
+        test::writeFile(file, make());
+    };
+}
+
+std::string sheetBudget(const char* sheet, std::uint64_t budget = kBudget) {
+    return "FILE: reading sheet '" + std::string(sheet) + "' needs more than the memory limit of " +
+           std::to_string(budget) + " bytes";
+}
+
+// clang-format off
+const BudgetCase kBudgetCases[] = {
+    // Copies of one text: each is charged before it is made, and none is copied inside a value
+    {"OdsMegabyteTextOverTwoThousandColumns", "columns.ods", bytes([] { return odsRepeatedText(1 << 20, 2000, 1); }),
+     kBudget, "LimitError", sheetBudget("T")},
+    {"OdsTextOfSixtyFourKiBOverSixteenThousandRows", "rows.ods", bytes([] { return odsRepeatedText(64 << 10, 1, 16'000); }),
+     kBudget, "LimitError", sheetBudget("T")},
+    {"OdsTwoTablesOfThirtyMillionCells", "tables.ods", bytes([] {
+         const std::string table = R"(<table:table-row table:number-rows-repeated="30000"><table:table-cell table:number-columns-repeated="1000" office:value-type="float" office:value="1"/></table:table-row>)";
+         return odsPackage(odsContent(table + R"(</table:table><table:table table:name="U">)" + table)); }),
+     std::uint64_t{1} << 30, "LimitError", sheetBudget("T", std::uint64_t{1} << 30)},
+    {"XlsxOneCellAtAU1048576", "far.xlsx", bytes([] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1048576"><c r="AU1048576"><v>1</v></c></row>)"}); }),
+     kBudget, "LimitError", sheetBudget("S")},
+    {"XlsxTabsSharedByFourThousandCells", "tabs.xlsx", bytes([] {
+         std::string cells;
+         for (int row = 1; row <= 4000; ++row) {
+             cells += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\" t=\"s\"><v>0</v></c></row>";
+         }
+         return xlsxPackage(XlsxParts{.rows = cells, .sharedStrings = test::sharedStringsXml("<si><t>" + std::string(64 << 10, '\t') + "</t></si>")}); }),
+     std::uint64_t{512} << 20, "LimitError", sheetBudget("S", std::uint64_t{512} << 20)},
+    {"XlsxEightMillionCellFormats", "styles.xlsx", bytes([] {
+         return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
+                                      .styles = test::stylesXml("<cellXfs>" + repeated("<xf/>", 8'000'000) + "</cellXfs>")}); }),
+     kBudget, "LimitError", "FILE: reading part 'xl/styles.xml' needs more than the memory limit of 268435456 bytes"},
+    {"XlsxTwentyMillionSharedStrings", "strings.xlsx", bytes([] {
+         return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
+                                      .sharedStrings = test::sharedStringsXml(repeated("<si/>", 20'000'000))}); }),
+     kBudget, "LimitError", "FILE: reading part 'xl/sharedStrings.xml' needs more than the memory limit of 268435456 bytes"},
+    {"CsvOfThirtyMillionCommas", "commas.csv", bytes([] { return std::string(30'000'000, ','); }),
+     kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
+    {"CsvOfFiveMillionShortLines", "lines.csv", bytes([] { return repeated("1,2\n", 5'000'000); }),
+     kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
+
+    // An archive that claims what it does not hold
+    {"EntryClaimsMoreCompressedBytesThanTheArchive", "claims.ods", bytes([] {
+         return patchEntry(odsPackage(odsContent(odsTextRow("a"))), "content.xml", 20, 0x7FFFFFF0U); }),
+     kBudget, "ZipError", "cannot open zip archive: entry 1 claims 2147483632 compressed bytes, more than the archive holds at its place"},
+    {"EntriesSharingOneCompressedBody", "shared.xlsx", bytes([] {
+         ZipBuilder zip;
+         zip.add("body", std::string(std::size_t{1} << 20, 'x'));
+         for (int i = 0; i < 2000; ++i) {
+             zip.add("xl/worksheets/sheet" + std::to_string(i) + ".xml", "");
+         }
+         zip.add("xl/workbook.xml", test::workbookXml(""));
+         return withEntriesSharingData(zip.build()); }),
+     kBudget, "ZipError", "cannot open zip archive: the data of two entries overlap"},
+    {"StoredEntryDeclaringNearlyTwoGigabytes", "declared.ods", bytes([] {
+         return patchEntry(odsPackage(odsContent(odsTextRow("a")), ZipMethod::Stored), "content.xml", kSizeField, 0x71000000U); }),
+     kBudget, "ZipError", "cannot read zip entry 'content.xml': Zip archive inconsistent"},
+
+    // Time: an error late in a big part is the stream's, with no second read as a tree
+    {"LateErrorInABigWorksheet", "late.xlsx", bytes([] {
+         std::string rows;
+         for (int row = 1; row <= 400'000; ++row) {
+             rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>1</v></c></row>";
+         }
+         return xlsxPackage(XlsxParts{.rows = rows + R"(<row r="400001"><c r="A400001" t="q"><v>x</v></c></row>)"}); }),
+     kBudget, "FormatError", "not a number: 'x'"},
+
+    // Wrong success, inputs that are no files, and messages that quote a whole input
+    {"ReferenceToNul", "nul.xlsx", bytes([] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>12&#0;34</v></c></row>)"}); }),
+     kBudget, "XmlError", "xml parse error at byte offset 114: reference to invalid character number"},
+    {"Fifo", "fifo.csv", [](const std::filesystem::path& file) { ::mkfifo(file.c_str(), 0600); },
+     kBudget, "UnsupportedError", "FILE: not a regular file"},
+    {"LinkToDevZero", "zero.xlsx", [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+     kBudget, "UnsupportedError", "FILE: not a regular file"},
+    {"TenMegabyteCellReference", "reference.xlsx", bytes([] {
+         return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A)" + std::string(10'000'000, '9') + R"("><v>1</v></c></row>)"}); }),
+     kBudget, "FormatError", "integer out of range: '" + std::string(100, '9') + "...'"},
+};
+// clang-format on
+
+class HostileBudgetTest : public ::testing::TestWithParam<BudgetCase> {};
+
+// Each file ends in a clear error within the budget the reader is given, in a child whose
+// address space is twice that budget.
+TEST_P(HostileBudgetTest, EndsInAClearErrorWithinTheBudget) {
+    const BudgetCase& row = GetParam();
+    const test::TempDir folder;
+    const auto file = folder / row.fileName;
+    row.make(file);
+    DecoderLimits limits;
+    limits.setMemory(row.budget);
+
+    const test::ChildOutcome outcome = test::runBounded(
+        [&] {
+            Spreadsheet spreadsheet(file, limits);
+            spreadsheet.readSync();
+            return std::string();
+        },
+        2 * row.budget);
+
+    std::string expected = row.expected;
+    if (const std::size_t at = expected.find("FILE"); at != std::string::npos) {
+        expected.replace(at, 4, file.string());
+    }
+    EXPECT_EQ(outcome.result, row.result) << outcome.message;
+    EXPECT_EQ(outcome.message, expected);
+    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileBudgetTest, ::testing::ValuesIn(kBudgetCases),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace zarnik::spreadsheet

@@ -251,5 +251,18 @@ TEST(XlsxDecoderFilesTest, CorpusEncryptedWorkbooksAskForThePassword) {
     }
 }
 
+// A real worksheet of 57 MB that inflates 121 times: big parts of legitimate files read, the
+// inflate ratio being checked only past 64 MiB of output.
+TEST(XlsxDecoderFilesTest, ReadsAWorksheetThatInflatesBeyondAHundredTimes) {
+    const std::filesystem::path file =
+        std::filesystem::path(test::kCorpusDir) / "sheetjs/large_strings.xlsx";
+    if (!std::filesystem::is_regular_file(file)) {
+        GTEST_SKIP() << "no corpus file " << file;
+    }
+    const auto decoder = SpreadsheetDecoder::decodeBytes(readFile(file));
+    ASSERT_FALSE(decoder->tables().empty());
+    EXPECT_GT(decoder->tables().front().second.maxRows, 0);
+}
+
 }  // namespace
 }  // namespace zarnik::spreadsheet

@@ -404,19 +404,28 @@ TEST(XlsxDecoderTest, RefusesSheetsBeyondTheGridBeforePaddingThem) {
     }
 }
 
-TEST(XlsxDecoderTest, RefusesSharedTextsRepeatedBeyondTheTextLimit) {
-    // Each cell holds its own copy of the shared string: 2 x 6 bytes pass 10.
+TEST(XlsxDecoderTest, ChargesEveryCellItsOwnCopyOfASharedText) {
+    // One shared text of 1 MiB: 20 cells that use it fit in 32 MiB, 40 do not.
+    const auto partsWith = [](int cells) {
+        std::string row = R"(<row r="1">)";
+        for (int column = 0; column < cells; ++column) {
+            // Columns A to Z, then AA, AB, ...
+            const std::string name = column < 26 ? std::string(1, char('A' + column))
+                                                 : "A" + std::string(1, char('A' + column - 26));
+            row += R"(<c r=")" + name + R"(1" t="s"><v>0</v></c>)";
+        }
+        return test::XlsxParts{
+            .rows = row + "</row>",
+            .sharedStrings =
+                test::sharedStringsXml("<si><t>" + std::string(std::size_t{1} << 20, 'x') +
+                                       "</t></si>")};
+    };
     DecoderLimits limits;
-    limits.maxTextBytes = 10;
-    const test::XlsxParts parts{
-        .rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>0</v></c></row>)",
-        .sharedStrings = test::sharedStringsXml("<si><t>123456</t></si>")};
-    EXPECT_THAT(
-        [&] { (void)decode(parts, limits); },
-        ThrowsMessage<core::LimitError>(
-            StrEq("sheet 'S' takes the cell texts of the workbook beyond the limit of 10 bytes")));
-    limits.maxTextBytes = 12;
-    EXPECT_EQ(decode(parts, limits)->tables().front().second.rows, (Rows{{"123456"s, "123456"s}}));
+    limits.maxMemoryBytes = std::uint64_t{32} << 20;
+    EXPECT_THAT([&] { (void)decode(partsWith(40), limits); },
+                ThrowsMessage<core::LimitError>(StrEq(
+                    "reading sheet 'S' needs more than the memory limit of 33554432 bytes")));
+    EXPECT_EQ(decode(partsWith(20), limits)->tables().front().second.maxCols, 20);
 }
 
 TEST(XlsxDecoderTest, CellsWithoutContentInFarColumnsCostNoPadding) {

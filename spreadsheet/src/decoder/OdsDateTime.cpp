@@ -25,7 +25,7 @@ struct DateTime {
 };
 
 [[noreturn]] void throwInvalidDate(std::string_view value) {
-    throw core::FormatError("invalid date '" + std::string(value) + "'");
+    throw core::FormatError("invalid date " + core::quoted(value));
 }
 
 bool isLeapYear(std::int64_t year) noexcept {
@@ -278,7 +278,7 @@ std::string odsTimeText(std::string_view value) {
         }
     }
     if (characters < 3) {
-        throw core::FormatError("invalid time '" + std::string(value) + "'");
+        throw core::FormatError("invalid time " + core::quoted(value));
     }
     std::string text(value.substr(afterSecond, lastStart - afterSecond));
     for (char& c : text) {

@@ -25,10 +25,6 @@ namespace {
 
 using core::XmlNode;
 
-/// The largest sheet a spreadsheet program makes; no real file expands beyond it.
-constexpr std::uint64_t kMaxSheetRows = 1'048'576;
-constexpr std::uint64_t kMaxSheetColumns = 16'384;
-
 /// The OpenDocument namespaces under the prefixes the decoder asks for, whatever prefixes a
 /// document binds them to.
 const core::XmlNamespaces& odsNamespaces() {
@@ -46,8 +42,8 @@ const core::XmlNamespaces& odsNamespaces() {
 constexpr std::string_view kTrueFormula = "of:=TRUE()";
 
 core::XmlError missingAttribute(std::string_view element, std::string_view name) {
-    return core::XmlError("element '" + std::string(element) + "' without attribute '" +
-                          std::string(name) + "'");
+    return core::XmlError("element " + core::quoted(element) + " without attribute " +
+                          core::quoted(name));
 }
 
 std::string_view requiredAttribute(const XmlNode& element, std::string_view name) {
@@ -103,12 +99,6 @@ std::uint64_t copies(std::int64_t repeated) noexcept {
     return repeated > 0 ? static_cast<std::uint64_t>(repeated) : 0;
 }
 
-std::string tooLargeMessage(std::string_view name, std::uint64_t rows, std::uint64_t columns,
-                            std::string_view bound) {
-    return "sheet '" + std::string(name) + "' is too large: " + std::to_string(rows) + " rows x " +
-           std::to_string(columns) + " columns exceeds " + std::string(bound);
-}
-
 /// The rows of a table nested in a cell belong to every table around it, so each level of nesting
 /// reads the rows below it once more. Spreadsheet programs do not nest tables; deeper nesting is
 /// refused, which keeps the work within this many passes over the document.
@@ -129,8 +119,8 @@ std::vector<XmlNode> findTables(const XmlNode& document) {
         if (isTable(node)) {
             if (depth >= kMaxTableNesting) {
                 throw core::LimitError(
-                    "table '" + std::string(XmlNode(node).attribute("table:name").value_or("")) +
-                    "' is nested in more than " + std::to_string(kMaxTableNesting) + " tables");
+                    "table " + core::quoted(XmlNode(node).attribute("table:name").value_or("")) +
+                    " is nested in more than " + std::to_string(kMaxTableNesting) + " tables");
             }
             tables.emplace_back(node);
         }
@@ -193,6 +183,22 @@ struct TableRow {
     std::vector<std::int64_t> repeated;
 };
 
+/// What a row as read takes besides its texts, which are charged as they are read.
+std::uint64_t rowBytes(std::size_t cells) {
+    return SpreadsheetDecoder::kRowBytes + cells * SpreadsheetDecoder::kCellBytes;
+}
+
+/// The bytes of text of a row as read.
+std::uint64_t textBytes(const std::vector<CellValue>& values) {
+    std::uint64_t bytes = 0;
+    for (const CellValue& value : values) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            bytes += text->size();
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 struct OdsDecoder::State {
@@ -203,11 +209,13 @@ struct OdsDecoder::State {
     bool streamContent();
     void parseTable(const XmlNode& element, const std::string& name);
     static std::vector<XmlNode> findRows(const XmlNode& table);
-    [[nodiscard]] TableRow readRow(const XmlNode& row) const;
+    [[nodiscard]] TableRow readRow(const XmlNode& row, const std::string& name);
     /// Expands the rows of a table, the last one read, into its table.
     void finishTable(std::vector<TableRow>& rows, const std::string& name);
     void checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
-                        const std::vector<std::int64_t>& rowsRepeated);
+                        const std::vector<std::int64_t>& rowsRepeated) const;
+    /// Charges the expanded copies of a row to the budget, before any is made.
+    void chargeExpandedRow(std::string_view name, const TableRow& row, std::uint64_t count);
     /// The style of a cell with that style name; the default style for none or an unknown one.
     [[nodiscard]] const CellStyle* styleNamed(std::optional<std::string_view> name) const;
     static std::vector<XmlNode> findCells(const XmlNode& row);
@@ -219,8 +227,6 @@ struct OdsDecoder::State {
     /// Owns the styles read from the document; a deque keeps their addresses, which the tables'
     /// style rows point to, when more are added.
     std::deque<CellStyle> cellStyles;
-    /// Cells of the tables decoded so far, each table counted at its full expanded size.
-    std::uint64_t workbookCells = 0;
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
@@ -300,6 +306,7 @@ bool OdsDecoder::State::streamContent() {
                        std::holds_alternative<std::monostate>(row.values.back())) {
                     row.values.pop_back();
                     row.styles.pop_back();
+                    state_.decoder.budget().release(kCellBytes);
                 }
             } else if (depth == tableDepth_) {
                 tableDepth_ = 0;
@@ -324,7 +331,11 @@ bool OdsDecoder::State::streamContent() {
         void otherNode(core::XmlNode::Kind, std::string_view) override {}
 
     private:
-        static core::XmlError needsTree() { return core::XmlError("read as a tree"); }
+        static core::XmlError needsTree() {
+            return core::XmlError(
+                "content.xml with styles after a table, or tables or rows nested in each other, "
+                "is read as a tree, and this part is too large for one");
+        }
 
         static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
             slot = value ? std::optional<std::string>(*value) : std::nullopt;
@@ -348,6 +359,7 @@ bool OdsDecoder::State::streamContent() {
                     throw needsTree();
                 }
                 rowDepth_ = depth_;
+                state_.decoder.chargeRows(tableName_, 1);
                 TableRow& row = rows_.emplace_back();
                 keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
             } else if (rowDepth_ != 0 && depth == rowDepth_ &&
@@ -364,6 +376,7 @@ bool OdsDecoder::State::streamContent() {
 
         void startCell(std::string_view name, const core::XmlAttributes& attributes) {
             cellDepth_ = depth_;
+            state_.decoder.chargeCells(tableName_, 1);
             TableRow& row = rows_.back();
             row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
             if (auto repeated = attributes.find("table:number-columns-repeated")) {
@@ -379,7 +392,9 @@ bool OdsDecoder::State::streamContent() {
 
         void endCell() {
             if (!cellTyped_ && paragraphs_ != 0) {
-                rows_.back().values.back() = cellText_;
+                state_.decoder.chargeText(tableName_, cellText_.size());
+                rows_.back().values.back() = std::move(cellText_);
+                cellText_.clear();
             }
         }
 
@@ -409,14 +424,13 @@ bool OdsDecoder::State::streamContent() {
                                  reader.done = true;
                                  decoder.mutableTables().clear();
                                  cellStylesByName.clear();
-                                 workbookCells = 0;
                                  parseStyles(document);
                                  for (const XmlNode& table : findTables(document.root())) {
                                      parseTable(table,
                                                 trimmed(requiredAttribute(table, "table:name")));
                                  }
                              },
-                             &odsNamespaces());
+                             decoder.budget(), &odsNamespaces());
 }
 
 void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
@@ -438,24 +452,30 @@ void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::stri
     checkTableSize(name, rows, rowsRepeated);
 
     SpreadsheetTable table;
+    core::MemoryBudget& budget = decoder.budget();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         TableRow& row = rows[i];
+        const std::uint64_t count = copies(rowsRepeated[i]);
+        chargeExpandedRow(name, row, std::max<std::uint64_t>(count, 1));
         ValueRow values;
         CellStyleRow styles;
         for (std::size_t j = 0; j < row.values.size(); ++j) {
-            values.insert(values.end(), copies(row.repeated[j]), row.values[j]);
-            styles.insert(styles.end(), copies(row.repeated[j]), row.styles[j]);
+            const std::uint64_t cellCopies = copies(row.repeated[j]);
+            for (std::uint64_t copy = 0; copy < cellCopies; ++copy) {
+                values.push_back(copyValue(row.values[j]));
+            }
+            styles.insert(styles.end(), cellCopies, row.styles[j]);
             countFilledColumn(table, values, row.values[j]);
         }
         // The row's cells are no longer needed once its values are copied.
+        budget.release(rowBytes(row.values.size()) + textBytes(row.values));
         row = TableRow{};
-        const std::uint64_t count = copies(rowsRepeated[i]);
         if (count == 0) {
             countFilledRow(table, values);
             continue;
         }
         for (std::uint64_t copy = 1; copy < count; ++copy) {
-            table.rows.push_back(values);
+            table.rows.push_back(copyRow(values));
             table.styleRows.push_back(styles);
         }
         table.rows.push_back(std::move(values));
@@ -487,7 +507,7 @@ void OdsDecoder::State::parseStyles(const core::XmlDocument& document) {
 void OdsDecoder::State::parseTable(const XmlNode& element, const std::string& name) {
     std::vector<TableRow> rows;
     for (const XmlNode& row : findRows(element)) {
-        rows.push_back(readRow(row));
+        rows.push_back(readRow(row, name));
     }
     finishTable(rows, name);
 }
@@ -498,7 +518,7 @@ std::vector<XmlNode> OdsDecoder::State::findRows(const XmlNode& table) {
     return table.descendants("table:table-row");
 }
 
-TableRow OdsDecoder::State::readRow(const XmlNode& row) const {
+TableRow OdsDecoder::State::readRow(const XmlNode& row, const std::string& name) {
     TableRow result;
     if (auto repeated = row.attribute("table:number-rows-repeated")) {
         result.repeatedText = std::string(*repeated);
@@ -514,6 +534,9 @@ TableRow OdsDecoder::State::readRow(const XmlNode& row) const {
         result.values.pop_back();
         result.styles.pop_back();
     }
+    // Charged like a row read from the stream, and given back the same way once expanded.
+    decoder.budget().charge(rowBytes(result.values.size()) + textBytes(result.values),
+                            sheetPlace(name));
     return result;
 }
 
@@ -521,7 +544,7 @@ TableRow OdsDecoder::State::readRow(const XmlNode& row) const {
 /// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
 /// billions of cells between two values.
 void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
-                                       const std::vector<std::int64_t>& rowsRepeated) {
+                                       const std::vector<std::int64_t>& rowsRepeated) const {
     std::uint64_t rowCount = 0;
     std::uint64_t columnCount = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -532,26 +555,22 @@ void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<
         }
         columnCount = std::max(columnCount, length);
     }
-    if (rowCount > kMaxSheetRows || columnCount > kMaxSheetColumns) {
-        throw core::LimitError(tooLargeMessage(name, rowCount, columnCount,
-                                               std::to_string(kMaxSheetRows) + " rows x " +
-                                                   std::to_string(kMaxSheetColumns) + " columns"));
+    decoder.checkSheetSize(name, rowCount, columnCount);
+}
+
+void OdsDecoder::State::chargeExpandedRow(std::string_view name, const TableRow& row,
+                                          std::uint64_t count) {
+    // The size of the table is checked already, so these sums stay far from overflowing.
+    std::uint64_t cells = 0;
+    std::uint64_t text = 0;
+    for (std::size_t j = 0; j < row.values.size(); ++j) {
+        const std::uint64_t cellCopies = copies(row.repeated[j]);
+        cells += cellCopies;
+        if (const auto* value = std::get_if<std::string>(&row.values[j])) {
+            text += cellCopies * value->size();
+        }
     }
-    const std::uint64_t maxCells = decoder.limits().maxCells;
-    if (rowCount * columnCount > maxCells) {
-        throw core::LimitError(tooLargeMessage(
-            name, rowCount, columnCount, "the limit of " + std::to_string(maxCells) + " cells"));
-    }
-    // The same few bytes can be repeated as many tables (or nested tables, whose rows count for
-    // every table around them), so the whole workbook shares the limit. A row costs at least
-    // one cell even when it holds none.
-    workbookCells =
-        saturatingAdd(workbookCells, rowCount * std::max<std::uint64_t>(columnCount, 1));
-    if (workbookCells > maxCells) {
-        throw core::LimitError(tooLargeMessage(
-            name, rowCount, columnCount,
-            "what the workbook may hold: " + std::to_string(maxCells) + " cells in all"));
-    }
+    decoder.budget().charge(count, kRowBytes + cells * kCellBytes + text, sheetPlace(name));
 }
 
 std::vector<XmlNode> OdsDecoder::State::findCells(const XmlNode& row) {

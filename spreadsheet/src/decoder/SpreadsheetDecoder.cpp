@@ -7,6 +7,7 @@
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace zarnik::spreadsheet {
@@ -70,6 +71,11 @@ bool hasEncryptedContent(core::ZipArchive& archive) {
 /// "ods", "xlsx", or nothing when the archive is no workbook this system reads.
 std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
     // A "mimetype" entry decides alone: compared exactly, without trimming.
+    // A mimetype longer than any type name is no ods, and is not inflated to find that out.
+    constexpr std::uint64_t kLongestMimetype = 256;
+    if (archive.declaredSize("mimetype") > kLongestMimetype) {
+        return std::nullopt;
+    }
     if (const std::optional<std::string_view> mimetype = archive.read("mimetype")) {
         core::Utf8::validate(*mimetype);
         if (*mimetype == *spreasheetExtensionMap().find(std::string_view("ods"))) {
@@ -99,15 +105,40 @@ std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archi
     throw core::UnsupportedError("Spreadsheet format unsupported");
 }
 
+/// The largest sheet a spreadsheet program makes; no real file expands beyond it.
+constexpr std::uint64_t kMaxSheetRows = 1'048'576;
+constexpr std::uint64_t kMaxSheetColumns = 16'384;
+
 core::LimitError tableTooLarge(std::string_view name, std::uint64_t rows, std::uint64_t columns,
-                               std::uint64_t limit) {
-    return core::LimitError("sheet '" + std::string(name) + "' is too large: " +
+                               std::string_view bound) {
+    return core::LimitError("sheet " + core::quoted(name) + " is too large: " +
                             std::to_string(rows) + " rows x " + std::to_string(columns) +
-                            " columns exceeds the limit of " + std::to_string(limit) + " cells");
+                            " columns exceeds " + std::string(bound));
 }
 
 std::uint64_t count(std::int64_t counter) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(counter, 0));
+}
+
+/// rows x columns, or the largest count for a product that does not fit.
+std::uint64_t cellCount(std::uint64_t rows, std::uint64_t columns) {
+    if (columns != 0 && rows > std::numeric_limits<std::uint64_t>::max() / columns) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return rows * columns;
+}
+
+/// Cells that cutting and padding the rows to columnCount adds.
+template <class Row>
+std::uint64_t paddingCells(const std::vector<Row>& rows, std::size_t rowCount,
+                           std::size_t columnCount) {
+    std::uint64_t added = 0;
+    for (std::size_t i = 0; i < std::min(rows.size(), rowCount); ++i) {
+        if (rows[i].size() < columnCount) {
+            added += columnCount - rows[i].size();
+        }
+    }
+    return added;
 }
 
 /// Cuts the rows to rowCount and every row to columnCount, padding short rows with empty.
@@ -144,7 +175,9 @@ SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLi
     : ownBudget_(limits.newBudget()),
       budget_(budget != nullptr ? budget : &ownBudget_),
       archive_(std::move(archive)),
-      limits_(limits) {}
+      limits_(limits) {
+    archive_.setBudget(budget_);
+}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 
@@ -167,18 +200,85 @@ void SpreadsheetDecoder::countFilledColumn(SpreadsheetTable& table, const ValueR
     }
 }
 
-void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_view name) const {
+void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_view name) {
     const std::uint64_t rows = count(table.maxRows);
     const std::uint64_t columns = count(table.maxCols);
-    // rows x columns > maxCells, asked without multiplying.
-    if (columns != 0 && rows > limits_.maxCells / columns) {
-        throw tableTooLarge(name, rows, columns, limits_.maxCells);
-    }
+    checkCellLimit(name, rows, columns);
+    const auto rowCount = static_cast<std::size_t>(rows);
+    const auto columnCount = static_cast<std::size_t>(columns);
+    // One filled cell far down and to the right pads every row before it: charged first.
+    chargeCells(name, paddingCells(table.rows, rowCount, columnCount));
     // Trailing empty rows and columns go; empty rows between filled ones stay as rows of nulls.
-    cutAndPad(table.rows, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns),
-              CellValue{});
-    cutAndPad(table.styleRows, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns),
-              static_cast<const CellStyle*>(nullptr));
+    cutAndPad(table.rows, rowCount, columnCount, CellValue{});
+    cutAndPad(table.styleRows, rowCount, columnCount, static_cast<const CellStyle*>(nullptr));
+    workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
+}
+
+void SpreadsheetDecoder::checkSheetSize(std::string_view name, std::uint64_t rows,
+                                        std::uint64_t columns) const {
+    if (rows > kMaxSheetRows || columns > kMaxSheetColumns) {
+        throw tableTooLarge(name, rows, columns,
+                            std::to_string(kMaxSheetRows) + " rows x " +
+                                std::to_string(kMaxSheetColumns) + " columns");
+    }
+    checkCellLimit(name, rows, columns);
+}
+
+void SpreadsheetDecoder::checkCellLimit(std::string_view name, std::uint64_t rows,
+                                        std::uint64_t columns) const {
+    const std::uint64_t limit = limits_.maxCells;
+    if (cellCount(rows, columns) > limit) {
+        throw tableTooLarge(name, rows, columns,
+                            "the limit of " + std::to_string(limit) + " cells");
+    }
+    // The same few bytes can stand for many sheets (sheets sharing a worksheet part, nested
+    // tables), so the whole workbook shares the limit. A row costs at least one cell even when
+    // it holds none.
+    if (workbookCells_ + cellCount(rows, std::max<std::uint64_t>(columns, 1)) > limit) {
+        throw tableTooLarge(name, rows, columns,
+                            "what the workbook may hold: " + std::to_string(limit) +
+                                " cells in all");
+    }
+}
+
+void SpreadsheetDecoder::chargeCells(std::string_view name, std::uint64_t count) {
+    if (count != 0) {
+        budget().charge(count, kCellBytes, sheetPlace(name));
+    }
+}
+
+void SpreadsheetDecoder::chargeRows(std::string_view name, std::uint64_t count) {
+    if (count != 0) {
+        budget().charge(count, kRowBytes, sheetPlace(name));
+    }
+}
+
+void SpreadsheetDecoder::chargeText(std::string_view name, std::uint64_t bytes) {
+    if (bytes != 0) {
+        budget().charge(bytes, sheetPlace(name));
+    }
+}
+
+std::string SpreadsheetDecoder::sheetPlace(std::string_view name) {
+    return "sheet " + core::quoted(name);
+}
+
+CellValue SpreadsheetDecoder::copyValue(const CellValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::string copy(*text);
+        return CellValue(std::move(copy));
+    }
+    // The other kinds copy without allocating.
+    return value;
+}
+
+ValueRow SpreadsheetDecoder::copyRow(const ValueRow& row) {
+    ValueRow copy;
+    copy.reserve(row.size());
+    for (const CellValue& value : row) {
+        copy.push_back(copyValue(value));
+    }
+    return copy;
 }
 
 std::string SpreadsheetDecoder::normalizeNewLine(std::string_view text) {

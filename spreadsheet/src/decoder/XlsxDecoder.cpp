@@ -27,6 +27,8 @@
 namespace zarnik::spreadsheet {
 namespace {
 
+using core::quoted;
+
 // The transitional and the Strict form of a package name the same things in two namespaces
 // each; a reader that knows both reads them alike.
 constexpr std::string_view kRelationshipsNamespace =
@@ -77,8 +79,6 @@ constexpr std::int64_t kMaxColumns = 16'384;
 /// How many sheets may share one worksheet part.
 constexpr std::size_t kMaxSheetsPerPart = 16;
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
 /// The folder of a part name, with its closing "/", or "" for a part at the package root.
 std::string_view folderOf(std::string_view part) {
     const std::size_t slash = part.rfind('/');
@@ -119,21 +119,6 @@ std::string resolvePart(std::string_view folder, std::string_view target) {
         resolved += segment;
     }
     return resolved;
-}
-
-core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
-                               std::uint64_t limit) {
-    return core::LimitError("sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) +
-                            " rows x " + std::to_string(columns) +
-                            " columns exceeds the limit of " + std::to_string(limit) + " cells");
-}
-
-core::LimitError workbookTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
-                                  std::uint64_t limit) {
-    return core::LimitError(
-        "sheet " + quoted(sheet) + " is too large: " + std::to_string(rows) + " rows x " +
-        std::to_string(columns) +
-        " columns exceeds what the workbook may hold: " + std::to_string(limit) + " cells in all");
 }
 
 core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
@@ -257,10 +242,6 @@ struct XlsxDecoder::State {
     bool date1904 = false;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
-    /// Bytes of cell text decoded so far in the whole workbook.
-    std::uint64_t textBytes = 0;
-    /// Cells of the sheets decoded so far, each at its normalised size; a row costs at least one.
-    std::uint64_t workbookCells = 0;
     /// How many sheets have named each worksheet part so far.
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
@@ -272,8 +253,8 @@ struct XlsxDecoder::State {
     void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
     void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row, CellPlace& last);
-    void countText(const CellValue& value, std::string_view sheet);
-    void checkCells(std::string_view sheet, std::uint64_t rows, std::uint64_t columns) const;
+    /// A text value of the sheet, charged to the budget before it is copied.
+    [[nodiscard]] CellValue textValue(const std::string& text, std::string_view sheet) const;
     [[nodiscard]] CellValue cellValue(const CellContent& cell, const CellAttributes& attributes,
                                       std::string_view sheet) const;
     [[nodiscard]] CellValue numberValue(const CellAttributes& attributes, std::string_view text,
@@ -339,11 +320,7 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
 XlsxDecoder::~XlsxDecoder() = default;
 
 std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view name) const {
-    const auto bytes = decoder.archive().read(name);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return core::XmlDocument::parse(*bytes, &xlsxNamespaces());
+    return core::readXmlTree(decoder.archive(), name, decoder.budget(), &xlsxNamespaces());
 }
 
 void XlsxDecoder::State::parseRelations() {
@@ -379,7 +356,14 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
     if (!stylesTarget) {
         return std::nullopt;
     }
-    return readPart(resolvePart(workbookFolder, *stylesTarget));
+    const std::string name = resolvePart(workbookFolder, *stylesTarget);
+    // The tables read from the tree take, for a part of nothing but "<xf/>", a number format and
+    // a cell style of some seventy bytes for every five of text; charged with the tree.
+    constexpr std::uint64_t kTableBytesPerTextByte = 16;
+    if (const auto size = decoder.archive().declaredSize(name)) {
+        decoder.budget().charge(*size, kTableBytesPerTextByte, "part " + quoted(name));
+    }
+    return readPart(name);
 }
 
 void XlsxDecoder::State::parseSharedStrings() {
@@ -391,7 +375,8 @@ void XlsxDecoder::State::parseSharedStrings() {
     // order their texts; no writer does that, and such a part is read as a tree instead.
     class Reader final : public core::XmlEvents {
     public:
-        explicit Reader(std::vector<std::string>& texts) : texts_(texts) {}
+        Reader(std::vector<std::string>& texts, core::MemoryBudget& budget, std::string place)
+            : texts_(texts), budget_(budget), place_(std::move(place)) {}
 
         /// Set when the texts have been taken from the tree and the events are to be ignored.
         bool done = false;
@@ -403,13 +388,15 @@ void XlsxDecoder::State::parseSharedStrings() {
             ++depth_;
             if (name == "si") {
                 if (siDepth_ != 0) {
-                    throw core::XmlError("nested shared string");
+                    throw core::XmlError("shared strings nested in each other are read as a "
+                                         "tree, and this part is too large for one");
                 }
                 siDepth_ = depth_;
                 item_.clear();
             } else if (name == "t" && siDepth_ != 0) {
                 if (tDepth_ != 0) {
-                    throw core::XmlError("nested shared string run");
+                    throw core::XmlError("shared string runs nested in each other are read as "
+                                         "a tree, and this part is too large for one");
                 }
                 tDepth_ = depth_;
             }
@@ -422,6 +409,9 @@ void XlsxDecoder::State::parseSharedStrings() {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
+                // Twenty million empty items are twenty million texts, and their list takes up
+                // to twice their room while it grows.
+                budget_.charge(2 * sizeof(std::string), place_);
                 texts_.push_back(detail::decodeEscapes(std::move(item_)));
                 item_.clear();
             }
@@ -429,6 +419,7 @@ void XlsxDecoder::State::parseSharedStrings() {
         }
         void text(std::string_view value) override {
             if (!done && tDepth_ != 0 && depth_ == tDepth_) {
+                budget_.charge(value.size(), place_);
                 appendNormalizedNewLine(item_, value);
             }
         }
@@ -436,25 +427,31 @@ void XlsxDecoder::State::parseSharedStrings() {
 
     private:
         std::vector<std::string>& texts_;
+        core::MemoryBudget& budget_;
+        std::string place_;
         std::string item_;
         std::size_t depth_ = 0;
         std::size_t siDepth_ = 0;
         std::size_t tDepth_ = 0;
     };
-    Reader reader(sharedStrings);
-    core::readXmlPart(decoder.archive(), resolvePart(workbookFolder, *sharedStringsTarget), reader,
-                      [&](const core::XmlDocument& part) {
+    const std::string part = resolvePart(workbookFolder, *sharedStringsTarget);
+    core::MemoryBudget& budget = decoder.budget();
+    Reader reader(sharedStrings, budget, "part " + quoted(part));
+    core::readXmlPart(decoder.archive(), part, reader,
+                      [&](const core::XmlDocument& tree) {
                           sharedStrings.clear();
-                          for (const auto& item : part.root().descendants("si")) {
+                          for (const auto& item : tree.root().descendants("si")) {
                               std::string text;
                               for (const auto& run : item.descendants("t")) {
                                   text += parseValue(run);
                               }
+                              budget.charge(2 * sizeof(std::string) + text.size(),
+                                            "part " + quoted(part));
                               sharedStrings.push_back(detail::decodeEscapes(std::move(text)));
                           }
                           reader.done = true;
                       },
-                      &xlsxNamespaces());
+                      decoder.budget(), &xlsxNamespaces());
 }
 
 std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
@@ -468,14 +465,17 @@ std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
 }
 
 void XlsxDecoder::State::parseContent() {
-    const auto workbook = core::XmlDocument::parse(
-        decoder.archive().read(workbookPart).value_or(""), &xlsxNamespaces());
-    if (const auto properties = workbook.root().firstDescendant("workbookPr")) {
+    // A missing part reads as no bytes, which the parser refuses like an empty one.
+    std::optional<core::XmlDocument> workbook = readPart(workbookPart);
+    if (!workbook) {
+        workbook = core::XmlDocument::parse("");
+    }
+    if (const auto properties = workbook->root().firstDescendant("workbookPr")) {
         const auto system = properties.attribute("date1904");
         date1904 = system == "1" || system == "true";
     }
     // Hidden sheets are decoded like the others.
-    for (const auto& sheet : workbook.root().descendants("sheet")) {
+    for (const auto& sheet : workbook->root().descendants("sheet")) {
         parseTable(sheet);
     }
 }
@@ -621,16 +621,14 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         std::size_t tDepth_ = 0;
     };
 
-    const std::uint64_t textBytesBefore = textBytes;
     Reader reader(*this, table, name);
     const bool found = core::readXmlPart(
         decoder.archive(), path, reader,
         [&](const core::XmlDocument&) {
             table = SpreadsheetTable{};
-            textBytes = textBytesBefore;
             reader.reset();
         },
-        &xlsxNamespaces());
+        decoder.budget(), &xlsxNamespaces());
     if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");
@@ -639,8 +637,6 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         throw core::XmlError("worksheet part " + quoted(path) + " has no worksheet/sheetData");
     }
     decoder.normalizeTable(table, name);
-    workbookCells += static_cast<std::uint64_t>(table.maxRows) *
-                     std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), 1);
 }
 
 void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
@@ -656,12 +652,14 @@ void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
         const auto landing = std::max<std::uint64_t>(
             table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
-        checkCells(sheet, landing, columns);
+        decoder.checkSheetSize(sheet, landing, columns);
+        decoder.chargeRows(sheet, landing - table.rows.size());
         table.rows.resize(landing - 1);
         table.styleRows.resize(landing - 1);
         table.rows.push_back(std::move(builder.values));
         table.styleRows.push_back(std::move(builder.styles));
     } else {
+        decoder.chargeRows(sheet, 1);
         table.rows.emplace_back();
         table.styleRows.emplace_back();
     }
@@ -694,13 +692,13 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
         return;
     }
     CellValue value = cellValue(cell, attributes, sheet);
-    countText(value, sheet);
     const CellStyle* style = cellStyle(attributes);
     const auto position = static_cast<std::size_t>(column - 1);
     const std::uint64_t rows = table.rows.size() + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
-    checkCells(sheet, rows, columns);
+    decoder.checkSheetSize(sheet, rows, columns);
+    decoder.chargeCells(sheet, position + 1 - std::min(position, row.values.size()));
     row.values.resize(position);
     row.styles.resize(position, nullptr);
     row.values.push_back(std::move(value));
@@ -708,34 +706,12 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
     countFilledColumn(table, row.values, row.values.back());
 }
 
-/// Refuses a sheet that would grow past the cell limit, alone or with the sheets before it: many
-/// sheets of a workbook can name the same worksheet part, so a few megabytes could otherwise ask
-/// for the limit many times over.
-void XlsxDecoder::State::checkCells(std::string_view sheet, std::uint64_t rows,
-                                    std::uint64_t columns) const {
-    const std::uint64_t limit = decoder.limits().maxCells;
-    if (rows * columns > limit) {
-        throw tableTooLarge(sheet, rows, columns, limit);
-    }
-    if (workbookCells + rows * std::max<std::uint64_t>(columns, 1) > limit) {
-        throw workbookTooLarge(sheet, rows, columns, limit);
-    }
-}
-
-void XlsxDecoder::State::countText(const CellValue& value, std::string_view sheet) {
-    const auto* text = std::get_if<std::string>(&value);
-    if (text == nullptr) {
-        return;
-    }
+CellValue XlsxDecoder::State::textValue(const std::string& text, std::string_view sheet) const {
     // Every cell holds its own copy of a shared string, so a long one used by many cells
-    // would otherwise take any amount of memory.
-    textBytes += text->size();
-    const std::uint64_t limit = decoder.limits().maxTextBytes;
-    if (textBytes > limit) {
-        throw core::LimitError("sheet " + quoted(sheet) +
-                               " takes the cell texts of the workbook beyond the limit of " +
-                               std::to_string(limit) + " bytes");
-    }
+    // costs its length for each of them.
+    decoder.chargeText(sheet, text.size());
+    std::string copy(text);
+    return CellValue(std::move(copy));
 }
 
 CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
@@ -748,7 +724,7 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
         if (!cell.hasT) {
             throw cellWithout("t", sheet, cellId);
         }
-        return detail::decodeEscapes(cell.t);
+        return textValue(detail::decodeEscapes(cell.t), sheet);
     }
     if (!cell.hasV) {
         throw cellWithout("v", sheet, cellId);
@@ -762,16 +738,16 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
                                    " is outside the " + std::to_string(sharedStrings.size()) +
                                    " shared strings");
         }
-        return sharedStrings[static_cast<std::size_t>(index)];
+        return textValue(sharedStrings[static_cast<std::size_t>(index)], sheet);
     }
     if (type == "b") {
         return text == "1";
     }
     if (type == "e") {
-        return text;
+        return textValue(text, sheet);
     }
     if (type == "str") {
-        return detail::decodeEscapes(text);
+        return textValue(detail::decodeEscapes(text), sheet);
     }
     if (type == "d") {
         try {

@@ -33,7 +33,7 @@ core::FormatError serialOutOfRange(const core::Number& serial) {
             }
         },
         serial);
-    return core::FormatError("date or time serial out of range: '" + text + "'");
+    return core::FormatError("date or time serial out of range: " + core::quoted(text));
 }
 
 /// The serial in milliseconds: times 24, times 3600, times 1000 in this order, then cut toward

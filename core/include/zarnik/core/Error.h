@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace zarnik::core {
 
@@ -64,5 +67,13 @@ class LimitError : public Error {
 public:
     using Error::Error;
 };
+
+/// How much of an input text an error message quotes: a message must stay readable however long
+/// the text a file puts where a name or a number belongs.
+inline constexpr std::size_t kQuotedTextBytes = 100;
+
+/// The text in single quotes for an error message; a text longer than kQuotedTextBytes is cut
+/// at a character boundary and marked with "..." inside the quotes.
+[[nodiscard]] std::string quoted(std::string_view text);
 
 }  // namespace zarnik::core

@@ -7,12 +7,19 @@
 
 namespace zarnik::core {
 
-/// The whole file as bytes; throws std::filesystem::filesystem_error naming the path.
-[[nodiscard]] std::string readBytes(const std::filesystem::path& file);
+class MemoryBudget;
+
+/// The whole file as bytes; throws std::filesystem::filesystem_error naming the path, and
+/// UnsupportedError "FILE: not a regular file" for anything else (a device, a FIFO, a folder,
+/// also behind a symbolic link), which is neither waited for nor read. At most the size the
+/// file has when it is opened is read, charged to budget first when there is one.
+[[nodiscard]] std::string readBytes(const std::filesystem::path& file,
+                                    MemoryBudget* budget = nullptr);
 
 /// Splits text into lines at "\r\n", "\n" and "\r"; line ends are dropped and a line end at the
-/// very end adds no empty line.
-[[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
+/// very end adds no empty line. The lines are charged to budget before they are made.
+[[nodiscard]] std::vector<std::string> splitLines(std::string_view text,
+                                                  MemoryBudget* budget = nullptr);
 
 /// The file's lines decoded as strict UTF-8 with a leading byte-order mark skipped;
 /// DecodingError for malformed bytes.

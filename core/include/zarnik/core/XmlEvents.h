@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 namespace zarnik::core {
 
+class MemoryBudget;
 class ZipArchive;
 
 /// The attributes of an element as an event shows them: qualified names as written, values
@@ -92,17 +94,33 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// Parts up to this many inflated bytes may be read as a tree when the stream cannot take them.
+inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
+
+/// Parses the text as a tree, charging the tree to budget (at place) before it is built: a
+/// tree takes many times the size of its text.
+/// With namespaces, names are given as they say.
+[[nodiscard]] XmlDocument parseTree(std::string_view text, MemoryBudget& budget,
+                                    std::string_view place,
+                                    const XmlNamespaces* namespaces = nullptr);
+
+/// The part of the archive as a tree charged to budget, or nothing when there is no such entry.
+[[nodiscard]] std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
+                                                     MemoryBudget& budget,
+                                                     const XmlNamespaces* namespaces = nullptr);
+
 /// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
-/// part is never held whole. When that fails in any way (a reader error, a malformed or
-/// unusual document, or an exception of the events themselves, which may throw to say that a
-/// document needs the tree), the part is read again as a tree (ZipArchive::read,
-/// XmlDocument::parse), restart is called with it, and its nodes are shown by walk: the result
+/// part is never held whole. When that fails (a reader error, a malformed or unusual document,
+/// or an exception of the events themselves, which may throw to say that a document needs the
+/// tree) and the part declares at most kTreeFallbackBytes, the part is read again as a tree
+/// charged to budget, restart is called with it, and its nodes are shown by walk: the result
 /// and every error are then those of the tree. restart starts the events afresh, and may
-/// instead do their work on the tree itself. Returns false, showing nothing, when the archive
-/// has no such entry.
+/// instead do their work on the tree itself. A bigger part, whose tree would take many times
+/// its size, keeps the stream's error, and so does a refusal of the budget or of a limit.
+/// Returns false, showing nothing, when the archive has no such entry.
 /// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart,
+                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
                  const XmlNamespaces* namespaces = nullptr);
 
 }  // namespace zarnik::core

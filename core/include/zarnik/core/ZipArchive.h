@@ -10,23 +10,29 @@
 
 namespace zarnik::core {
 
+class MemoryBudget;
+
 /// Resource limits under which entries are inflated; each is refused with a LimitError the
 /// moment it is passed.
 struct ZipLimits {
     /// Largest entry size accepted, checked against the declared size before inflating.
     std::uint64_t maxEntrySize = std::uint64_t{2} << 30;
     /// Largest ratio of inflated to compressed size, checked once more than
-    /// ratioCheckThreshold bytes have come out.
+    /// ratioCheckThreshold bytes have come out: real parts of tens of megabytes inflate beyond
+    /// 100:1, while a bomb of 1000:1 is stopped after a fraction of a second.
     std::uint64_t maxInflateRatio = 100;
-    std::uint64_t ratioCheckThreshold = std::uint64_t{1} << 20;
+    std::uint64_t ratioCheckThreshold = std::uint64_t{64} << 20;
 };
 
 /// A ZIP archive held in memory. Entries are found by exact, case-sensitive name, inflated on
 /// first read and kept, so a part read by several steps is inflated once.
 class ZipArchive {
 public:
-    /// Opens the bytes as an archive; throws ZipError when they are not one.
-    [[nodiscard]] static ZipArchive open(std::string bytes, const ZipLimits& limits = {});
+    /// Opens the bytes as an archive; throws ZipError when they are not one, when an entry claims
+    /// more compressed bytes than the archive holds at its place, or when the data of two entries
+    /// overlap. With a budget, every entry kept and every byte inflated is charged to it.
+    [[nodiscard]] static ZipArchive open(std::string bytes, const ZipLimits& limits = {},
+                                         MemoryBudget* budget = nullptr);
 
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -34,6 +40,12 @@ public:
 
     /// True when an entry of exactly that name exists.
     [[nodiscard]] bool contains(std::string_view name) const;
+    /// The size the entry declares for its inflated bytes, or nothing when there is no such entry.
+    /// Throws ZipError when it cannot be read.
+    [[nodiscard]] std::optional<std::uint64_t> declaredSize(std::string_view name) const;
+    /// Charges what is read from now on to budget (none: nothing is charged). The budget must
+    /// outlive the reads.
+    void setBudget(MemoryBudget* budget) noexcept;
 
     /// The inflated bytes of the entry (empty for an entry without data), or nothing when there is
     /// no such entry. The view stays valid as long as the archive. Throws ZipError for a corrupt

@@ -7,6 +7,8 @@
 #include <ostream>
 #include <vector>
 
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+
 namespace zarnik::core {
 class Logger;
 }  // namespace zarnik::core
@@ -26,6 +28,9 @@ public:
     Worker(std::filesystem::path leverancierFile, std::filesystem::path ibanBicFile,
            std::filesystem::path outputFile, std::ostream& console = std::cout,
            JobProgress progress = {});
+
+    /// The limits under which each input file is read (by default DecoderLimits{}).
+    void setReadLimits(const spreadsheet::DecoderLimits& limits) { readLimits_ = limits; }
 
     /// Runs the job once and gives what it did. Throws JobError naming the list or file the
     /// failure concerns, whatever layer raised it. An older output file is replaced only when
@@ -61,6 +66,7 @@ private:
     std::filesystem::path outputFile_;
     std::ostream* console_;
     JobProgress progress_;
+    spreadsheet::DecoderLimits readLimits_;
 };
 
 }  // namespace zarnik::importer

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zarnik/core/OrderedMap.h"
@@ -11,6 +13,7 @@
 
 namespace zarnik::core {
 class Logger;
+class MemoryBudget;
 }  // namespace zarnik::core
 
 namespace zarnik::spreadsheet {
@@ -29,6 +32,15 @@ public:
     Sheet();
     /// Takes the rows and normalises them in place.
     explicit Sheet(std::vector<Row> data, std::vector<StyleRow> style = {});
+    /// The same, charging what normalising adds (padding, longer texts, the index) to budget
+    /// before it is made, at place (such as "sheet 'Data'").
+    Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
+          std::string_view place);
+
+    /// What a cell of a sheet takes besides its text: its text object and its style.
+    static constexpr std::uint64_t kCellBytes = sizeof(std::string) + sizeof(const Style*);
+    /// What a row takes besides its cells.
+    static constexpr std::uint64_t kRowBytes = sizeof(Row) + sizeof(StyleRow);
 
     /// The shared empty sheet.
     [[nodiscard]] static const Sheet& zero();
@@ -49,7 +61,7 @@ private:
     /// The logger "Sheet", made at first use.
     [[nodiscard]] static core::Logger& logger();
 
-    void doUpdate();
+    void doUpdate(core::MemoryBudget* budget, std::string_view place);
 
     std::vector<Row> data_;
     std::vector<StyleRow> style_;

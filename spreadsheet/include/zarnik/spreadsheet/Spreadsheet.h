@@ -22,7 +22,9 @@ public:
     /// "xlsx", "xlsm", "ods", "csv", "tsv".
     [[nodiscard]] static std::vector<std::string> getSupportedFileExtensions();
 
-    /// Reads the file into the sheets and returns this spreadsheet.
+    /// Reads the file into the sheets and returns this spreadsheet. Everything the read keeps is
+    /// charged to a memory budget of limits' size for this file; passing it is a LimitError that
+    /// names the file, and so is running out of memory ("FILE: out of memory while reading").
     Spreadsheet& readSync();
     /// Does readSync's work before returning; the future is ready with this spreadsheet or
     /// readSync's error.
@@ -38,8 +40,8 @@ public:
     [[nodiscard]] const Sheet& getFirstSheet() const;
 
 private:
-    void parseDelimitedText();
-    void parseWithSpreadsheetDecoder();
+    void parseDelimitedText(core::MemoryBudget& budget);
+    void parseWithSpreadsheetDecoder(core::MemoryBudget& budget);
 
     std::filesystem::path file_;
     std::string extension_;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/spreadsheet/Sheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
 
 #include <string>
+#include <string_view>
 
 namespace zarnik::spreadsheet {
 
@@ -20,5 +22,10 @@ namespace zarnik::spreadsheet {
 /// The same sheet from a table that is handed over: its texts move into the sheet and its rows
 /// are released as they are converted; the table is left empty.
 [[nodiscard]] Sheet tableToSheet(SpreadsheetTable&& table);
+
+/// The same, for a table whose decoder charged it to budget: each row of the sheet is charged
+/// before it is made and the table's row given back once it is converted; name is the sheet's.
+[[nodiscard]] Sheet tableToSheet(SpreadsheetTable&& table, core::MemoryBudget& budget,
+                                 std::string_view name);
 
 }  // namespace zarnik::spreadsheet

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,15 +17,24 @@ namespace zarnik::spreadsheet {
 /// Resource limits of decoding; a file that would pass one fails with a LimitError.
 struct DecoderLimits {
     core::ZipLimits zip;
-    /// Largest normalised grid (rows x columns) of one table.
+    /// Largest normalised grid (rows x columns) of one table, and of all tables together.
     std::uint64_t maxCells = 50'000'000;
-    /// Largest total size in bytes of the cell texts of one workbook; a text that many cells
-    /// share (an xlsx shared string) counts once per cell, as each cell holds its own copy.
-    std::uint64_t maxTextBytes = std::uint64_t{256} << 20;
-    /// Memory that reading one file may take, in bytes (see core::MemoryBudget).
+    /// Memory that reading one file may take, in bytes (see core::MemoryBudget): cells and
+    /// texts, styles, shared strings and document trees. A text that many cells share (an xlsx
+    /// shared string) counts once per cell, as each cell holds its own copy.
     std::uint64_t maxMemoryBytes = core::MemoryBudget::kDefaultBytes;
     /// Bytes that the archive of one file may inflate in all.
     std::uint64_t maxInflatedBytes = core::MemoryBudget::kDefaultInflatedBytes;
+
+    /// Sets the memory a file may take, and the inflated bytes in proportion (four times).
+    void setMemory(std::uint64_t bytes) noexcept {
+        maxMemoryBytes = bytes;
+        constexpr std::uint64_t kInflatedPerByte =
+            core::MemoryBudget::kDefaultInflatedBytes / core::MemoryBudget::kDefaultBytes;
+        maxInflatedBytes = bytes > std::numeric_limits<std::uint64_t>::max() / kInflatedPerByte
+                               ? std::numeric_limits<std::uint64_t>::max()
+                               : bytes * kInflatedPerByte;
+    }
 
     /// A fresh budget of these limits for reading one file.
     [[nodiscard]] core::MemoryBudget newBudget() const {
@@ -36,6 +46,11 @@ struct DecoderLimits {
 /// Decoding happens in the concrete decoder's constructor; afterwards nothing changes.
 class SpreadsheetDecoder {
 public:
+    /// What a cell of a decoded table takes besides its text: its value and its style.
+    static constexpr std::uint64_t kCellBytes = sizeof(CellValue) + sizeof(const CellStyle*);
+    /// What a row takes besides its cells: its value list and its style list.
+    static constexpr std::uint64_t kRowBytes = sizeof(ValueRow) + sizeof(CellStyleRow);
+
     /// Recognises the package kind of the file content and decodes it whole. Throws
     /// UnsupportedError("Spreadsheet format unsupported") for a ZIP that is no known workbook,
     /// and the errors of the archive, the XML parser and the decoders.
@@ -71,9 +86,28 @@ protected:
     static void countFilledRow(SpreadsheetTable& table, const ValueRow& row) noexcept;
     static void countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
                                   const CellValue& value) noexcept;
-    /// Cuts and pads the table to maxRows x maxCols; throws LimitError naming the table when the
-    /// grid would pass limits().maxCells.
-    void normalizeTable(SpreadsheetTable& table, std::string_view name) const;
+    /// Cuts and pads the table to maxRows x maxCols, charging the padding first; throws
+    /// LimitError naming the table when the grid would pass limits().maxCells, and counts it
+    /// towards the workbook.
+    void normalizeTable(SpreadsheetTable& table, std::string_view name);
+    /// Refuses, before anything is made, a sheet of rows x columns cells that is larger than a
+    /// spreadsheet program's sheet, than limits().maxCells, or than what the sheets decoded so
+    /// far leave of it. The one message of every decoder for a sheet too large.
+    void checkSheetSize(std::string_view name, std::uint64_t rows, std::uint64_t columns) const;
+    /// Charges count cells (without their texts) of the named sheet to the budget.
+    void chargeCells(std::string_view name, std::uint64_t count);
+    /// Charges count rows (without their cells) of the named sheet to the budget.
+    void chargeRows(std::string_view name, std::uint64_t count);
+    /// Charges a text of the named sheet, as the cell will hold it, to the budget.
+    void chargeText(std::string_view name, std::uint64_t bytes);
+    /// "sheet 'NAME'", the place of a sheet in a refusal of the budget.
+    [[nodiscard]] static std::string sheetPlace(std::string_view name);
+    /// A copy of the value whose text is copied before it enters the new value: a copy made
+    /// inside the variant can leave, when memory runs out, a half-made value that is then
+    /// destroyed as the wrong kind.
+    [[nodiscard]] static CellValue copyValue(const CellValue& value);
+    /// A copy of the row made with copyValue.
+    [[nodiscard]] static ValueRow copyRow(const ValueRow& row);
     [[nodiscard]] static std::string normalizeNewLine(std::string_view text);
     /// Appends normalizeNewLine(text) to out without a text of its own in between.
     static void appendNormalizedNewLine(std::string& out, std::string_view text);
@@ -86,11 +120,16 @@ protected:
     [[nodiscard]] core::MemoryBudget& budget() noexcept { return *budget_; }
 
 private:
+    /// The part of checkSheetSize that limits() decides.
+    void checkCellLimit(std::string_view name, std::uint64_t rows, std::uint64_t columns) const;
+
     core::MemoryBudget ownBudget_;
     core::MemoryBudget* budget_;
     core::ZipArchive archive_;
     core::TextMap<SpreadsheetTable> tables_;
     DecoderLimits limits_;
+    /// Cells of the tables normalised so far, a row counting at least one.
+    std::uint64_t workbookCells_ = 0;
     /// Kept false by every decoder; nothing depends on them.
     [[maybe_unused]] bool update_ = false;
     [[maybe_unused]] bool resolveSpans_ = false;
