@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -59,8 +61,6 @@ void addOptions(CLI::App& app, Options& options) {
                  "Print the decoded tables of a workbook as JSON, before they become sheets");
 }
 
-/// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
-/// bracketed paths it appends.
 std::string dumpJson(const Json& json) {
     // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -220,7 +220,13 @@ void dump(const Options& options, std::ostream& out) {
             core::StringExtension::equalsIgnoreCase(extension, "tsv")) {
             throw Misuse("--raw reads workbooks only (xlsx, xlsm, ods), not '." + extension + "'");
         }
-        const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file));
+        std::unique_ptr<spreadsheet::SpreadsheetDecoder> decoder;
+        try {
+            decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file));
+        } catch (const core::Error& error) {
+            // Named like the errors of a read through the spreadsheet.
+            core::rethrowNamingFile(error, file.string());
+        }
         out << rawJson(*decoder, options);
         return;
     }

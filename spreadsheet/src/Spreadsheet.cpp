@@ -43,15 +43,6 @@ bool isWorkbook(std::string_view extension) {
     return extension == "xlsx" || extension == "xlsm" || extension == "ods";
 }
 
-/// The lines of a delimited file: strict UTF-8, and Latin-1 when the bytes are not UTF-8.
-std::vector<std::string> readDelimitedLines(const std::filesystem::path& file) {
-    try {
-        return core::readUtf8Lines(file);
-    } catch (const core::DecodingError&) {
-        return core::readLatin1Lines(file);
-    }
-}
-
 std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines) {
     std::vector<Row> rows;
     // A line gives at most one row.
@@ -66,6 +57,35 @@ std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& li
 /// A comma or semicolon parse that found no separator in the first row was the wrong dialect.
 bool tryNextDialect(const std::vector<Row>& rows) {
     return rows.empty() || rows.front().size() == 1;
+}
+
+/// The rows of the first of comma, semicolon and tab whose parse succeeds and looks right. A
+/// dialect that meets a quote it cannot read is the wrong one too (a semicolon file with a comma
+/// inside quotes), so its parse error only counts when no other dialect reads the lines; when
+/// every dialect parsed but none looks right, the tab dialect's rows are taken.
+std::vector<Row> parseGuessingDialect(const std::vector<std::string>& lines) {
+    std::optional<core::FormatError> firstError;
+    std::vector<Row> rows;
+    for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon(), &CSV::tab()}) {
+        // The rows of a dialect that is given up go before the next parse: a large file is held
+        // at most twice at any moment.
+        rows = {};
+        try {
+            rows = parseAll(*dialect, lines);
+        } catch (const core::FormatError& error) {
+            if (!firstError) {
+                firstError = error;
+            }
+            continue;
+        }
+        if (!tryNextDialect(rows)) {
+            return rows;
+        }
+    }
+    if (firstError) {
+        throw *firstError;
+    }
+    return rows;
 }
 
 /// Handed out for names that are not in a spreadsheet. It is not Sheet::zero(), so that a caller
@@ -92,10 +112,15 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 }
 
 Spreadsheet& Spreadsheet::readSync() {
-    if (isWorkbook(extension_)) {
-        parseWithSpreadsheetDecoder();
-    } else {
-        parseDelimitedText();
+    // File-system errors name the path already; every other reading error gets it here, once.
+    try {
+        if (isWorkbook(extension_)) {
+            parseWithSpreadsheetDecoder();
+        } else {
+            parseDelimitedText();
+        }
+    } catch (const core::Error& error) {
+        core::rethrowNamingFile(error, file_.string());
     }
     return *this;
 }
@@ -126,20 +151,10 @@ const Sheet& Spreadsheet::getFirstSheet() const {
 }
 
 void Spreadsheet::parseDelimitedText() {
-    std::vector<std::string> lines = readDelimitedLines(file_);
+    std::vector<std::string> lines = core::splitLines(core::decodeText(core::readBytes(file_)));
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
-    std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines);
-    // The rows of a dialect that is given up go before the next parse, and the lines once the
-    // last parse is done: a large file is held at most twice at any moment.
-    if (!tsv && tryNextDialect(rows)) {
-        rows = {};
-        rows = parseAll(CSV::semicolon(), lines);
-    }
-    if (!tsv && tryNextDialect(rows)) {
-        rows = {};
-        rows = parseAll(CSV::tab(), lines);
-    }
+    std::vector<Row> rows = tsv ? parseAll(CSV::tab(), lines) : parseGuessingDialect(lines);
     lines = {};
     std::vector<StyleRow> style;
     style.reserve(rows.size());

@@ -304,7 +304,10 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
     const test::ChildOutcome outcome = test::runBounded([&] { return readSummary(file); });
 
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
-    EXPECT_EQ(outcome.message, row.expected);
+    // A reading error names the file it came from.
+    EXPECT_EQ(outcome.message, std::string_view(row.result) == "ok"
+                                   ? std::string(row.expected)
+                                   : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
     RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
 }
@@ -368,7 +371,7 @@ TEST(HostileWorkbookTest, SheetsOfOnePartShareTheLimits) {
         });
 
         EXPECT_EQ(outcome.result, "LimitError");
-        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_EQ(outcome.message, file.string() + ": " + row.message);
         EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
     }
 }
@@ -384,9 +387,9 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         const auto extension = std::filesystem::path(source).extension().string();
         std::string expected;
         for (std::size_t cut = 0; cut < 20; ++cut) {
-            test::writeFile(folder / ("cut" + std::to_string(cut) + extension),
-                            bytes.substr(0, bytes.size() * cut / 20));
-            expected += "ZipError cannot open zip archive: Not a zip archive\n";
+            const auto file = folder / ("cut" + std::to_string(cut) + extension);
+            test::writeFile(file, bytes.substr(0, bytes.size() * cut / 20));
+            expected += "ZipError " + file.string() + ": cannot open zip archive: Not a zip archive\n";
         }
 
         const test::ChildOutcome outcome = test::runBounded([&] {

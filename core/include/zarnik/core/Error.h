@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string_view>
 
 namespace zarnik::core {
 
@@ -64,5 +65,10 @@ class LimitError : public Error {
 public:
     using Error::Error;
 };
+
+/// Called in a handler of an Error: throws it again as the same kind of error, its message
+/// preceded by the file's path (as the caller gave it) and ": ", so that a reading error names
+/// the file it came from.
+[[noreturn]] void rethrowNamingFile(const Error& error, std::string_view file);
 
 }  // namespace zarnik::core

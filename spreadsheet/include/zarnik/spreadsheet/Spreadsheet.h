@@ -22,7 +22,9 @@ public:
     /// "xlsx", "xlsm", "ods", "csv", "tsv".
     [[nodiscard]] static std::vector<std::string> getSupportedFileExtensions();
 
-    /// Reads the file into the sheets and returns this spreadsheet.
+    /// Reads the file into the sheets and returns this spreadsheet. A reading error is thrown
+    /// as its own kind with the message "<path as given>: <what went wrong>"; file-system errors
+    /// are std::filesystem::filesystem_error, which carries the path itself.
     Spreadsheet& readSync();
     /// Does readSync's work before returning; the future is ready with this spreadsheet or
     /// readSync's error.
