@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "zarnik/test/TestPaths.h"
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
@@ -149,6 +150,42 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         EXPECT_EQ(sheet.data(), row.expected);
         EXPECT_TRUE(allDefaultStyles(sheet));
         std::filesystem::remove(folder_ / row.file);
+    }
+}
+
+// Real files of other programs: UTF-16 with a byte-order mark in either order, and files whose
+// quotes only the semicolon or the comma dialect can read.
+TEST_F(SpreadsheetTest, ReadsTheDelimitedFilesOfOtherPrograms) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    struct Case {
+        const char* file;
+        std::vector<std::string> firstRow;
+        std::size_t rows;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"phpspreadsheet/premiere.utf16lebom.csv", {"premi\xC3\xA8re", "second", "troisi\xC3\xA8me"}, 2},
+        {"exceldatareader/utf16be_bom.csv",        {"a", "b", "c"}, 3},
+        {"exceldatareader/utf16le_bom.csv",        {"a", "b", "c"}, 3},
+        {"csvkit/test_utf16_big.csv",              {"a", "b", "c"}, 3},
+        {"csvkit/test_utf16_little.csv",           {"a", "b", "c"}, 3},
+        {"roo/iso_8859_1.csv",                     {"sic_reference", "category_fr", "category_de", "brand", "title_fr", "title_de", "description_fr", "description_de"}, 2},
+        {"sheetjs/number_format_russian.0.csv",    {"Format", "Value", "B Fmt", "VBA Fmt", "Fmt", "Macro", ""}, 0},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.file);
+        Spreadsheet spreadsheet(corpus / row.file);
+        spreadsheet.readSync();
+        const auto& data = spreadsheet.getFirstSheet().data();
+        ASSERT_FALSE(data.empty());
+        EXPECT_EQ(data.front(), row.firstRow);
+        if (row.rows != 0) {
+            EXPECT_EQ(data.size(), row.rows);
+        }
     }
 }
 
