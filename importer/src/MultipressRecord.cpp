@@ -1,8 +1,10 @@
 #include "zarnik/importer/MultipressRecord.h"
 
 #include "RecordTexts.h"
+
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/StringExtension.h"
+#include "zarnik/core/WhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -94,14 +96,8 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
 
 std::string MultipressRecord::asTsv() const {
-    const std::vector<std::string> texts = asArray();
     std::string line;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            line += '\t';
-        }
-        line += texts[i];
-    }
+    core::appendTabJoined(line, asArray());
     return line;
 }
 

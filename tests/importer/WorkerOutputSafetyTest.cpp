@@ -123,7 +123,7 @@ const FailureCase kFailures[] = {
     {"SupplierListUnsupported", "leveranciers.xls", mixedSuppliers, "ibanbic.csv", mixedAccounts, "multipress.tsv",
      "UnsupportedError: Unhandled format '.xls'."},
     {"AccountListNoWorkbook",   "leveranciers.csv", mixedSuppliers, "ibanbic.xlsx", mixedAccounts, "multipress.tsv",
-     "ZipError: cannot open zip archive: Not a zip archive"},
+     "ZipError: {dir}/ibanbic.xlsx: cannot open zip archive: Not a zip archive"},
     // Step 4: no "Leverancier" column
     {"NoLeverancierColumn",     "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Leverancier"); },
      "ibanbic.csv", mixedAccounts, "multipress.tsv",

@@ -335,8 +335,8 @@ std::vector<std::string> referenceLines(const CSV& dialect, const std::vector<st
         return out;
     }
     if (pending) {
-        out.push_back("error incomplete or invalid last row (line " +
-                      std::to_string(pendingStart) + ")");
+        out.push_back("error incomplete or invalid last row (line " + std::to_string(pendingStart) +
+                      ")");
     }
     return out;
 }

@@ -389,7 +389,8 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         for (std::size_t cut = 0; cut < 20; ++cut) {
             const auto file = folder / ("cut" + std::to_string(cut) + extension);
             test::writeFile(file, bytes.substr(0, bytes.size() * cut / 20));
-            expected += "ZipError " + file.string() + ": cannot open zip archive: Not a zip archive\n";
+            expected +=
+                "ZipError " + file.string() + ": cannot open zip archive: Not a zip archive\n";
         }
 
         const test::ChildOutcome outcome = test::runBounded([&] {

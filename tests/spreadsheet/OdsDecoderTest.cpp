@@ -165,8 +165,7 @@ TEST(OdsDecoderTest, ReadsEveryKindOfCellValue) {
 std::vector<std::pair<std::string, Rows>> rowsBothWays(std::string_view rows,
                                                        const DecoderLimits& limits = {}) {
     const std::string table = tableXml("S", rows);
-    const std::string styleAfter =
-        R"(<style:style style:name="late" style:family="table-cell"/>)";
+    const std::string styleAfter = R"(<style:style style:name="late" style:family="table-cell"/>)";
     std::vector<std::pair<std::string, Rows>> read;
     for (const auto& [way, body] : {std::pair{"stream", table}, {"tree", table + styleAfter}}) {
         const auto decoder = decode(contentXml(body), limits);
@@ -180,8 +179,7 @@ template <class Kind>
 void expectErrorBothWays(std::string_view rows, const std::string& message,
                          const DecoderLimits& limits = {}) {
     const std::string table = tableXml("S", rows);
-    const std::string styleAfter =
-        R"(<style:style style:name="late" style:family="table-cell"/>)";
+    const std::string styleAfter = R"(<style:style style:name="late" style:family="table-cell"/>)";
     for (const auto& [way, body] : {std::pair{"stream", table}, {"tree", table + styleAfter}}) {
         SCOPED_TRACE(way);
         EXPECT_THAT([&] { static_cast<void>(decode(contentXml(body), limits)); },
@@ -210,8 +208,8 @@ TEST(OdsDecoderTest, ReadsSpaceTabAndLineBreakElements) {
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        const std::string cell = "<table:table-cell><text:p>" + row.paragraph +
-                                 "</text:p></table:table-cell>";
+        const std::string cell =
+            "<table:table-cell><text:p>" + row.paragraph + "</text:p></table:table-cell>";
         for (const auto& [way, rows] : rowsBothWays(rowXml(cell))) {
             SCOPED_TRACE(way);
             EXPECT_EQ(rows, (Rows{{row.expected}}));
@@ -269,8 +267,9 @@ TEST(OdsDecoderTest, ReadsTimeValuesAsDurations) {
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.value);
-        const std::string cell = R"(<table:table-cell office:value-type="time" office:time-value=")" +
-                                 std::string(row.value) + R"("/>)";
+        const std::string cell =
+            R"(<table:table-cell office:value-type="time" office:time-value=")" +
+            std::string(row.value) + R"("/>)";
         for (const auto& [way, rows] : rowsBothWays(rowXml(cell))) {
             SCOPED_TRACE(way);
             EXPECT_EQ(rows, (Rows{{std::string(row.expected)}}));
@@ -279,19 +278,23 @@ TEST(OdsDecoderTest, ReadsTimeValuesAsDurations) {
 }
 
 TEST(OdsDecoderTest, RefusesTimeValuesThatAreNoDuration) {
+    // clang-format off
     const char* const values[] = {
         "",         "P",        "PT",           "T1H",       "1H",          "PT1|2S",
         "PTS",      "P1Y",      "P1M",          "PT1H2",     "PT1.S",       "PT1M2H",
         "PT-1H",    "P1DT",     "PT1H ",        "pt1h",      "PT1,5S",      "P€",
+        // numbers beyond 64 bits, and days whose hours are
         "PT99999999999999999999H",              "P768614336404564651DT0S",
     };
+    // clang-format on
     for (const char* value : values) {
         SCOPED_TRACE(value);
-        // The cell stands in B2, after a repeated empty cell and a text row.
+        // The cell stands in B2, after a text row and an empty cell.
         expectErrorBothWays<core::FormatError>(
             rowXml(textCell("a")) +
-                rowXml(R"(<table:table-cell/><table:table-cell office:value-type="time" office:time-value=")" +
-                       std::string(value) + R"("/>)"),
+                rowXml(
+                    R"(<table:table-cell/><table:table-cell office:value-type="time" office:time-value=")" +
+                    std::string(value) + R"("/>)"),
             "cell 'B2' of sheet 'S': invalid time '" + std::string(value) + "'");
     }
 }

@@ -1,10 +1,10 @@
 #include "TempDir.h"
-#include "zarnik/test/TestPaths.h"
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/TableToSheet.h"
+#include "zarnik/test/TestPaths.h"
 
 #include <chrono>
 #include <cmath>
@@ -274,8 +274,9 @@ TEST_F(SpreadsheetTest, ReadHandsBackACompletedResult) {
     Spreadsheet bad(badFile);
     std::future<Spreadsheet*> failed = bad.read();
     ASSERT_EQ(failed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_THAT([&] { (void)failed.get(); },
-                ThrowsMessage<core::FormatError>(StrEq(badFile.string() + ": Invalid row! (line 1)")));
+    EXPECT_THAT(
+        [&] { (void)failed.get(); },
+        ThrowsMessage<core::FormatError>(StrEq(badFile.string() + ": Invalid row! (line 1)")));
 }
 
 TEST_F(SpreadsheetTest, ReadingAgainReplacesTheSheet) {

@@ -280,8 +280,8 @@ public:
         const bool hasTime = take('T');
         if (hasTime) {
             const std::size_t timeStart = at_;
-            if (!component('H', hours) || !component('M', duration.minutes) ||
-                !seconds(duration) || at_ == timeStart) {
+            if (!component('H', hours) || !component('M', duration.minutes) || !seconds(duration) ||
+                at_ == timeStart) {
                 return std::nullopt;
             }
         }

@@ -5,6 +5,7 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/WhiteSpace.h"
 #include "zarnik/core/Xml.h"
 #include "zarnik/core/XmlEvents.h"
 
@@ -45,25 +46,10 @@ std::string_view requiredAttribute(const XmlNode& element, std::string_view name
     throw missingAttribute(element.name(), name);
 }
 
-bool isWhiteSpace(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-/// The text without the Unicode white space around it.
+/// A table name without the white space around it. The set is Unicode's White_Space (U+0085
+/// but not U+FEFF): a name is typed by a user, and a byte-order mark inside one is kept as typed.
 std::string trimmed(std::string_view text) {
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        if (!isWhiteSpace(core::Utf8::next(text, pos))) {
-            begin = std::min(begin, start);
-            end = pos;
-        }
-    }
-    return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+    return std::string(core::trim(text, core::WhiteSpace::Unicode));
 }
 
 /// "FF" + the colour text without its first "#", upper-cased ("#ffcc00" gives "FFFFCC00").
@@ -400,8 +386,8 @@ bool OdsDecoder::State::streamContent() {
             slot = value ? std::optional<std::string>(*value) : std::nullopt;
         }
 
-        static std::string required(std::string_view element,
-                                    const core::XmlAttributes& attributes, std::string_view name) {
+        static std::string required(std::string_view element, const core::XmlAttributes& attributes,
+                                    std::string_view name) {
             if (auto value = attributes.find(name)) {
                 return std::string(*value);
             }
@@ -426,8 +412,7 @@ bool OdsDecoder::State::streamContent() {
             } else if (rowDepth_ != 0 && depth == rowDepth_ &&
                        (name == "table:table-cell" || name == "table:covered-table-cell")) {
                 startCell(name, attributes);
-            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" &&
-                       !cellTyped_) {
+            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" && !cellTyped_) {
                 if (paragraphs_++ != 0) {
                     cellText_ += '\n';
                 }
@@ -491,18 +476,17 @@ bool OdsDecoder::State::streamContent() {
     };
 
     Reader reader(*this);
-    return core::readXmlPart(decoder.archive(), "content.xml", reader,
-                             [&](const core::XmlDocument& document) {
-                                 reader.done = true;
-                                 decoder.mutableTables().clear();
-                                 cellStylesByName.clear();
-                                 workbookCells = 0;
-                                 parseStyles(document);
-                                 for (const XmlNode& table : findTables(document.root())) {
-                                     parseTable(table,
-                                                trimmed(requiredAttribute(table, "table:name")));
-                                 }
-                             });
+    return core::readXmlPart(
+        decoder.archive(), "content.xml", reader, [&](const core::XmlDocument& document) {
+            reader.done = true;
+            decoder.mutableTables().clear();
+            cellStylesByName.clear();
+            workbookCells = 0;
+            parseStyles(document);
+            for (const XmlNode& table : findTables(document.root())) {
+                parseTable(table, trimmed(requiredAttribute(table, "table:name")));
+            }
+        });
 }
 
 void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
@@ -571,7 +555,8 @@ void OdsDecoder::State::parseTable(const XmlNode& element, const std::string& na
     CellPlace place{&name};
     for (const XmlNode& row : findRows(element)) {
         rows.push_back(readRow(row, place));
-        place.row = saturatingAdd(place.row, placeCopies(row.attribute("table:number-rows-repeated")));
+        place.row =
+            saturatingAdd(place.row, placeCopies(row.attribute("table:number-rows-repeated")));
     }
     finishTable(rows, name);
 }
