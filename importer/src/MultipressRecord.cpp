@@ -93,6 +93,16 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
     return record;
 }
 
+std::vector<LeverancierField> MultipressRecord::leverancierSources() {
+    std::vector<LeverancierField> sources;
+    for (const auto& [target, source] : fromLeverancier) {
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
+}
+
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
 
 std::string MultipressRecord::asTsv() const {

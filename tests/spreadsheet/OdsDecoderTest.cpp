@@ -239,6 +239,17 @@ TEST(OdsDecoderTest, CountsSpacesAgainstTheTextLimitBeforeMakingThem) {
         SCOPED_TRACE(way);
         EXPECT_EQ(read.back(), (ValueRow{kNull, kNull, "abcdefgh  "s}));
     }
+    // The spaces are charged to the memory budget of the file before they are made.
+    DecoderLimits smallMemory;
+    smallMemory.maxMemoryBytes = 100'000;
+    expectErrorBothWays<core::LimitError>(
+        rows("100001"),
+        "reading cell 'C4' of sheet 'S' needs more than the memory limit of 100000 bytes",
+        smallMemory);
+    for (const auto& [way, read] : rowsBothWays(rows("1000"), smallMemory)) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(std::get<std::string>(read.back().back()).size(), 1008U);
+    }
 }
 
 TEST(OdsDecoderTest, ReadsTimeValuesAsDurations) {

@@ -125,11 +125,13 @@ struct CellPlace {
 
 /// The white space of an inline element of a paragraph: text:s gives text:c spaces (a decimal
 /// count, 1 when absent, below 1 or not a number), text:tab a tab, text:line-break a line feed.
-/// Any other element gives nothing. The spaces are counted against the text limit before they
-/// are made, so a count of a billion is refused, not allocated.
+/// Any other element gives nothing. Before the spaces are made they must keep the cell's text
+/// within the text limit and they are charged to the file's memory budget, so a count of a
+/// billion is refused, never allocated.
 template <class Attribute>
 void appendInlineSpace(std::string& text, std::string_view element, const Attribute& attribute,
-                       const CellPlace& place, std::uint64_t maxTextBytes) {
+                       const CellPlace& place, std::uint64_t maxTextBytes,
+                       core::MemoryBudget& budget) {
     if (element == "text:tab") {
         text += '\t';
     } else if (element == "text:line-break") {
@@ -144,6 +146,7 @@ void appendInlineSpace(std::string& text, std::string_view element, const Attrib
                                    " spaces pass the text limit of " +
                                    std::to_string(maxTextBytes) + " bytes");
         }
+        budget.charge(count, place.name());
         text.append(count, ' ');
     }
 }
@@ -280,8 +283,10 @@ struct OdsDecoder::State {
     std::uint64_t workbookCells = 0;
 };
 
-OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
+OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                       core::MemoryBudget* budget)
+    : SpreadsheetDecoder(std::move(archive), limits, budget),
+      state_(std::make_unique<State>(*this)) {
     state_->parseContent();
 }
 
@@ -421,7 +426,7 @@ bool OdsDecoder::State::streamContent() {
                 appendInlineSpace(
                     cellText_, name,
                     [&](std::string_view attribute) { return attributes.find(attribute); }, place_,
-                    state_.decoder.limits().maxTextBytes);
+                    state_.decoder.limits().maxTextBytes, state_.decoder.budget());
             }
         }
 
@@ -679,7 +684,7 @@ std::string OdsDecoder::State::readString(const XmlNode& element, const CellPlac
         if (node.kind() == XmlNode::Kind::Element) {
             appendInlineSpace(
                 text, node.name(), [&](std::string_view name) { return node.attribute(name); },
-                place, decoder.limits().maxTextBytes);
+                place, decoder.limits().maxTextBytes, decoder.budget());
             stack.emplace_back(node.childNodes(), 0);
         } else if (node.kind() == XmlNode::Kind::Text) {
             appendNormalizedNewLine(text, node.value());
