@@ -232,11 +232,13 @@ def main():
     parser.add_argument("folder", type=Path)
     parser.add_argument("--sheet-dump", required=True)
     parser.add_argument("--timeout", type=int, default=120, help="seconds per file")
-    parser.add_argument("--only", default="", help="compare only paths that contain this text")
+    parser.add_argument("--only", action="append", default=[],
+                        help="compare only paths that contain this text (repeatable: any of them)")
     args = parser.parse_args()
 
     workbooks = sorted(p for p in args.folder.rglob("*")
-                       if p.suffix.lower() in EXTENSIONS and args.only in str(p))
+                       if p.suffix.lower() in EXTENSIONS
+                       and (not args.only or any(text in str(p) for text in args.only)))
     counts = {"same": 0, "differ": 0, "sheet-dump failed": 0, "LibreOffice failed": 0}
     with tempfile.TemporaryDirectory() as scratch:
         home = Path(scratch) / "home"

@@ -206,11 +206,20 @@ std::string rawJson(const spreadsheet::SpreadsheetDecoder& decoder, const Option
     return dumpJson(Json{{"tables", std::move(tables)}});
 }
 
+/// The spreadsheet of the file. Its constructor rejects an unknown extension before anything is
+/// read; that error names the file too, like every error of reading it.
+spreadsheet::Spreadsheet openNamingFile(const std::filesystem::path& file) {
+    try {
+        return spreadsheet::Spreadsheet(file);
+    } catch (const core::Error& error) {
+        core::rethrowNamingFile(error, file.string());
+    }
+}
+
 /// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
 void dump(const Options& options, std::ostream& out) {
     const std::filesystem::path file(options.file);
-    // The constructor rejects an unknown extension before anything is read.
-    spreadsheet::Spreadsheet book(file);
+    spreadsheet::Spreadsheet book = openNamingFile(file);
     if (options.raw) {
         if (options.formatGiven && options.format != "json") {
             throw Misuse("--raw prints JSON only");
