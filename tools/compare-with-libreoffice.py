@@ -32,6 +32,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 # Every sheet, UTF-8, comma and double quote, values not as shown (numbers in full).
@@ -177,20 +178,27 @@ def run_sheet_dump(binary, workbook, home, timeout):
 
 
 def convert(workbooks, outdir, profile, timeout):
-    """Converts the workbooks in one LibreOffice run; gives False when the run timed out."""
+    """Converts the workbooks in one LibreOffice run. Gives False when the run was ended because
+    no new file appeared for timeout seconds: a file that LibreOffice cannot get through (one
+    that asks for a password, say) would otherwise hold up the whole run."""
     command = ["nice", "soffice", "--headless", "--norestore",
                f"-env:UserInstallation=file://{profile}", "--convert-to", FILTER,
                "--outdir", str(outdir), *map(str, workbooks)]
     # A session of its own, so that a run that hangs is ended with all its processes.
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)
-    try:
-        process.wait(timeout=timeout)
-        return True
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-        return False
+    written = -1
+    last_progress = time.monotonic()
+    while process.poll() is None:
+        count = len(list(outdir.iterdir()))
+        if count != written:
+            written, last_progress = count, time.monotonic()
+        elif time.monotonic() - last_progress > timeout:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            return False
+        time.sleep(1)
+    return True
 
 
 def libreoffice_sheets(workbook, outdir):
@@ -231,7 +239,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", type=Path)
     parser.add_argument("--sheet-dump", required=True)
-    parser.add_argument("--timeout", type=int, default=120, help="seconds per file")
+    parser.add_argument("--timeout", type=int, default=60, help="seconds per file")
     parser.add_argument("--only", action="append", default=[],
                         help="compare only paths that contain this text (repeatable: any of them)")
     args = parser.parse_args()
@@ -253,7 +261,8 @@ def main():
         for (folder, suffix), group in groups.items():
             outdir = Path(scratch) / "out" / str(abs(hash((folder, suffix))))
             outdir.mkdir(parents=True)
-            if not convert(group, outdir, profile, args.timeout * len(group)):
+            if not convert(group, outdir, profile, args.timeout):
+                # The files after the one that held the run up, each on its own.
                 for workbook in group:
                     if not libreoffice_sheets(workbook, outdir):
                         convert([workbook], outdir, profile, args.timeout)
