@@ -43,6 +43,9 @@ TRIMMED = "".join(chr(c) for c in [*range(0x09, 0x0E), 0x20, 0x85, 0xA0, 0x1680,
                                    *range(0x2000, 0x200B), 0x2028, 0x2029, 0x202F, 0x205F,
                                    0x3000, 0xFEFF])
 MAX_SHOWN = 3
+# LibreOffice writes a boolean in the language of the cell's format.
+BOOLEAN_WORDS = {"true": "true", "false": "false", "vrai": "true", "faux": "false",
+                 "wahr": "true", "falsch": "false", "waar": "true", "onwaar": "false"}
 
 
 def as_sheet_text(text):
@@ -117,7 +120,7 @@ def same_moment(a, b):
 
 def same_cell(ours, theirs):
     theirs = as_sheet_text(theirs)
-    if ours == theirs or ours.lower() == theirs.lower() and ours.lower() in ("true", "false"):
+    if ours == theirs or BOOLEAN_WORDS.get(theirs.lower()) == ours:
         return True
     a, b = as_number(ours), as_number(theirs)
     if a is not None and b is not None:
