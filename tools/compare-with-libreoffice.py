@@ -56,14 +56,14 @@ def as_sheet_text(text):
 
 
 def as_number(text):
-    try:
-        value = float(text.replace(",", "")) if re.fullmatch(r"[-+]?[\d,]*\.?\d+(?:[eE][-+]?\d+)?%?",
-                                                             text.rstrip("%")) else None
-    except ValueError:
+    """The number of a numeral, with thousands separators and a percent sign as LibreOffice may
+    still show them; None for any other text."""
+    percent = text.endswith("%")
+    body = text[:-1] if percent else text
+    if not re.fullmatch(r"[-+]?(?:\d[\d,]*)?\.?\d+(?:[eE][-+]?\d+)?", body):
         return None
-    if value is not None and text.endswith("%"):
-        value /= 100
-    return value
+    value = float(body.replace(",", ""))
+    return value / 100 if percent else value
 
 
 DATE_FORMS = ["%Y-%m-%dT%H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S.%fZ", "%Y-%m-%d", "%m/%d/%Y",
