@@ -1,6 +1,7 @@
 #include "JobRunner.h"
 
 #include "zarnik/core/FileExtension.h"
+#include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
 
 #include <QThread>
@@ -11,6 +12,7 @@ namespace zarnik::gui {
 
 JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
     using core::FileExtension::withParent;
+    (void)core::ZarnikPaths::required();
     JobPaths paths;
     paths.leverancierFile = withParent(importer::kLeverancierFileName, dataFolder);
     paths.ibanBicFile = withParent(importer::kIbanBicFileName, dataFolder);
@@ -20,11 +22,8 @@ JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
 
 JobOutcome runJob(importer::Worker& worker) {
     JobOutcome outcome;
-    // Only the job's thread logs while it runs, so the root sees exactly this run's records.
-    const core::ScopedLogHandler capture(
-        [&outcome](const core::LogRecord& record) { outcome.records.push_back(record); });
     try {
-        worker.run();
+        outcome.report = worker.run();
     } catch (const std::exception& error) {
         outcome.error = error.what();
     } catch (...) {

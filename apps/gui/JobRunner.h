@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zarnik/core/Logger.h"
+#include "zarnik/importer/JobReport.h"
 #include "zarnik/importer/Worker.h"
 
 #include <QObject>
@@ -23,19 +23,20 @@ struct JobPaths {
 };
 
 /// The job's files below dataFolder, composed with FileExtension::withParent. The first
-/// composition in the process sets up the standard locations and throws when they are missing.
+/// composition in the process sets up the standard locations; a missing Documents or Downloads
+/// folder throws core::UserFolderError, whose message says what to do.
 [[nodiscard]] JobPaths composeJobPaths(const std::filesystem::path& dataFolder);
 
 /// What one run of the job left behind for the window.
 struct JobOutcome {
     /// The error message of a failed run; nothing after success.
     std::optional<std::string> error;
-    /// Every log record of the run, in the order logged.
-    std::vector<core::LogRecord> records;
+    /// The job's report after success; nothing after a failure.
+    std::optional<importer::JobReport> report;
 };
 
-/// Runs the job once on the calling thread, collecting the log records of that thread's run.
-/// Never throws: a failure ends up in the outcome's error.
+/// Runs the job once on the calling thread. Never throws: a failure ends up in the outcome's
+/// error.
 [[nodiscard]] JobOutcome runJob(importer::Worker& worker);
 
 /// Runs one job at a time on a thread of its own and reports its end on the thread that

@@ -3,6 +3,7 @@
 #include "JobRunner.h"
 #include "MyApp.h"
 
+#include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
 #include <QFont>
@@ -15,7 +16,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -26,70 +26,10 @@
 namespace zarnik::gui {
 namespace {
 
-constexpr std::string_view kMissingAccountsPrefix = "Geen IBAN BIC voor: ";
-constexpr std::string_view kDuplicatesPrefix = "Dubbele vestigingen: ";
 constexpr int kMaxDiagnosticLines = 12;
 
-bool isCount(std::string_view message) {
-    return !message.empty() && std::all_of(message.begin(), message.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) != 0;
-    });
-}
-
-/// The bare numbers the job logs, in order: selected supplier rows, distinct supplier numbers,
-/// and those of them with IBAN/BIC.
-std::vector<std::string> countsOf(const std::vector<core::LogRecord>& records) {
-    std::vector<std::string> counts;
-    for (const auto& record : records) {
-        if (record.loggerName == "Worker" && isCount(record.message)) {
-            counts.push_back(record.message);
-        }
-    }
-    return counts;
-}
-
-/// The job's diagnostics worth showing: suppliers without IBAN/BIC, duplicate supplier numbers
-/// and the counts first, then every supplier with too many accounts together with those
-/// accounts. Progress notes and the full lists of supplier numbers stay in the log. So does the
-/// sheet's report of repeated headers, which every real supplier list triggers with its
-/// "*Filler*" columns.
-std::vector<std::string> diagnosticLines(const std::vector<core::LogRecord>& records) {
-    std::vector<std::string> lines;
-    for (const auto& record : records) {
-        const std::string_view message = record.message;
-        if (record.loggerName == "Worker" && (message.starts_with(kMissingAccountsPrefix) ||
-                                              message.starts_with(kDuplicatesPrefix))) {
-            lines.push_back(record.message);
-        }
-    }
-    if (const auto counts = countsOf(records); counts.size() >= 3) {
-        lines.push_back("Selected supplier rows: " + counts[0] + ", distinct supplier numbers: " +
-                        counts[1] + ", with IBAN/BIC: " + counts[2]);
-    }
-    for (const auto& record : records) {
-        if (record.loggerName == "MultipressRecord") {
-            // The accounts follow their report, one list per account that starts with a tab.
-            std::string line = record.level == core::Level::Severe ? "SEVERE: " + record.message
-                                                                   : "    " + record.message;
-            std::replace(line.begin(), line.end(), '\t', ' ');
-            lines.push_back(std::move(line));
-        }
-    }
-    return lines;
-}
-
-QString successLine(const std::vector<core::LogRecord>& records,
-                    const std::filesystem::path& outputFile) {
-    const QString file = QString::fromStdString(outputFile.string());
-    const auto counts = countsOf(records);
-    if (counts.empty()) {
-        return QStringLiteral("Written to %1").arg(file);
-    }
-    const QString noun =
-        counts.front() == "1" ? QStringLiteral("supplier") : QStringLiteral("suppliers");
-    return QStringLiteral("%1 %2 written to %3")
-        .arg(QString::fromStdString(counts.front()), noun, file);
-}
+/// The colour of an outcome that deserves a look although the file was written.
+QColor warningColor() { return QColor(0xB2, 0x6A, 0x00); }
 
 QString joinLines(const std::vector<std::string>& lines) {
     QStringList texts;
@@ -196,7 +136,6 @@ void MyHomePage::onProcess() {
     }
     try {
         const JobPaths paths = composeJobPaths(dataFolder_);
-        outputFile_ = paths.outputFile;
         runner_->start(
             importer::Worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile));
     } catch (const std::exception& error) {
@@ -220,13 +159,20 @@ void MyHomePage::setBusy(bool busy) {
 }
 
 void MyHomePage::showOutcome(const JobOutcome& outcome) {
-    if (outcome.error) {
-        showFailure(*outcome.error);
+    // The first line of the summary says what was written where; the rest are the details.
+    std::vector<std::string> lines;
+    if (outcome.report) {
+        lines = importer::summaryLines(*outcome.report);
+        QPalette palette;
+        if (!outcome.report->inputWarnings.empty()) {
+            palette.setColor(QPalette::WindowText, warningColor());
+        }
+        outcomeLabel_->setPalette(palette);
+        outcomeLabel_->setText(QString::fromStdString(lines.front()));
+        lines.erase(lines.begin());
     } else {
-        outcomeLabel_->setPalette(QPalette());
-        outcomeLabel_->setText(successLine(outcome.records, outputFile_));
+        showFailure(outcome.error.value_or("unknown error"));
     }
-    const auto lines = diagnosticLines(outcome.records);
     diagnosticsView_->setPlainText(joinLines(lines));
     // As tall as its lines up to a limit; a long report scrolls.
     const int shownLines = std::min(static_cast<int>(lines.size()), kMaxDiagnosticLines);

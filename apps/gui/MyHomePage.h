@@ -44,7 +44,6 @@ private:
     void showFailure(const std::string& message);
 
     std::filesystem::path dataFolder_;
-    std::filesystem::path outputFile_;
     JobRunner* runner_;
     QPushButton* processButton_ = nullptr;
     QProgressBar* busyIndicator_ = nullptr;

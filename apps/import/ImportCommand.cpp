@@ -4,7 +4,9 @@
 
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
+#include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
 #include <exception>
@@ -27,6 +29,8 @@ struct Options {
     std::string accounts;
     std::string output;
     bool verbose = false;
+    bool quiet = false;
+    bool noPreview = false;
     bool hasDataDir = false;
     bool hasSuppliers = false;
     bool hasAccounts = false;
@@ -48,7 +52,11 @@ std::string footer() {
            std::string(importer::kDataFolder) + ":\n  " +
            std::string(importer::kLeverancierFileName) + "\n  " +
            std::string(importer::kIbanBicFileName) + "\n  " +
-           std::string(importer::kOutputFileName);
+           std::string(importer::kOutputFileName) +
+           "\n\nAfter a successful run a summary is printed on standard error."
+           "\n\nExit codes:\n  0  the import file was written"
+           "\n  1  the job failed; an older import file is left as it was"
+           "\n  2  the command line was wrong";
 }
 
 void addOptions(CLI::App& app, Options& options) {
@@ -66,6 +74,9 @@ void addOptions(CLI::App& app, Options& options) {
         ->option_text("FILE");
     app.add_flag("--verbose", options.verbose,
                  "Print the log records on standard error as LEVEL LOGGER: MESSAGE");
+    app.add_flag("--quiet", options.quiet, "Print no summary after a successful run");
+    app.add_flag("--no-preview", options.noPreview,
+                 "Print no preview table of the import file on standard output");
 }
 
 /// The three files: a file option wins; otherwise the name is placed in the data folder the
@@ -83,8 +94,26 @@ JobFiles jobFiles(const Options& options) {
             pick(options.hasOutput, options.output, importer::kOutputFileName)};
 }
 
-/// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
-/// bracketed paths it appends.
+/// A list that is missing where the files are placed by default: the build-time data folder
+/// is the likely cause, so the message names it and the options that set the files.
+[[noreturn]] void rethrowWithDataFolderHint(const importer::JobError& error, const Options& options,
+                                            const JobFiles& files) {
+    const bool defaultSuppliers = error.file() == importer::JobFile::SupplierList &&
+                                  !options.hasSuppliers &&
+                                  !std::filesystem::exists(files.leverancierFile);
+    const bool defaultAccounts = error.file() == importer::JobFile::AccountList &&
+                                 !options.hasAccounts &&
+                                 !std::filesystem::exists(files.ibanBicFile);
+    if (options.hasDataDir || (!defaultSuppliers && !defaultAccounts)) {
+        throw;
+    }
+    throw importer::JobError(error.file(), std::string(error.what()) +
+                                               " (the data folder fixed at build time is " +
+                                               std::string(importer::kDataFolder) +
+                                               "; give another with --data-dir, or the lists "
+                                               "with --suppliers and --accounts)");
+}
+
 int runJob(const Options& options, std::ostream& out, std::ostream& err) {
     std::optional<core::ScopedLogHandler> printer;
     if (options.verbose) {
@@ -93,8 +122,27 @@ int runJob(const Options& options, std::ostream& out, std::ostream& err) {
                 << record.message << '\n';
         });
     }
+    // Like the window, the command keeps the requirement of the user's folders.
+    (void)core::ZarnikPaths::required();
     const JobFiles files = jobFiles(options);
-    importer::Worker(files.leverancierFile, files.ibanBicFile, files.outputFile, out).run();
+    // A stream without a buffer takes every write and keeps nothing.
+    std::ostream noPreview(nullptr);
+    std::ostream& console = options.noPreview ? noPreview : out;
+    importer::JobReport report;
+    try {
+        report =
+            importer::Worker(files.leverancierFile, files.ibanBicFile, files.outputFile, console)
+                .run();
+    } catch (const importer::JobError& error) {
+        rethrowWithDataFolderHint(error, options, files);
+    }
+    if (!options.quiet) {
+        // The preview ends without a line feed; the summary goes to its own stream.
+        out.flush();
+        for (const auto& line : importer::summaryLines(report)) {
+            err << line << '\n';
+        }
+    }
     return 0;
 }
 

@@ -2,14 +2,30 @@
 
 #include "zarnik/core/ZarnikPaths.h"
 
+#include <atomic>
 #include <string_view>
 
 namespace zarnik::core::FileExtension {
 
+namespace {
+
+std::atomic<bool>& withoutStandardLocations() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+}  // namespace
+
 std::string pathSeparator() {
     // Asking for the separator is what sets up the standard locations, once per process.
-    (void)ZarnikPaths::instance();
+    if (!withoutStandardLocations().load(std::memory_order_relaxed)) {
+        (void)ZarnikPaths::instance();
+    }
     return "/";
+}
+
+void useWithoutStandardLocations() noexcept {
+    withoutStandardLocations().store(true, std::memory_order_relaxed);
 }
 
 std::string getPathSeparator(const std::filesystem::path& file) {

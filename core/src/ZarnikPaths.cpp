@@ -61,6 +61,15 @@ ZarnikPaths& ZarnikPaths::instance() {
     return *registry;
 }
 
+ZarnikPaths& ZarnikPaths::required() {
+    try {
+        return instance();
+    } catch (const UserFolderError& error) {
+        throw UserFolderError(std::string(error.what()) +
+                              " - create the folders Documents and Downloads in HOME, or set HOME");
+    }
+}
+
 Logger& ZarnikPaths::logger() {
     static Logger& named = Logger::get("ZarnikPaths");
     return named;
@@ -91,7 +100,8 @@ void ZarnikPaths::initHome(const PathsEnvironment& environment) {
 void ZarnikPaths::initDocuments() {
     const auto documents = inHome(home_, "Documents");
     if (!isFolder(documents)) {
-        throw StateError("Unhandled resolver for 'documents' folder in " + home_.string() + ".");
+        throw UserFolderError("Unhandled resolver for 'documents' folder in " + home_.string() +
+                              ".");
     }
     documents_ = documents;
     logger().config("documents: " + documents_.string());
@@ -100,7 +110,7 @@ void ZarnikPaths::initDocuments() {
 void ZarnikPaths::initDownloads() {
     const auto downloads = inHome(home_, "Downloads");
     if (!isFolder(downloads)) {
-        throw StateError("Unhandled resolver for 'downloads' folder.");
+        throw UserFolderError("Unhandled resolver for 'downloads' folder.");
     }
     downloads_ = downloads;
     logger().config("downloads: " + downloads_.string());

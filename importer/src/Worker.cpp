@@ -1,9 +1,10 @@
 #include "zarnik/importer/Worker.h"
 
+#include "JobFacts.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileError.h"
 #include "zarnik/core/Logger.h"
-#include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/TextTable.h"
@@ -16,26 +17,17 @@
 #include "zarnik/spreadsheet/Spreadsheet.h"
 
 #include <algorithm>
-#include <array>
 #include <exception>
-#include <functional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace zarnik::importer {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
 namespace fs = std::filesystem;
-using AccountLists = std::vector<std::vector<const IbanBicRecord*>>;
-
-std::string rowWithoutCellsMessage(std::size_t rowNumber) {
-    return "row " + std::to_string(rowNumber) + " has no cells, so it has no import mark to test";
-}
+using detail::AccountLists;
+using Rows = std::vector<std::vector<std::string>>;
 
 std::string_view fileLabel(JobFile file) {
     switch (file) {
@@ -80,42 +72,48 @@ auto concerning(JobFile which, const fs::path& file, Step&& step) -> decltype(st
     }
 }
 
-/// Fails unless the header row holds the header text of every field in required; names the
-/// missing texts as the user sees them in the spreadsheet, in the order given.
 template <class Field>
-void requireColumns(const std::vector<std::string>& headers, std::span<const Field> required) {
-    if (headers.empty()) {
-        throw core::FormatError("its first sheet has no header row");
+std::vector<std::string> headerTexts(std::span<const Field> fields) {
+    std::vector<std::string> texts;
+    for (const Field field : fields) {
+        texts.emplace_back(headerText(field));
     }
-    std::vector<std::string> missing;
-    for (const Field field : required) {
-        const std::string text(headerText(field));
-        if (std::find(headers.begin(), headers.end(), text) == headers.end() &&
-            std::find(missing.begin(), missing.end(), text) == missing.end()) {
-            missing.push_back(text);
-        }
+    return texts;
+}
+
+/// The header texts of the columns the job reads from the supplier list: the supplier number
+/// and every source of the mapping.
+std::vector<std::string> suppliersRequired() {
+    std::vector<LeverancierField> fields = MultipressRecord::leverancierSources();
+    if (std::find(fields.begin(), fields.end(), LeverancierField::Leverancier) == fields.end()) {
+        fields.push_back(LeverancierField::Leverancier);
     }
-    if (missing.empty()) {
-        return;
-    }
-    std::string names;
-    for (const auto& text : missing) {
-        names += (names.empty() ? "'" : ", '") + text + "'";
-    }
-    throw core::FormatError(
-        (missing.size() == 1 ? "the header row has no column " : "the header row has no columns ") +
-        names);
+    // In the order of the vocabulary, which is the order of the list's own columns.
+    std::sort(fields.begin(), fields.end());
+    return headerTexts<LeverancierField>(fields);
+}
+
+/// The header texts of the columns the job reads from the IBAN/BIC list: the join key, the sort
+/// key and the account text that goes into the file.
+std::vector<std::string> accountsRequired() {
+    constexpr IbanBicField kFields[] = {IbanBicField::Leverancier, IbanBicField::BIC,
+                                        IbanBicField::IBAN};
+    return headerTexts<IbanBicField>(kFields);
 }
 
 /// The records of the first sheet's rows after the header row that pass select, in row order.
-/// A header row without one of the required columns fails before any row is read.
-template <class Record, class Field, class Select>
-std::vector<Record> readRecords(const std::filesystem::path& file, std::span<const Field> required,
-                                Select select) {
+/// A header row without one of the required columns fails before any row is read; a required
+/// column that stands twice is a warning.
+template <class Record, class Select>
+std::vector<Record> readRecords(JobFile which, const fs::path& file,
+                                const std::vector<std::string>& required,
+                                std::vector<InputWarning>& warnings, Select select) {
     spreadsheet::Spreadsheet spreadsheet(file);
     const spreadsheet::Sheet& sheet = spreadsheet.read().get()->getFirstSheet();
     const std::vector<std::string> headers = sheet.getHeaders();
-    requireColumns(headers, required);
+    detail::requireColumns(headers, required);
+    auto repeated = detail::repeatedColumns(which, file, headers, required);
+    std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
     const auto& rows = sheet.data();
     std::vector<Record> records;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -124,50 +122,6 @@ std::vector<Record> readRecords(const std::filesystem::path& file, std::span<con
         }
     }
     return records;
-}
-
-/// The text of a field, "" when the record does not hold it or holds no text.
-template <class Record, class Field>
-std::string_view textOf(const Record& record, Field field) {
-    const auto* value = record.get(field);
-    return value != nullptr && value->has_value() ? std::string_view(**value) : std::string_view();
-}
-
-/// Each supplier number with its accounts, in the order of the account list.
-std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> accountsBySupplier(
-    const std::vector<IbanBicRecord>& accounts) {
-    std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> index;
-    for (const auto& account : accounts) {
-        const auto* number = account.get(IbanBicField::Leverancier);
-        // An account without a supplier number as text equals no supplier's number.
-        if (number != nullptr && number->has_value()) {
-            index[**number].push_back(&account);
-        }
-    }
-    return index;
-}
-
-/// The counts and lists of the run's diagnostics, from the supplier numbers of both lists.
-void fillDiagnostics(JobReport& report, const std::vector<std::string>& ids,
-                     const std::vector<std::string>& accountIds, const core::TextSet& dubbelen) {
-    core::TextSet withAccounts;
-    for (const auto& id : accountIds) {
-        withAccounts.add(id);
-    }
-    core::TextSet distinctIds;
-    for (const auto& id : ids) {
-        distinctIds.add(id);
-    }
-    report.rowsSelected = ids.size();
-    report.distinctSuppliers = distinctIds.size();
-    for (const auto& id : distinctIds.elements()) {
-        if (withAccounts.contains(id)) {
-            ++report.suppliersWithAccounts;
-        } else {
-            report.withoutAccount.push_back(id);
-        }
-    }
-    report.duplicates = dubbelen.elements();
 }
 
 void logDiagnostics(core::Logger& logger, const JobReport& report,
@@ -182,58 +136,6 @@ void logDiagnostics(core::Logger& logger, const JobReport& report,
     logger.info(std::to_string(report.suppliersWithAccounts));
     logger.info(listText(ids));
     logger.info(listText(accountIds));
-}
-
-/// Each supplier's accounts, in the order they are used: ascending by BIC text compared by
-/// UTF-16 code units, equal BICs in the order of the account list.
-AccountLists joinAccounts(const std::vector<LeverancierRecord>& suppliers,
-                          const std::vector<IbanBicRecord>& accounts) {
-    const auto index = accountsBySupplier(accounts);
-    const auto byBic = [](const IbanBicRecord* a, const IbanBicRecord* b) {
-        return core::Utf8::compareUtf16(textOf(*a, IbanBicField::BIC),
-                                        textOf(*b, IbanBicField::BIC)) < 0;
-    };
-    AccountLists joined(suppliers.size());
-    for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        if (const auto* number = suppliers[i].get(LeverancierField::Leverancier);
-            number != nullptr && number->has_value()) {
-            if (const auto it = index.find(**number); it != index.end()) {
-                joined[i] = it->second;
-            }
-        }
-        std::stable_sort(joined[i].begin(), joined[i].end(), byBic);
-    }
-    return joined;
-}
-
-std::vector<std::string> ibansOf(std::span<const IbanBicRecord* const> accounts) {
-    std::vector<std::string> ibans;
-    ibans.reserve(accounts.size());
-    for (const auto* account : accounts) {
-        ibans.emplace_back(textOf(*account, IbanBicField::IBAN));
-    }
-    return ibans;
-}
-
-/// The suppliers with more than two accounts, each number once: the two that go into the file
-/// and the others in the order of the account list.
-std::vector<AccountChoice> accountChoices(const std::vector<LeverancierRecord>& suppliers,
-                                          const AccountLists& joined) {
-    constexpr std::size_t kUsed = 2;
-    std::vector<AccountChoice> choices;
-    core::TextSet seen;
-    for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        const std::string number(textOf(suppliers[i], LeverancierField::Leverancier));
-        if (joined[i].size() <= kUsed || !seen.add(number)) {
-            continue;
-        }
-        const std::span<const IbanBicRecord* const> used(joined[i]);
-        // The account list is one vector, so the records' addresses follow its order.
-        std::vector<const IbanBicRecord*> rest(joined[i].begin() + kUsed, joined[i].end());
-        std::sort(rest.begin(), rest.end(), std::less<>());
-        choices.push_back({number, ibansOf(used.first(kUsed)), ibansOf(rest)});
-    }
-    return choices;
 }
 
 std::vector<std::string> splitAtTabs(std::string_view line) {
@@ -306,11 +208,14 @@ JobReport Worker::run() {
     report.outputFile = outputFile_;
 
     tell(JobStep::ReadingSuppliers);
-    const auto suppliers =
-        concerning(kSuppliers, leverancierFile_, [this] { return readLeverancierRecords(); });
+    const auto suppliers = concerning(kSuppliers, leverancierFile_,
+                                      [&] { return readLeverancierRecords(report.inputWarnings); });
+    if (suppliers.empty()) {
+        report.inputWarnings.push_back(detail::noRowSelected(leverancierFile_));
+    }
     tell(JobStep::ReadingAccounts);
-    const auto accounts =
-        concerning(kAccounts, ibanBicFile_, [this] { return readIbanBicRecords(); });
+    const auto accounts = concerning(kAccounts, ibanBicFile_,
+                                     [&] { return readIbanBicRecords(report.inputWarnings); });
     const auto ids = concerning(kSuppliers, leverancierFile_, [&] {
         return LeverancierRecordExtension::getLeverancierIds(suppliers);
     });
@@ -319,11 +224,13 @@ JobReport Worker::run() {
     });
 
     tell(JobStep::Joining, 0, suppliers.size());
-    const AccountLists joined = joinAccounts(suppliers, accounts);
+    const AccountLists joined = detail::joinAccounts(suppliers, accounts);
     const auto records = concerning(kAccounts, ibanBicFile_,
                                     [&] { return generateMultipressRecords(suppliers, joined); });
-    fillDiagnostics(report, ids, accountIds, LeverancierRecordExtension::dubbelen(suppliers));
-    report.moreThanTwoAccounts = accountChoices(suppliers, joined);
+    detail::countSuppliers(report, ids, accountIds,
+                           LeverancierRecordExtension::dubbelen(suppliers));
+    report.moreThanTwoAccounts = detail::accountChoices(suppliers, joined);
+    report.bankFindings = detail::bankFindings(suppliers, joined);
     logDiagnostics(logger(), report, ids, accountIds);
 
     report.header = splitAtTabs(MultipressFieldExtension::header());
@@ -354,33 +261,26 @@ void Worker::writeOutput(const JobReport& report) const {
                [&] { core::writeFileAtomically(outputFile_, outputText(report)); });
 }
 
-std::vector<LeverancierRecord> Worker::readLeverancierRecords() const {
+std::vector<LeverancierRecord> Worker::readLeverancierRecords(
+    std::vector<InputWarning>& warnings) const {
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
-    // first column's header says.
-    std::vector<LeverancierField> required = MultipressRecord::leverancierSources();
-    if (std::find(required.begin(), required.end(), LeverancierField::Leverancier) ==
-        required.end()) {
-        required.insert(required.begin(), LeverancierField::Leverancier);
-    }
-    return readRecords<LeverancierRecord, LeverancierField>(
-        leverancierFile_, required, [](const spreadsheet::Row& row, std::size_t rowNumber) {
-            if (row.empty()) {
-                throw core::RangeError(rowWithoutCellsMessage(rowNumber));
-            }
-            return core::Utf8::toLower(row.front()).find('x') != std::string::npos;
+    // first column's header says. Rows of a sheet with a header row always have cells.
+    return readRecords<LeverancierRecord>(
+        JobFile::SupplierList, leverancierFile_, suppliersRequired(), warnings,
+        [](const spreadsheet::Row& row, std::size_t) {
+            return !row.empty() && core::Utf8::toLower(row.front()).find('x') != std::string::npos;
         });
 }
 
-std::vector<IbanBicRecord> Worker::readIbanBicRecords() const {
-    // The join key, the sort key and the account text that goes into the file.
-    constexpr std::array<IbanBicField, 3> kRequired{IbanBicField::Leverancier, IbanBicField::BIC,
-                                                    IbanBicField::IBAN};
-    return readRecords<IbanBicRecord, IbanBicField>(
-        ibanBicFile_, kRequired, [](const spreadsheet::Row&, std::size_t) { return true; });
+std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings) const {
+    return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, accountsRequired(),
+                                      warnings,
+                                      [](const spreadsheet::Row&, std::size_t) { return true; });
 }
 
 std::vector<MultipressRecord> Worker::generateMultipressRecords(
-    const std::vector<LeverancierRecord>& suppliers, const AccountLists& accountsPerSupplier) {
+    const std::vector<LeverancierRecord>& suppliers,
+    const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier) {
     std::vector<MultipressRecord> records;
     records.reserve(suppliers.size());
     for (std::size_t i = 0; i < suppliers.size(); ++i) {

@@ -268,6 +268,12 @@ private:
         return label.palette().color(QPalette::WindowText) == MyApp::errorColor();
     }
 
+    /// A label neither in the error colour nor in the default text colour.
+    static bool showsWarning(const QLabel& label) {
+        const QColor colour = label.palette().color(QPalette::WindowText);
+        return colour != MyApp::errorColor() && colour != QPalette().color(QPalette::WindowText);
+    }
+
     /// HOME of the whole process.
     fs::path home_;
 
@@ -286,8 +292,10 @@ private slots:
         Window window(data.path());
         const CaptureStderr errors;
         pressAndWait(window);
-        const std::string message =
-            "Unhandled resolver for 'documents' folder in " + home_.string() + ".";
+        const std::string message = "Unhandled resolver for 'documents' folder in " +
+                                    home_.string() +
+                                    ". - create the folders Documents and Downloads in HOME, or "
+                                    "set HOME";
         QCOMPARE(window.outcome->text(), q("Import failed: " + message));
         QVERIFY(showsError(*window.outcome));
         QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
@@ -348,15 +356,18 @@ private slots:
         QCOMPARE(q(zarnik::test::readFile(data / kOutput)), q(expectedOutput()));
         QCOMPARE(window.outcome->text(), q("3 suppliers written to " + (data / kOutput).string()));
         QVERIFY(!showsError(*window.outcome));
+        // The rest of the job's summary: counts, lists and the bank-detail findings.
         QCOMPARE(window.diagnostics->toPlainText(),
-                 QStringLiteral("Geen IBAN BIC voor: {1002}\n"
-                                "Dubbele vestigingen: {}\n"
-                                "Selected supplier rows: 3, distinct supplier numbers: 3, "
-                                "with IBAN/BIC: 2\n"
-                                "SEVERE: Maximum number of IBAN BIC records is 2, got 3.\n"
-                                "    [ , 1004, 2, ABNA ABNANL2A, NL03ABNA0000000002, N]\n"
-                                "    [ , 1004, 1, INGB INGBNL2A, NL02INGB0000000001, J]\n"
-                                "    [ , 1004, 3, RABO RABONL2U, NL04RABO0000000003, N]"));
+                 QStringLiteral("3 rows selected: 3 supplier numbers, 2 with IBAN/BIC\n"
+                                "1 supplier without IBAN/BIC: 1002\n"
+                                "supplier 1004 has 3 accounts: kept NL03ABNA0000000002, "
+                                "NL02INGB0000000001; left out NL04RABO0000000003\n"
+                                "bank detail error: supplier 1001: IBAN NL01RABO0123456789 fails "
+                                "its check digits\n"
+                                "bank detail error: supplier 1004: IBAN NL03ABNA0000000002 fails "
+                                "its check digits\n"
+                                "bank detail error: supplier 1004: IBAN NL02INGB0000000001 fails "
+                                "its check digits"));
         QVERIFY(window.diagnostics->isVisible());
     }
 
@@ -380,10 +391,24 @@ private slots:
                  q(zarnik::importer::MultipressFieldExtension::header() + '\n' + line + line));
         QCOMPARE(window.outcome->text(), q("2 suppliers written to " + (data / kOutput).string()));
         QCOMPARE(window.diagnostics->toPlainText(),
-                 QStringLiteral("Geen IBAN BIC voor: {1002}\n"
-                                "Dubbele vestigingen: {1002}\n"
-                                "Selected supplier rows: 2, distinct supplier numbers: 1, "
-                                "with IBAN/BIC: 0"));
+                 QStringLiteral("2 rows selected: 1 supplier number, 0 with IBAN/BIC\n"
+                                "1 supplier without IBAN/BIC: 1002\n"
+                                "1 supplier number on more than one row: 1002"));
+        QVERIFY(!showsWarning(*window.outcome));
+
+        // No row marked any more: the header line alone is written, and the window warns.
+        for (auto& row : changed) {
+            row[L::Import] = "";
+        }
+        writeInputs(data.path(), changed);
+        pressAndWait(window);
+        QCOMPARE(q(zarnik::test::readFile(data / kOutput)),
+                 q(zarnik::importer::MultipressFieldExtension::header() + '\n'));
+        QCOMPARE(window.outcome->text(), q("0 suppliers written to " + (data / kOutput).string()));
+        QVERIFY(showsWarning(*window.outcome));
+        QCOMPARE(window.diagnostics->toPlainText(),
+                 q("0 rows selected: 0 supplier numbers, 0 with IBAN/BIC\nwarning: no row of " +
+                   (data / kSupplierList).string() + " has an x in its first column"));
     }
 
     void missingInputShowsErrorAndKeepsOlderOutput() {

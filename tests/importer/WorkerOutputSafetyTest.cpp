@@ -126,6 +126,10 @@ struct FailureCase {
 std::optional<std::string> mixedSuppliers() { return fixture("mixed/leveranciers.csv"); }
 std::optional<std::string> mixedAccounts() { return fixture("mixed/ibanbic.csv"); }
 std::optional<std::string> absent() { return std::nullopt; }
+/// The signature of the compound file that holds an old binary workbook, and a little more.
+std::optional<std::string> oldBinaryWorkbook() {
+    return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
+}
 
 // clang-format off
 const FailureCase kFailures[] = {
@@ -138,7 +142,21 @@ const FailureCase kFailures[] = {
      "UnsupportedError: supplier list {dir}/leveranciers.xls: Unhandled format '.xls'."},
     {"AccountListNoWorkbook",   "leveranciers.csv", mixedSuppliers, "ibanbic.xlsx", mixedAccounts, "multipress.tsv",
      "ZipError: IBAN/BIC list {dir}/ibanbic.xlsx: cannot open zip archive: Not a zip archive"},
-    // A column the job reads is missing: refused as soon as the header row is read
+    // Not a list of the right kind: the IBAN/BIC list given as the supplier list, and a workbook
+    // of the old binary format under the name of a new one
+    {"IbanBicListAsSupplierList", "leveranciers.csv", mixedAccounts, "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "FormatError: supplier list {dir}/leveranciers.csv: the header row has no columns 'Naam', "
+     "'Bankrek.nummer', 'Landcode', 'Postcode postb', 'Postbusnummer', 'Telefoonnummer', 'Taalcode', "
+     "'Postcode', 'Klantnummer', 'Woonplaats', 'Faxnummer', 'Btwnummer', 'Adres', 'Postbus woonplaats', "
+     "'ISO 2-letterige landcode', 'Homepage adres', 'Mailcode #1', 'E-mail adres'"},
+    {"OldWorkbookRenamed",      "leveranciers.xlsx", oldBinaryWorkbook, "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "ZipError: supplier list {dir}/leveranciers.xlsx: cannot open zip archive: Not a zip archive"},
+    // A column the job reads is missing: refused as soon as the header row is read, even when
+    // no row is marked for import
+    {"NoFaxColumnNothingSelected", "leveranciers.csv",
+     [] { return withoutColumn(fixture("none-selected/leveranciers.csv"), "Faxnummer"); },
+     "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "FormatError: supplier list {dir}/leveranciers.csv: the header row has no column 'Faxnummer'"},
     {"NoLeverancierColumn",     "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Leverancier"); },
      "ibanbic.csv", mixedAccounts, "multipress.tsv",
      "FormatError: supplier list {dir}/leveranciers.csv: the header row has no column 'Leverancier'"},

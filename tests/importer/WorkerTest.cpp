@@ -101,6 +101,101 @@ TEST_F(WorkerTest, WritesTheImportFileAndThePreviewOfTheSelectedSuppliers) {
     EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
 }
 
+/// The cells of each line of a tab-separated text.
+std::vector<std::vector<std::string>> tsvCells(const std::string& text) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos;
+             start = tab + 1) {
+            cells.push_back(line.substr(start, tab - start));
+        }
+        cells.push_back(line.substr(start));
+        lines.push_back(std::move(cells));
+    }
+    return lines;
+}
+
+std::vector<std::string> messagesOf(const std::vector<BankFinding>& findings) {
+    std::vector<std::string> messages;
+    for (const auto& finding : findings) {
+        messages.push_back(finding.message);
+    }
+    return messages;
+}
+
+TEST_F(WorkerTest, ReportsWhatItDidOnTheExampleData) {
+    const fs::path suppliers = input("mixed/leveranciers.csv");
+    const fs::path accounts = input("mixed/ibanbic.csv");
+    std::ostringstream console;
+    const JobReport report = Worker(suppliers, accounts, output_, console).run();
+
+    EXPECT_EQ(report.supplierFile, suppliers);
+    EXPECT_EQ(report.accountFile, accounts);
+    EXPECT_EQ(report.outputFile, output_);
+    EXPECT_EQ(report.rowsSelected, 5U);
+    EXPECT_EQ(report.rowsWritten, 5U);
+    EXPECT_EQ(report.distinctSuppliers, 4U);
+    EXPECT_EQ(report.suppliersWithAccounts, 3U);
+    EXPECT_THAT(report.withoutAccount, ElementsAre("102"));
+    EXPECT_THAT(report.duplicates, ElementsAre("101"));
+    // 103 has three accounts: two share the BIC that sorts first and go into the file; the
+    // third, first in the account list, is left out.
+    ASSERT_EQ(report.moreThanTwoAccounts.size(), 1U);
+    EXPECT_EQ(report.moreThanTwoAccounts[0].supplier, "103");
+    EXPECT_THAT(report.moreThanTwoAccounts[0].kept,
+                ElementsAre("DE22ABNA0000000103", "DE33ABNA0000000103"));
+    EXPECT_THAT(report.moreThanTwoAccounts[0].leftOut, ElementsAre("DE11INGB0000000103"));
+    // Only accounts that go into the file are checked, each supplier number once, although
+    // 101 stands on two rows; the left-out account of 103 is not checked.
+    EXPECT_THAT(messagesOf(report.bankFindings),
+                ElementsAre("supplier 101: IBAN NL22ABNA0000000101 fails its check digits",
+                            "supplier 101: IBAN NL11RABO0000000101 fails its check digits",
+                            "supplier 103: IBAN DE22ABNA0000000103 has 18 characters; an IBAN "
+                            "of DE has 22",
+                            "supplier 103: IBAN DE33ABNA0000000103 has 18 characters; an IBAN "
+                            "of DE has 22",
+                            "supplier 106: IBAN NL66TRIO0000000106 fails its check digits"));
+    EXPECT_THAT(report.inputWarnings, IsEmpty());
+    // The header and rows are the file's lines, cell by cell.
+    const auto file = tsvCells(golden("mixed.tsv"));
+    ASSERT_EQ(file.size(), 6U);
+    EXPECT_EQ(report.header, file[0]);
+    EXPECT_EQ(report.header.size(), 55U);
+    EXPECT_EQ(report.rows, std::vector(file.begin() + 1, file.end()));
+    EXPECT_TRUE(report.hasFindings());
+}
+
+TEST_F(WorkerTest, WarnsOfNoSelectedRowAndOfARepeatedColumnItReads) {
+    // The header row of the example with "Naam" and "IBAN" each standing twice, and no row
+    // marked for import; a repeated column the job does not read is no warning.
+    std::string supplierText = test::readFile(input("mixed/leveranciers.csv"));
+    const std::string header = supplierText.substr(0, supplierText.find('\n'));
+    const fs::path suppliers = dir_ / "leveranciers.csv";
+    // The sheet fills the short row out to the header's length.
+    test::writeFile(suppliers, header + ",Naam,Telex,Telex\n,101\n");
+    const fs::path accounts = dir_ / "ibanbic.csv";
+    test::writeFile(accounts, "Leverancier,BIC,IBAN,IBAN\n101,ABNANL2A,NL91ABNA0417164300,x\n");
+    fs::create_directory(dir_ / "out");
+    std::ostringstream console;
+    const JobReport report = Worker(suppliers, accounts, dir_ / "out" / "m.tsv", console).run();
+
+    ASSERT_EQ(report.inputWarnings.size(), 3U);
+    EXPECT_EQ(report.inputWarnings[0].file, JobFile::SupplierList);
+    EXPECT_EQ(report.inputWarnings[0].message,
+              suppliers.string() + " has the column 'Naam' 2 times; the job reads the first");
+    EXPECT_EQ(report.inputWarnings[1].file, JobFile::SupplierList);
+    EXPECT_EQ(report.inputWarnings[1].message,
+              "no row of " + suppliers.string() + " has an x in its first column");
+    EXPECT_EQ(report.inputWarnings[2].file, JobFile::AccountList);
+    EXPECT_EQ(report.inputWarnings[2].message,
+              accounts.string() + " has the column 'IBAN' 2 times; the job reads the first");
+    // The file is still written, with its header line alone.
+    EXPECT_EQ(test::readFile(dir_ / "out" / "m.tsv"), golden("none-selected.tsv"));
+}
+
 TEST_F(WorkerTest, LogsItsStepsAndTheSurplusAccountsInOrder) {
     const LogCapture log;
     (void)run(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);

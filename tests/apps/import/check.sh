@@ -6,11 +6,13 @@
 #   --exit N               expected exit code (default 0)
 #   --stdout FILE          standard output equals FILE byte for byte ("-": must be empty)
 #   --stdout-has TEXT      standard output contains TEXT
-#   --stderr FILE          standard error equals FILE byte for byte ("-": must be empty)
+#   --stderr FILE          standard error equals FILE byte for byte ("-": must be empty), with
+#                          the scratch folder written {scratch} in it
 #   --stderr-starts TEXT   standard error starts with TEXT
 #   --stderr-has TEXT      standard error contains TEXT
 #   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
 #   --copy DIR             copies the contents of DIR into SCRATCH/out first (a data folder)
+#   --bare-home            HOME is an empty folder, which must still be empty afterwards
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
 #                          --output it must still hold TEXT afterwards
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
@@ -22,6 +24,7 @@ binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
+bare_home=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -33,6 +36,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --output) output_file=$2 ;;
         --older) older=$2 ;;
         --copy) copy=$2 ;;
+        --bare-home) bare_home=1; shift; continue ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -41,7 +45,8 @@ shift
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads" "$scratch/out"
+mkdir -p "$scratch/home" "$scratch/out"
+[ -n "$bare_home" ] || mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads"
 output="$scratch/out/multipress.tsv"
 if [ -n "$copy" ]; then
     cp -R "$copy"/. "$scratch/out/"
@@ -72,14 +77,17 @@ same() {  # actual expected what
         diff <(cat "$2") <(cat "$1") | head -c 4000 >&2
     fi
 }
-has() {  # file text what
-    grep -qF -- "$2" "$1" || { fail "$3 lacks '$2':"; head -c 2000 "$1" >&2; echo >&2; }
+has() {  # file text what; the text may span lines
+    [[ "$(cat "$1")" == *"$2"* ]] || { fail "$3 lacks '$2':"; head -c 2000 "$1" >&2; echo >&2; }
 }
 
 [ "$status" -eq "$exit_expected" ] || fail "exit code $status, expected $exit_expected"
 [ -n "$stdout_file" ] && same "$scratch/stdout" "$stdout_file" "standard output"
 [ -n "$stdout_has" ] && has "$scratch/stdout" "$stdout_has" "standard output"
-[ -n "$stderr_file" ] && same "$scratch/stderr" "$stderr_file" "standard error"
+if [ -n "$stderr_file" ]; then
+    sed "s|$scratch|{scratch}|g" "$scratch/stderr" > "$scratch/stderr-shown"
+    same "$scratch/stderr-shown" "$stderr_file" "standard error"
+fi
 [ -n "$stderr_has" ] && has "$scratch/stderr" "${stderr_has//\{scratch\}/$scratch}" "standard error"
 if [ -n "$stderr_starts" ]; then
     prefix=${stderr_starts//\{scratch\}/$scratch}
@@ -99,5 +107,9 @@ if [ -n "$copy" ]; then
     leftovers=$(grep -vxF "$(printf '%s\n' "$copied" | sed "s|^|$scratch/out/|")" <<< "$leftovers")
 fi
 [ -z "$leftovers" ] || fail "files left beside the output: $leftovers"
+if [ -n "$bare_home" ]; then
+    created=$(ls -A "$scratch/home")
+    [ -z "$created" ] || fail "created in HOME: $created"
+fi
 
 [ "$failures" -eq 0 ]

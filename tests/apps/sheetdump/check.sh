@@ -10,6 +10,7 @@
 #   --stderr-line TEXT     standard error is exactly the one line TEXT
 #   --stderr-starts TEXT   standard error starts with TEXT
 #   --zip NAME ENTRY       before the run, SCRATCH/NAME becomes a ZIP archive holding ENTRY
+#   --bare-home            HOME is an empty folder, which must still be empty afterwards
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
 # folder in it, so the real home folder is never touched.
 set -uo pipefail
@@ -18,6 +19,7 @@ binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_line="" stderr_starts="" zip_name="" zip_entry=""
+bare_home=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -27,6 +29,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --stderr-line) stderr_line=$2 ;;
         --stderr-starts) stderr_starts=$2 ;;
         --zip) zip_name=$2; zip_entry=$3; shift ;;
+        --bare-home) bare_home=1; shift; continue ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -35,7 +38,11 @@ shift
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads"
+if [ -n "$bare_home" ]; then
+    mkdir -p "$scratch/home"
+else
+    mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads"
+fi
 if [ -n "$zip_name" ]; then
     mkdir "$scratch/zip"
     cp "$zip_entry" "$scratch/zip/"
@@ -79,6 +86,10 @@ if [ -n "$stderr_starts" ]; then
     prefix=${stderr_starts//\{scratch\}/$scratch}
     actual=$(head -c ${#prefix} "$scratch/stderr")
     [ "$actual" = "$prefix" ] || fail "standard error starts '$(head -c 300 "$scratch/stderr")', expected '$prefix'"
+fi
+if [ -n "$bare_home" ]; then
+    created=$(ls -A "$scratch/home")
+    [ -z "$created" ] || fail "created in HOME: $created"
 fi
 
 [ "$failures" -eq 0 ]

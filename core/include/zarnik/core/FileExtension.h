@@ -12,6 +12,11 @@ namespace FileExtension {
 /// registry (ZarnikPaths::instance()) and throws what its creation throws.
 [[nodiscard]] std::string pathSeparator();
 
+/// For a tool that uses no user folder: from this call on, pathSeparator() gives the separator
+/// without setting up the standard locations, so nothing is required or created in the home
+/// folder. Call it before any other file-name function.
+void useWithoutStandardLocations() noexcept;
+
 /// The separator for splitting this path: a backslash when the path holds one and the platform
 /// separator is not a backslash; else "/" when the path holds "/" and the platform separator is
 /// not "/"; else the platform separator.

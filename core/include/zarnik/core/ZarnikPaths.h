@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarnik/core/Error.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +9,12 @@
 namespace zarnik::core {
 
 class Logger;
+
+/// A folder that must exist in the home folder, "Documents" or "Downloads", is missing.
+class UserFolderError : public StateError {
+public:
+    using StateError::StateError;
+};
 
 /// What the registry reads from the process: given explicitly so that tests can build fresh
 /// registries without touching the real home folder.
@@ -32,6 +40,11 @@ public:
     /// The process-wide registry, created from the process environment on first use.
     /// A failed creation leaves no registry, and the next call tries again.
     [[nodiscard]] static ZarnikPaths& instance();
+
+    /// As instance(), for a tool that needs the user's folders: a missing "Documents" or
+    /// "Downloads" folder fails with a UserFolderError whose message goes on to say what to do
+    /// ("... - create the folders Documents and Downloads in HOME, or set HOME").
+    static ZarnikPaths& required();
 
     [[nodiscard]] const std::filesystem::path& tmp() const noexcept { return tmp_; }
     [[nodiscard]] const std::filesystem::path& home() const noexcept { return home_; }

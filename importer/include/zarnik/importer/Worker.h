@@ -45,8 +45,11 @@ private:
     /// The logger "Worker", made at first use.
     [[nodiscard]] static core::Logger& logger();
 
-    [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords() const;
-    [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords() const;
+    /// The records of the marked rows; a column the job reads that stands twice adds a warning.
+    [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords(
+        std::vector<InputWarning>& warnings) const;
+    [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords(
+        std::vector<InputWarning>& warnings) const;
     [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(
         const std::vector<LeverancierRecord>& suppliers,
         const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
