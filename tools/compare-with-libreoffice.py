@@ -175,6 +175,8 @@ def run_sheet_dump(binary, workbook, home, timeout):
                               timeout=timeout, env={**os.environ, "HOME": home})
     except subprocess.TimeoutExpired:
         return None, "sheet-dump timed out"
+    except OSError as error:
+        return None, f"sheet-dump did not start: {error}"
     if done.returncode != 0:
         return None, done.stderr.decode("utf-8", "replace").strip()
     return json.loads(done.stdout)["sheets"], None
