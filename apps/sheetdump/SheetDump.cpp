@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -66,8 +67,6 @@ void addOptions(CLI::App& app, Options& options) {
         ->option_text("SIZE");
 }
 
-/// "<path>: <what happened>" for a file-system error, without the library's own prefix and the
-/// bracketed paths it appends.
 std::string dumpJson(const Json& json) {
     // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -227,12 +226,22 @@ std::string rawJson(const spreadsheet::SpreadsheetDecoder& decoder, const Option
     return dumpJson(Json{{"tables", std::move(tables)}});
 }
 
+/// The spreadsheet of the file. Its constructor rejects an unknown extension before anything is
+/// read; that error names the file too, like every error of reading it.
+spreadsheet::Spreadsheet openNamingFile(const std::filesystem::path& file,
+                                        const spreadsheet::DecoderLimits& limits) {
+    try {
+        return spreadsheet::Spreadsheet(file, limits);
+    } catch (const core::Error& error) {
+        core::rethrowNamingFile(error, file.string());
+    }
+}
+
 /// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
 void dump(const Options& options, std::ostream& out) {
     const std::filesystem::path file(options.file);
     const spreadsheet::DecoderLimits limits = readLimits(options.maxMemory);
-    // The constructor rejects an unknown extension before anything is read.
-    spreadsheet::Spreadsheet book(file, limits);
+    spreadsheet::Spreadsheet book = openNamingFile(file, limits);
     if (options.raw) {
         if (options.formatGiven && options.format != "json") {
             throw Misuse("--raw prints JSON only");
@@ -244,8 +253,14 @@ void dump(const Options& options, std::ostream& out) {
         }
         core::MemoryBudget budget = limits.newBudget();
         budget.setFile(file.string());
-        const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(
-            core::readBytes(file, &budget), limits, budget);
+        std::unique_ptr<spreadsheet::SpreadsheetDecoder> decoder;
+        try {
+            decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file, &budget),
+                                                                   limits, budget);
+        } catch (const core::Error& error) {
+            // Named like the errors of a read through the spreadsheet.
+            core::rethrowNamingFile(error, file.string());
+        }
         out << rawJson(*decoder, options);
         return;
     }

@@ -211,6 +211,25 @@ std::vector<std::string> readLatin1Lines(const std::filesystem::path& file) {
     return splitLines(Utf8::fromLatin1(readBytes(file)));
 }
 
+std::string decodeText(std::string bytes) {
+    // FF FE cannot begin UTF-8, and FE FF is "þÿ" in Latin-1, which no text starts with.
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf8::fromUtf16(std::string_view(bytes).substr(2), Utf8::ByteOrder::LittleEndian);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf8::fromUtf16(std::string_view(bytes).substr(2), Utf8::ByteOrder::BigEndian);
+    }
+    // The UTF-8 mark goes also before the Latin-1 reading: a text saved as UTF-8 with a mark and
+    // then edited with a stray Latin-1 byte would otherwise begin with the three letters of it.
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.erase(0, kByteOrderMark.size());
+    }
+    if (Utf8::isValid(bytes)) {
+        return bytes;
+    }
+    return Utf8::fromLatin1(bytes);
+}
+
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
     int rawFd = -1;
     const auto temporaryPath = createTemporaryFile(file, rawFd);

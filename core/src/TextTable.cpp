@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/WhiteSpace.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,40 +12,10 @@ namespace {
 
 constexpr std::string_view kSeparator = " | ";
 
-/// White space and line terminators as ECMAScript's trim sees them.
-bool isTrimmed(char32_t c) {
-    switch (c) {
-        case 0x0009:
-        case 0x000A:
-        case 0x000B:
-        case 0x000C:
-        case 0x000D:
-        case 0x0020:
-        case 0x00A0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-        case 0xFEFF:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-std::string_view trim(std::string_view text) {
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        if (!isTrimmed(Utf8::next(text, pos))) {
-            begin = std::min(begin, start);
-            end = pos;
-        }
-    }
-    return begin < end ? text.substr(begin, end - begin) : std::string_view{};
+/// Cells are trimmed as ECMAScript's trim does (U+FEFF but not U+0085): the preview's layout is
+/// that of the table formatter it reproduces.
+std::string_view trim(std::string_view text) noexcept {
+    return core::trim(text, WhiteSpace::EcmaScript);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -101,8 +72,7 @@ struct Measure {
     std::size_t textBytes = 0;
 };
 
-Measure measureColumns(const std::vector<std::vector<std::string>>& rows,
-                       std::size_t columnCount) {
+Measure measureColumns(const std::vector<std::vector<std::string>>& rows, std::size_t columnCount) {
     Measure measure;
     measure.columns.resize(columnCount);
     std::vector<char> allNumbers(columnCount, 1);

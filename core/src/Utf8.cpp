@@ -157,6 +157,43 @@ std::string fromLatin1(std::string_view bytes) {
     return out;
 }
 
+std::string fromUtf16(std::string_view bytes, ByteOrder order) {
+    if (bytes.size() % 2 != 0) {
+        throw DecodingError("invalid UTF-16: odd number of bytes (" + std::to_string(bytes.size()) +
+                            ")");
+    }
+    const auto unitAt = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return order == ByteOrder::BigEndian ? static_cast<char32_t>((first << 8U) | second)
+                                             : static_cast<char32_t>((second << 8U) | first);
+    };
+    const auto invalidAt = [](std::size_t at) {
+        return DecodingError("invalid UTF-16 at byte offset " + std::to_string(at) +
+                             ": unpaired surrogate");
+    };
+    std::string text;
+    // Most delimited text is ASCII, one byte for every two read.
+    text.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 2) {
+        const char32_t unit = unitAt(at);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            throw invalidAt(at);
+        }
+        if (unit < 0xD800 || unit > 0xDBFF) {
+            append(text, unit);
+            continue;
+        }
+        const char32_t low = at + 2 < bytes.size() ? unitAt(at + 2) : 0;
+        if (low < 0xDC00 || low > 0xDFFF) {
+            throw invalidAt(at);
+        }
+        append(text, 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00));
+        at += 2;
+    }
+    return text;
+}
+
 char32_t next(std::string_view text, std::size_t& pos) noexcept {
     const auto byte = [&](std::size_t i) {
         return pos + i < text.size() ? static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])) : 0U;

@@ -2,8 +2,11 @@
 
 #include "FieldTable.h"
 
+#include "zarnik/core/WhiteSpace.h"
+
 #include <array>
 #include <cstddef>
+#include <ranges>
 
 namespace zarnik::importer {
 namespace {
@@ -93,12 +96,8 @@ namespace MultipressFieldExtension {
 
 std::string header() {
     std::string line;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) {
-            line += '\t';
-        }
-        line += entries[i].headerText;
-    }
+    core::appendTabJoined(
+        line, entries | std::views::transform(&detail::FieldEntry<MultipressField>::headerText));
     return line;
 }
 

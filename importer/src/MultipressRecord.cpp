@@ -4,6 +4,7 @@
 
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/StringExtension.h"
+#include "zarnik/core/WhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -105,14 +106,8 @@ std::vector<LeverancierField> MultipressRecord::leverancierSources() {
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
 
 std::string MultipressRecord::asTsv() const {
-    const std::vector<std::string> texts = asArray();
     std::string line;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) {
-            line += '\t';
-        }
-        line += texts[i];
-    }
+    core::appendTabJoined(line, asArray());
     return line;
 }
 

@@ -43,13 +43,19 @@ std::string_view fileLabel(JobFile file) {
     return "file";
 }
 
-/// What went wrong, for a message that names the file before it.
+/// What went wrong, for a message that names the file before it. A reading error of the
+/// spreadsheet names its file already ("PATH: ..."); the path is then not written twice.
 std::string detailOf(const std::exception& error, const fs::path& file) {
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const bool namesTheFile = fileError->path1().empty() || fileError->path1() == file;
         return namesTheFile ? core::fileErrorText(*fileError) : core::describe(*fileError);
     }
-    return error.what();
+    std::string_view message = error.what();
+    const std::string prefix = file.string() + ": ";
+    if (message.starts_with(prefix)) {
+        message.remove_prefix(prefix.size());
+    }
+    return std::string(message);
 }
 
 /// Runs step; any failure in it becomes a JobError that names the file it concerns, with the

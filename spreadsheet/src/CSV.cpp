@@ -19,7 +19,8 @@
 // A backtracking regex engine recurses once per character of a field, which overflows the stack
 // on large fields, so the matchers below compute the match the patterns would give, in one
 // forward pass and constant stack. In multi-line mode "$" holds at the end of the text and just
-// before "\n", "\r", U+2028 and U+2029.
+// before "\n", "\r", U+2028 and U+2029. A quoted field's text is its body with each doubled
+// quote read as one quote, which is how every program that writes delimited text escapes it.
 
 namespace zarnik::spreadsheet {
 namespace {
@@ -119,6 +120,26 @@ QuotedScan scanQuoted(std::string_view text, std::size_t at, std::size_t from, c
     return QuotedScan{std::nullopt, position, true};
 }
 
+/// The body of a quoted field with each doubled quote made one. The body holds quotes only in
+/// pairs, so the pairs are found from the left without ambiguity.
+std::string unescapeQuoted(std::string_view body, char quote) {
+    std::string text;
+    text.reserve(body.size());
+    std::size_t start = 0;
+    for (std::size_t at = body.find(quote); at != std::string_view::npos;
+         at = body.find(quote, start)) {
+        text.append(body, start, at + 1 - start);
+        start = at + 2;
+    }
+    text.append(body, start);
+    return text;
+}
+
+/// A parse error of the lines, with the number of the line (from 1) where it was found.
+core::FormatError errorAtLine(const char* message, std::size_t line) {
+    return core::FormatError(std::string(message) + " (line " + std::to_string(line) + ")");
+}
+
 }  // namespace
 
 const CSV& CSV::tab() {
@@ -145,6 +166,7 @@ CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
             continue;
         }
         std::optional<FieldMatch> match = matchUnquoted(text, at, separator_, quote_);
+        bool quoted = false;
         if (!match && text[at] == quote_) {
             const std::size_t from = cursor.scanned > at ? cursor.scanned : at + 1;
             QuotedScan scan = scanQuoted(text, at, from, separator_, quote_);
@@ -155,12 +177,18 @@ CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
                 return Outcome::Incomplete;
             }
             match = scan.match;
+            quoted = true;
         }
         if (!match) {
-            throw core::FormatError(kInvalidRow);
+            return Outcome::Invalid;
         }
-        cursor.fields.emplace_back(
-            text.substr(match->groupStart, match->groupEnd - match->groupStart));
+        const std::string_view group =
+            text.substr(match->groupStart, match->groupEnd - match->groupStart);
+        if (quoted) {
+            cursor.fields.push_back(unescapeQuoted(group, quote_));
+        } else {
+            cursor.fields.emplace_back(group);
+        }
         cursor.fieldStart = match->matchEnd;
         cursor.scanned = 0;
     }
@@ -169,10 +197,15 @@ CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
 
 std::optional<CSV::Row> CSV::parseIncompleteRow(std::string_view text) const {
     Cursor cursor;
-    if (parseFrom(text, cursor) == Outcome::Incomplete) {
-        return std::nullopt;
+    switch (parseFrom(text, cursor)) {
+        case Outcome::Complete:
+            return std::move(cursor.fields);
+        case Outcome::Incomplete:
+            return std::nullopt;
+        case Outcome::Invalid:
+            break;
     }
-    return std::move(cursor.fields);
+    throw core::FormatError(kInvalidRow);
 }
 
 CSV::Rows CSV::parseLines(std::span<const std::string> lines) const { return Rows(*this, lines); }
@@ -180,41 +213,46 @@ CSV::Rows CSV::parseLines(std::span<const std::string> lines) const { return Row
 std::optional<CSV::Row> CSV::Rows::next() {
     while (!finished_ && position_ < lines_.size()) {
         const std::string& line = lines_[position_++];
-        // Stays set when a parse throws: the sequence ends with its first error.
-        finished_ = true;
         if (!pending_) {
             cursor_ = CSV::Cursor{};
             // A line of n bytes holds at most n + 1 fields.
             cursor_.fields.reserve(std::min(width_, line.size() + 1));
-            if (dialect_->parseFrom(line, cursor_) == Outcome::Complete) {
-                finished_ = false;
+            const Outcome outcome = dialect_->parseFrom(line, cursor_);
+            if (outcome == Outcome::Complete) {
                 width_ = cursor_.fields.size();
                 return std::move(cursor_.fields);
             }
-            if (!dialect_->multiLine_) {
-                throw core::FormatError(kInvalidRow);
+            if (outcome == Outcome::Invalid || !dialect_->multiLine_) {
+                finished_ = true;
+                throw errorAtLine(kInvalidRow, position_);
             }
-            finished_ = false;
             pending_ = line;
+            pendingStart_ = position_;
             continue;
         }
         pending_->append("\r\n").append(line);
         // Once the closing quote is followed by something other than S or a line end, no later
         // line can complete the row: it stays pending to the end.
-        const bool complete =
-            !cursor_.stuck && dialect_->parseFrom(*pending_, cursor_) == Outcome::Complete;
-        finished_ = false;
-        if (complete) {
+        if (cursor_.stuck) {
+            continue;
+        }
+        const Outcome outcome = dialect_->parseFrom(*pending_, cursor_);
+        if (outcome == Outcome::Invalid) {
+            finished_ = true;
+            throw errorAtLine(kInvalidRow, position_);
+        }
+        if (outcome == Outcome::Complete) {
             pending_.reset();
             width_ = cursor_.fields.size();
             return std::move(cursor_.fields);
         }
     }
-    if (!finished_ && pending_) {
-        finished_ = true;
-        throw core::FormatError(kIncompleteLastRow);
-    }
+    const bool unfinished = !finished_ && pending_.has_value();
     finished_ = true;
+    if (unfinished) {
+        // Named by the line where the row that never closes begins.
+        throw errorAtLine(kIncompleteLastRow, pendingStart_);
+    }
     return std::nullopt;
 }
 

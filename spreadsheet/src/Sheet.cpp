@@ -3,6 +3,7 @@
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
+#include "zarnik/core/WhiteSpace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,63 +47,14 @@ private:
 
 constexpr std::string_view softHyphen = "\xC2\xAD";
 
-bool isAsciiTrimmed(unsigned char byte) noexcept {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
-
 bool isLineBreakOrTab(unsigned char byte) noexcept {
     return byte == '\t' || byte == '\n' || byte == '\r';
 }
 
-/// Byte length of the non-ASCII trimmed character that starts at text[pos], or 0: U+0085,
-/// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF.
-std::size_t wideTrimmedLengthAt(std::string_view text, std::size_t pos) noexcept {
-    const auto at = [&](std::size_t offset) {
-        return static_cast<unsigned char>(text[pos + offset]);
-    };
-    const std::size_t left = text.size() - pos;
-    if (left >= 2 && at(0) == 0xC2 && (at(1) == 0x85 || at(1) == 0xA0)) {
-        return 2;
-    }
-    if (left < 3) {
-        return 0;
-    }
-    const unsigned char lead = at(0);
-    const unsigned char second = at(1);
-    const unsigned char third = at(2);
-    const bool found =
-        (lead == 0xE1 && second == 0x9A && third == 0x80) ||
-        (lead == 0xE2 && second == 0x80 &&
-         ((third >= 0x80 && third <= 0x8A) || third == 0xA8 || third == 0xA9 || third == 0xAF)) ||
-        (lead == 0xE2 && second == 0x81 && third == 0x9F) ||
-        (lead == 0xE3 && second == 0x80 && third == 0x80) ||
-        (lead == 0xEF && second == 0xBB && third == 0xBF);
-    return found ? 3 : 0;
-}
-
-/// Byte length of the trimmed character that starts at text[pos], or 0.
-std::size_t trimmedLengthAt(std::string_view text, std::size_t pos) noexcept {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) {
-        return isAsciiTrimmed(byte) ? 1 : 0;
-    }
-    return wideTrimmedLengthAt(text, pos);
-}
-
-/// Byte length of the trimmed character that ends just before text[end], or 0; it never
-/// reaches before begin.
-std::size_t trimmedLengthBefore(std::string_view text, std::size_t begin,
-                                std::size_t end) noexcept {
-    const auto byte = static_cast<unsigned char>(text[end - 1]);
-    if (byte < 0x80) {
-        return isAsciiTrimmed(byte) ? 1 : 0;
-    }
-    for (const std::size_t length : {std::size_t{2}, std::size_t{3}}) {
-        if (end - begin >= length && wideTrimmedLengthAt(text, end - length) == length) {
-            return length;
-        }
-    }
-    return 0;
+/// A cell is trimmed of the whole sheet set, U+0085 and U+FEFF included: cells come from every
+/// kind of file, and a byte-order mark or NEXT LINE at the edge of a cell is never content.
+std::string_view trim(std::string_view text) noexcept {
+    return core::trim(text, core::WhiteSpace::Sheet);
 }
 
 /// True when conversion would leave the cell as it is, checked without building anything:
@@ -111,8 +63,7 @@ bool isPlainCell(std::string_view text) noexcept {
     if (text.empty()) {
         return true;
     }
-    if (trimmedLengthAt(text, 0) > 0 || text.starts_with(softHyphen) ||
-        trimmedLengthBefore(text, 0, text.size()) > 0) {
+    if (text.starts_with(softHyphen) || trim(text).size() != text.size()) {
         return false;
     }
     return std::none_of(text.begin(), text.end(),
@@ -141,26 +92,6 @@ std::string replaceLineBreaksAndTabs(std::string_view text) {
         }
     }
     return out;
-}
-
-std::string_view trim(std::string_view text) noexcept {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end) {
-        const std::size_t length = trimmedLengthAt(text, begin);
-        if (length == 0) {
-            break;
-        }
-        begin += length;
-    }
-    while (end > begin) {
-        const std::size_t length = trimmedLengthBefore(text, begin, end);
-        if (length == 0) {
-            break;
-        }
-        end -= length;
-    }
-    return text.substr(begin, end - begin);
 }
 
 std::string doConvertSpecialCharactersOnCell(std::string_view text) {
@@ -425,12 +356,7 @@ std::size_t Sheet::getColumnCount() const noexcept {
 std::string Sheet::toString() const {
     std::string text;
     for (const Row& row : data_) {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) {
-                text += '\t';
-            }
-            text += row[i];
-        }
+        core::appendTabJoined(text, row);
         text += '\n';
     }
     return text;

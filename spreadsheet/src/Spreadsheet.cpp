@@ -48,8 +48,9 @@ bool isWorkbook(std::string_view extension) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDelimitedPlace = "the rows";
 
-/// The lines of a delimited file: strict UTF-8 without a leading byte-order mark, and Latin-1
-/// when the bytes are not UTF-8. The file is read once; its bytes go once they are lines.
+/// The lines of a delimited file: UTF-16 after its byte-order mark, strict UTF-8 without a
+/// leading byte-order mark, and Latin-1 when the bytes are neither. The file is read once; its
+/// bytes go once they are lines.
 std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
                                             core::MemoryBudget& budget) {
     std::string bytes = core::readBytes(file, &budget);
@@ -58,20 +59,20 @@ std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
     if (text.starts_with(kByteOrderMark)) {
         text.remove_prefix(kByteOrderMark.size());
     }
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
     std::vector<std::string> lines;
-    if (core::Utf8::isValid(text)) {
+    if (!utf16 && core::Utf8::isValid(text)) {
         lines = core::splitLines(text, &budget);
-    } else {
-        // Every byte above 0x7F takes two bytes in UTF-8.
-        budget.charge(size, 2, "the file");
-        const std::string decoded = core::Utf8::fromLatin1(bytes);
-        bytes = {};
         budget.release(size);
-        lines = core::splitLines(decoded, &budget);
-        budget.release(2 * size);
         return lines;
     }
+    // Decoded into UTF-8 first: every Latin-1 byte above 0x7F takes two bytes, two bytes of
+    // UTF-16 at most three.
+    budget.charge(size, 2, "the file");
+    const std::string decoded = core::decodeText(std::move(bytes));
     budget.release(size);
+    lines = core::splitLines(decoded, &budget);
+    budget.release(2 * size);
     return lines;
 }
 
@@ -121,6 +122,39 @@ bool tryNextDialect(const std::vector<Row>& rows) {
     return rows.empty() || rows.front().size() == 1;
 }
 
+/// The rows of the first of comma, semicolon and tab whose parse succeeds and looks right. A
+/// dialect that meets a quote it cannot read is the wrong one too (a semicolon file with a comma
+/// inside quotes), so its parse error only counts when no other dialect reads the lines; when
+/// every dialect parsed but none looks right, the tab dialect's rows are taken. charged tells
+/// what the rows kept were charged.
+std::vector<Row> parseGuessingDialect(const std::vector<std::string>& lines,
+                                      core::MemoryBudget& budget, std::uint64_t& charged) {
+    std::optional<core::FormatError> firstError;
+    std::vector<Row> rows;
+    for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon(), &CSV::tab()}) {
+        // The rows of a dialect that is given up go before the next parse: a large file is held
+        // at most twice at any moment.
+        rows = {};
+        budget.release(charged);
+        charged = 0;
+        try {
+            rows = parseAll(*dialect, lines, budget, charged);
+        } catch (const core::FormatError& error) {
+            if (!firstError) {
+                firstError = error;
+            }
+            continue;
+        }
+        if (!tryNextDialect(rows)) {
+            return rows;
+        }
+    }
+    if (firstError) {
+        throw *firstError;
+    }
+    return rows;
+}
+
 /// Handed out for names that are not in a spreadsheet. It is not Sheet::zero(), so that a caller
 /// can tell "no such sheet" from "no sheets at all"; like Sheet::zero() it is read-only.
 const Sheet& absentSheet() {
@@ -147,6 +181,7 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 Spreadsheet& Spreadsheet::readSync() {
     core::MemoryBudget budget = limits_.newBudget();
     budget.setFile(file_.string());
+    // File-system errors name the path already; every other reading error gets it here, once.
     try {
         if (isWorkbook(extension_)) {
             parseWithSpreadsheetDecoder(budget);
@@ -156,6 +191,8 @@ Spreadsheet& Spreadsheet::readSync() {
     } catch (const std::bad_alloc&) {
         // Whatever was being built is gone by now, so there is room for the message.
         throw core::LimitError(budget.filePrefix() + "out of memory while reading");
+    } catch (const core::Error& error) {
+        core::rethrowNamingFile(error, file_.string());
     }
     return *this;
 }
@@ -190,19 +227,8 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
     std::uint64_t charged = 0;
-    std::vector<Row> rows = parseAll(tsv ? CSV::tab() : CSV::comma(), lines, budget, charged);
-    // The rows of a dialect that is given up go before the next parse, and the lines once the
-    // last parse is done: a large file is held at most twice at any moment.
-    if (!tsv && tryNextDialect(rows)) {
-        rows = {};
-        budget.release(charged);
-        rows = parseAll(CSV::semicolon(), lines, budget, charged);
-    }
-    if (!tsv && tryNextDialect(rows)) {
-        rows = {};
-        budget.release(charged);
-        rows = parseAll(CSV::tab(), lines, budget, charged);
-    }
+    std::vector<Row> rows = tsv ? parseAll(CSV::tab(), lines, budget, charged)
+                                : parseGuessingDialect(lines, budget, charged);
     budget.release(lineBytes(lines));
     lines = {};
     // The styles were charged with the rows.

@@ -86,11 +86,17 @@ const RowCase kRowCases[] = {
     {"OnlySeparators",       CSV::comma(),     ",,",           {Row{"", ""}, ""}},
     {"EmptyText",            CSV::comma(),     "",             {Row{}, ""}},
     {"BlanksKept",           CSV::comma(),     " a , b ",      {Row{" a ", " b "}, ""}},
-    // quoted fields keep doubled quotes and may hold separators and line ends
-    {"DoubledQuotesKept",    CSV::comma(),     "a,\"b \"\"x\"\" c\",d", {Row{"a", "b \"\"x\"\" c", "d"}, ""}},
-    {"OnlyPairInside",       CSV::comma(),     "\"a\"\"b\"",   {Row{"a\"\"b"}, ""}},
+    // an unquoted field is kept as written
+    {"UnquotedKept",         CSV::tab(),       "a\"\"b\t\"\"",  {Row{"a\"\"b", "\"\""}, ""}},
+    // a doubled quote inside a quoted field is one quote; quoted fields may hold separators
+    // and line ends
+    {"DoubledQuotesUnescaped", CSV::comma(),   "1,\"ha \"\"ha\"\" ha\"", {Row{"1", "ha \"ha\" ha"}, ""}},
+    {"OnlyPairInside",       CSV::comma(),     "\"a\"\"b\"",   {Row{"a\"b"}, ""}},
     {"EmptyQuoted",          CSV::comma(),     "\"\",",        {Row{""}, ""}},
-    {"FourQuotes",           CSV::comma(),     "\"\"\"\"",     {Row{"\"\""}, ""}},
+    {"FourQuotes",           CSV::comma(),     "\"\"\"\"",     {Row{"\""}, ""}},
+    {"SixQuotes",            CSV::semicolon(), "\"\"\"\"\"\";x",  {Row{"\"\"", "x"}, ""}},
+    {"PairsAtTheEdges",      CSV::semicolon(), "\"\"\"De Ster\"\"\"", {Row{"\"De Ster\""}, ""}},
+    {"TabEscapePair",        CSV::tab(),       "\x1B" "a\x1B\x1B" "b\x1B", {Row{"a\x1B" "b"}, ""}},
     {"SeparatorInQuotes",    CSV::semicolon(), "a;\"b,c;d\"",  {Row{"a", "b,c;d"}, ""}},
     {"JoinedLinesInQuotes",  CSV::comma(),     "\"a\r\nb\",c", {Row{"a\r\nb", "c"}, ""}},
     // a closing quote may also stand before a line end; the rest is the next field
@@ -162,14 +168,17 @@ TEST(CSVTest, ParsesLinesIntoRows) {
         {"ThreeLines",         CSV::comma(),     {"a,\"b", "", "c\"", "e"},     {"[<a><b\\x0D\\x0A\\x0D\\x0Ac>]", "[<e>]"}},
         {"ContinuationLineEnd",CSV::comma(),     {"\"a", "b\"", "c"},           {"[<a\\x0D\\x0Ab>]", "[<c>]"}},
         // single-line dialects reject an open quoted field at once
-        {"SemicolonOpenQuote", CSV::semicolon(), {"a", "x;\"y", "b"},           {"[<a>]", "error Invalid row!"}},
-        {"TabOpenQuote",       CSV::tab(),       {"\x1B" "a"},                  {"error Invalid row!"}},
+        // errors name the line (from 1) where they are found
+        {"SemicolonOpenQuote", CSV::semicolon(), {"a", "x;\"y", "b"},           {"[<a>]", "error Invalid row! (line 2)"}},
+        {"TabOpenQuote",       CSV::tab(),       {"\x1B" "a"},                  {"error Invalid row! (line 1)"}},
         // rows before a bad row are produced; the error comes when the bad row is reached
-        {"InvalidAfterRows",   CSV::comma(),     {"a", "b\"c", "d"},            {"[<a>]", "error Invalid row!"}},
-        // the lines end while a row is open
-        {"UnclosedLastRow",    CSV::comma(),     {"\"abc"},                     {"error incomplete or invalid last row"}},
-        {"BlankAfterClose",    CSV::comma(),     {"\"a\" ,b"},                  {"error incomplete or invalid last row"}},
-        {"NeverCompletes",     CSV::comma(),     {"x", "\"a", "b\"y", "c\""},   {"[<x>]", "error incomplete or invalid last row"}},
+        {"InvalidAfterRows",   CSV::comma(),     {"a", "b\"c", "d"},            {"[<a>]", "error Invalid row! (line 2)"}},
+        // a continued row that turns invalid is named by the line that made it so
+        {"InvalidContinuation",CSV::comma(),     {"a", "\"b", "c\",d\"e"},      {"[<a>]", "error Invalid row! (line 3)"}},
+        // the lines end while a row is open: named by the line where that row begins
+        {"UnclosedLastRow",    CSV::comma(),     {"\"abc"},                     {"error incomplete or invalid last row (line 1)"}},
+        {"BlankAfterClose",    CSV::comma(),     {"\"a\" ,b"},                  {"error incomplete or invalid last row (line 1)"}},
+        {"NeverCompletes",     CSV::comma(),     {"x", "\"a", "b\"y", "c\""},   {"[<x>]", "error incomplete or invalid last row (line 2)"}},
     };
     // clang-format on
     for (const Case& row : cases) {
@@ -183,7 +192,7 @@ TEST(CSVTest, ProducesRowsOnlyWhenAsked) {
     CSV::Rows rows = CSV::comma().parseLines(lines);
     EXPECT_THAT(rows.next(), ::testing::Optional(ElementsAre("a", "b")));
     EXPECT_THAT([&] { (void)rows.next(); },
-                ThrowsMessage<core::FormatError>(StrEq("incomplete or invalid last row")));
+                ThrowsMessage<core::FormatError>(StrEq("incomplete or invalid last row (line 2)")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +204,8 @@ TEST(CSVTest, ProducesRowsOnlyWhenAsked) {
 /// zero-width, their order does not change any match.
 struct ReferencePatterns {
     explicit ReferencePatterns(const CSV& dialect)
-        : separator(std::string(1, dialect.separator())),
+        : quote1(1, dialect.quote()),
+          separator(std::string(1, dialect.separator())),
           quote(std::string(1, dialect.quote())),
           unquoted(fieldPattern(dialect,
                                 "([^" + std::string{dialect.quote(), dialect.separator()} + "]+)")),
@@ -210,10 +220,13 @@ struct ReferencePatterns {
                           std::regex::ECMAScript | std::regex::multiline);
     }
 
+    /// The quote character as a replacement text.
+    std::string quote1;
     std::regex separator;
     std::regex quote;
     std::regex unquoted;
     std::regex quoted;
+    std::regex pair{std::string(2, quote1.front())};
 };
 
 /// The row parser exactly as written down, step by step, with the regex engine.
@@ -225,9 +238,11 @@ RowResult referenceRow(const ReferencePatterns& patterns, const std::string& tex
         std::smatch match;
         if (std::regex_search(rest, match, patterns.separator, kAtStart)) {
             fields.emplace_back();
-        } else if (std::regex_search(rest, match, patterns.unquoted, kAtStart) ||
-                   std::regex_search(rest, match, patterns.quoted, kAtStart)) {
+        } else if (std::regex_search(rest, match, patterns.unquoted, kAtStart)) {
             fields.push_back(match[1].str());
+        } else if (std::regex_search(rest, match, patterns.quoted, kAtStart)) {
+            // Each doubled quote of the body stands for one quote.
+            fields.push_back(std::regex_replace(match[1].str(), patterns.pair, patterns.quote1));
         } else if (std::regex_search(rest, match, patterns.quote, kAtStart)) {
             return {std::nullopt, ""};
         } else {
@@ -286,11 +301,15 @@ TEST_P(CSVDialectTest, MatchesTheFieldPatterns) {
 }
 
 /// parseLines exactly as written down: a pending row is joined and parsed again from its start.
+/// An error names the line being read, or for a row left open the line where it begins.
 std::vector<std::string> referenceLines(const CSV& dialect, const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     std::optional<std::string> pending;
+    std::size_t pendingStart = 0;
+    std::size_t number = 0;
     try {
         for (const std::string& line : lines) {
+            ++number;
             if (!pending) {
                 std::optional<Row> row = dialect.parseIncompleteRow(line);
                 if (row) {
@@ -299,6 +318,7 @@ std::vector<std::string> referenceLines(const CSV& dialect, const std::vector<st
                     throw core::FormatError("Invalid row!");
                 } else {
                     pending = line;
+                    pendingStart = number;
                 }
             } else {
                 *pending += "\r\n" + line;
@@ -309,11 +329,14 @@ std::vector<std::string> referenceLines(const CSV& dialect, const std::vector<st
                 }
             }
         }
-        if (pending) {
-            throw core::FormatError("incomplete or invalid last row");
-        }
     } catch (const core::FormatError& error) {
-        out.push_back(std::string("error ") + error.what());
+        out.push_back(std::string("error ") + error.what() + " (line " + std::to_string(number) +
+                      ")");
+        return out;
+    }
+    if (pending) {
+        out.push_back("error incomplete or invalid last row (line " + std::to_string(pendingStart) +
+                      ")");
     }
     return out;
 }
@@ -389,7 +412,7 @@ TEST(CSVTest, ParsesAMillionLines) {
     CSV::Rows rows = CSV::comma().parseLines(lines);
     std::size_t count = 0;
     while (std::optional<Row> row = rows.next()) {
-        ASSERT_THAT(*row, ElementsAre("a", "b\"\"c", "d"));
+        ASSERT_THAT(*row, ElementsAre("a", "b\"c", "d"));
         ++count;
     }
     EXPECT_EQ(count, lines.size());

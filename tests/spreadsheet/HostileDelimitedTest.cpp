@@ -83,7 +83,7 @@ const DelimitedCase kCases[] = {
     // row over every later line, and must do so without re-reading what it has read
     {"QuoteLeftOpenOverAMillionLines", "open.csv",
      [](const auto& file) { writeRepeated(file, "a,\"b\n", "text, more text\n", 1'000'000, ""); },
-     "FormatError", "incomplete or invalid last row"},
+     "FormatError", "incomplete or invalid last row (line 1)"},
 };
 // clang-format on
 
@@ -98,7 +98,10 @@ TEST_P(HostileDelimitedTest, ReadsOrFailsClearlyInBoundedMemory) {
     const test::ChildOutcome outcome = test::runBounded([&] { return readShape(file); });
 
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
-    EXPECT_EQ(outcome.message, row.expected);
+    // A reading error names the file it came from.
+    EXPECT_EQ(outcome.message, std::string_view(row.result) == "ok"
+                                   ? std::string(row.expected)
+                                   : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
     RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
 }

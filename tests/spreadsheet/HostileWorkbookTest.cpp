@@ -306,7 +306,10 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
     const test::ChildOutcome outcome = test::runBounded([&] { return readSummary(file); });
 
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
-    EXPECT_EQ(outcome.message, row.expected);
+    // A reading error names the file it came from.
+    EXPECT_EQ(outcome.message, std::string_view(row.result) == "ok"
+                                   ? std::string(row.expected)
+                                   : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
     RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
 }
@@ -370,7 +373,7 @@ TEST(HostileWorkbookTest, SheetsOfOnePartShareTheLimits) {
         });
 
         EXPECT_EQ(outcome.result, "LimitError");
-        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_EQ(outcome.message, file.string() + ": " + row.message);
         EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
     }
 }
@@ -386,9 +389,10 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         const auto extension = std::filesystem::path(source).extension().string();
         std::string expected;
         for (std::size_t cut = 0; cut < 20; ++cut) {
-            test::writeFile(folder / ("cut" + std::to_string(cut) + extension),
-                            bytes.substr(0, bytes.size() * cut / 20));
-            expected += "ZipError cannot open zip archive: Not a zip archive\n";
+            const auto file = folder / ("cut" + std::to_string(cut) + extension);
+            test::writeFile(file, bytes.substr(0, bytes.size() * cut / 20));
+            expected +=
+                "ZipError " + file.string() + ": cannot open zip archive: Not a zip archive\n";
         }
 
         const test::ChildOutcome outcome = test::runBounded([&] {
@@ -563,9 +567,12 @@ TEST_P(HostileBudgetTest, EndsInAClearErrorWithinTheBudget) {
         },
         2 * row.budget);
 
+    // Every reading error names the file, once.
     std::string expected = row.expected;
     if (const std::size_t at = expected.find("FILE"); at != std::string::npos) {
         expected.replace(at, 4, file.string());
+    } else if (std::string_view(row.result) != "ok") {
+        expected = file.string() + ": " + expected;
     }
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
     EXPECT_EQ(outcome.message, expected);

@@ -61,9 +61,10 @@ TEST(OdsDecoderFilesTest, CalcValuesComeOutAsValuesAndTexts) {
     EXPECT_EQ(decoder->tables().front().second.rows, (Rows{
         {"plain"s,         "Hello"s,                    kNull},
         {"span"s,          "abcde"s,                    kNull},
-        // Calc writes runs of spaces as space elements, which give nothing
-        {"spaces"s,        "two spaces end"s,           kNull},
+        // Calc writes runs of spaces as space elements, which give their spaces
+        {"spaces"s,        "two  spaces   end"s,        kNull},
         {"paragraphs"s,    "first\nsecond\nthird"s,     kNull},
+        // the source's tab and line-break elements do not survive Calc's saving
         {"tab and break"s, "abc"s,                      kNull},
         {"float"s,         3.5,                         -0.00000015},
         {"integer"s,       std::int64_t{42},            std::int64_t{84}},

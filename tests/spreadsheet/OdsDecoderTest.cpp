@@ -134,19 +134,16 @@ const CellCase kCellCases[] = {
     {"offset back a day",    R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T01:30:00+02:00"/>)",  "2023-05-16T23:30:00.000Z"s},
     {"offset into new year", R"(<table:table-cell office:value-type="date" office:date-value="2023-12-31T22:00:00-05:30"/>)",  "2024-01-01T03:30:00.000Z"s},
     {"offset leap day",      R"(<table:table-cell office:value-type="date" office:date-value="2024-03-01T00:30:00.25+0100"/>)","2024-02-29T23:30:00.250Z"s},
-    // times: the duration without "PT" and its last character, H and M turned into colons
+    // times: the duration as total hours, minutes and seconds (see ReadsTimeValuesAsDurations)
     {"time",                 R"(<table:table-cell office:value-type="time" office:time-value="PT13H45M30S"/>)",         "13:45:30"s},
-    {"time fraction",        R"(<table:table-cell office:value-type="time" office:time-value="PT07H05M00.5S"/>)",       "07:05:00.5"s},
-    {"time bar",             R"(<table:table-cell office:value-type="time" office:time-value="PT1|2S"/>)",              "1:2"s},
-    {"time three characters",R"(<table:table-cell office:value-type="time" office:time-value="PTS"/>)",                 ""s},
     // paragraphs joined by line feeds, inline elements give their text
     {"span",                 R"(<table:table-cell><text:p>a<text:span>b</text:span></text:p><text:p>c</text:p></table:table-cell>)", "ab\nc"s},
     {"nested inline",        R"(<table:table-cell><text:p><text:a><text:span>li<text:span>nk</text:span></text:span></text:a>!</text:p></table:table-cell>)", "link!"s},
     {"unknown type",         R"(<table:table-cell office:value-type="void"><text:p>shown</text:p></table:table-cell>)", "shown"s},
     {"empty paragraph",      R"(<table:table-cell><text:p/></table:table-cell>)",                                       ""s},
-    // space, tab and line-break elements and comments give nothing
-    {"text:s",               R"(<table:table-cell><text:p>two <text:s/>spaces<text:s text:c="4"/>!</text:p></table:table-cell>)", "two spaces!"s},
-    {"tab and line break",   R"(<table:table-cell><text:p>a<text:tab/>b<text:line-break/>c<!-- note -->d</text:p></table:table-cell>)", "abcd"s},
+    // space, tab and line-break elements give their white space (see ReadsSpaceTabAndLineBreak
+    // Elements); comments give nothing
+    {"tab and line break",   R"(<table:table-cell><text:p>a<text:tab/>b<text:line-break/>c<!-- note -->d</text:p></table:table-cell>)", "a\tb\nc" "d"s},
     // CR LF becomes LF; a lone CR stays
     {"new lines",            R"(<table:table-cell><text:p>a&#13;&#10;b&#13;c&#10;d</text:p></table:table-cell>)",      "a\nb\rc\nd"s},
     // only direct paragraphs count: the paragraph of a comment is not the cell's text
@@ -160,6 +157,152 @@ TEST(OdsDecoderTest, ReadsEveryKindOfCellValue) {
         SCOPED_TRACE(row.name);
         // A text after the cell keeps an empty cell in the row, so every case reads the same way.
         EXPECT_EQ(rowsOf(rowXml(row.cell + textCell("end"))), (Rows{{row.expected, "end"s}}));
+    }
+}
+
+/// The rows of table "S" read both ways the decoder has: as the document streams, and as a tree
+/// (a style after the table makes the decoder read the tree).
+std::vector<std::pair<std::string, Rows>> rowsBothWays(std::string_view rows,
+                                                       const DecoderLimits& limits = {}) {
+    const std::string table = tableXml("S", rows);
+    const std::string styleAfter = R"(<style:style style:name="late" style:family="table-cell"/>)";
+    std::vector<std::pair<std::string, Rows>> read;
+    for (const auto& [way, body] : {std::pair{"stream", table}, {"tree", table + styleAfter}}) {
+        const auto decoder = decode(contentXml(body), limits);
+        read.emplace_back(way, decoder->tables().find("S")->rows);
+    }
+    return read;
+}
+
+/// Expects the error from reading the rows both ways.
+template <class Kind>
+void expectErrorBothWays(std::string_view rows, const std::string& message,
+                         const DecoderLimits& limits = {}) {
+    const std::string table = tableXml("S", rows);
+    const std::string styleAfter = R"(<style:style style:name="late" style:family="table-cell"/>)";
+    for (const auto& [way, body] : {std::pair{"stream", table}, {"tree", table + styleAfter}}) {
+        SCOPED_TRACE(way);
+        EXPECT_THAT([&] { static_cast<void>(decode(contentXml(body), limits)); },
+                    ThrowsMessage<Kind>(StrEq(message)));
+    }
+}
+
+TEST(OdsDecoderTest, ReadsSpaceTabAndLineBreakElements) {
+    // clang-format off
+    struct Case { const char* name; std::string paragraph; std::string expected; };
+    const Case cases[] = {
+        // text:c spaces; absent, below 1 or not a number: one
+        {"one space",       "is<text:s/><text:span>bold</text:span>", "is bold"},
+        {"count",           R"(a<text:s text:c="3"/>b)",              "a   b"},
+        {"zero",            R"(a<text:s text:c="0"/>b)",              "a b"},
+        {"negative",        R"(a<text:s text:c="-2"/>b)",             "a b"},
+        {"not a number",    R"(a<text:s text:c="2x"/>b)",             "a b"},
+        {"empty count",     R"(a<text:s text:c=""/>b)",               "a b"},
+        {"at the edges",    R"(<text:s text:c="2"/>a<text:tab/>)",    "  a\t"},
+        // inside spans and links too, and next to text nodes
+        {"in a span",       R"(<text:span>a<text:s text:c="2"/>b</text:span>c)", "a  bc"},
+        {"in a link",       "<text:a>x<text:tab/>y<text:line-break/>z</text:a>", "x\ty\nz"},
+        {"nested",          "<text:span><text:a><text:span>p<text:s/>q</text:span></text:a></text:span>", "p q"},
+        {"line break",      "first<text:line-break/>second",          "first\nsecond"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string cell =
+            "<table:table-cell><text:p>" + row.paragraph + "</text:p></table:table-cell>";
+        for (const auto& [way, rows] : rowsBothWays(rowXml(cell))) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(rows, (Rows{{row.expected}}));
+        }
+    }
+}
+
+TEST(OdsDecoderTest, CountsSpacesAgainstTheTextLimitBeforeMakingThem) {
+    // The cell stands in C4: row 1 is repeated three times, and an empty cell twice before it.
+    const auto rows = [](std::string_view count) {
+        return rowXml(textCell("a"), R"(table:number-rows-repeated="3")") +
+               rowXml(R"(<table:table-cell table:number-columns-repeated="2"/>)" +
+                      textCell(R"(abcdefgh<text:s text:c=")" + std::string(count) + R"("/>)"));
+    };
+    expectErrorBothWays<core::LimitError>(
+        rows("1000000000"),
+        "cell 'C4' of sheet 'S': 1000000000 spaces pass the text limit of 268435456 bytes");
+    expectErrorBothWays<core::LimitError>(
+        rows("99999999999999999999999"),
+        "cell 'C4' of sheet 'S': 18446744073709551615 spaces pass the text limit of 268435456 "
+        "bytes");
+    // The text limit is a quarter of the file's memory budget, and the spaces are charged to
+    // the budget before they are made.
+    DecoderLimits small;
+    small.maxMemoryBytes = 100'000;
+    expectErrorBothWays<core::LimitError>(
+        rows("25000"), "cell 'C4' of sheet 'S': 25000 spaces pass the text limit of 25000 bytes",
+        small);
+    for (const auto& [way, read] : rowsBothWays(rows("2"), small)) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(read.back(), (ValueRow{kNull, kNull, "abcdefgh  "s}));
+    }
+    for (const auto& [way, read] : rowsBothWays(rows("1000"), small)) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(std::get<std::string>(read.back().back()).size(), 1008U);
+    }
+}
+
+TEST(OdsDecoderTest, ReadsTimeValuesAsDurations) {
+    // clang-format off
+    struct Case { const char* value; const char* expected; };
+    const Case cases[] = {
+        // total hours (at least two digits), minutes and seconds; the fraction as written
+        {"PT13H45M30S",      "13:45:30"},
+        {"PT07H05M00.5S",    "07:05:00.5"},
+        {"PT1H",             "01:00:00"},
+        {"PT45S",            "00:00:45"},
+        {"PT0.25S",          "00:00:00.25"},
+        {"PT100H",           "100:00:00"},
+        // days count as 24 hours, with or without a time part
+        {"P1DT2H3M4S",       "26:03:04"},
+        {"P1DT12H",          "36:00:00"},
+        {"P2D",              "48:00:00"},
+        {"P0DT0H0M0S",       "00:00:00"},
+        // whole minutes and hours are carried up
+        {"PT90M",            "01:30:00"},
+        {"PT1H59M125.5S",    "02:01:05.5"},
+        // negative durations
+        {"-PT1H30M",         "-01:30:00"},
+        {"-P1DT0H",          "-24:00:00"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.value);
+        const std::string cell =
+            R"(<table:table-cell office:value-type="time" office:time-value=")" +
+            std::string(row.value) + R"("/>)";
+        for (const auto& [way, rows] : rowsBothWays(rowXml(cell))) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(rows, (Rows{{std::string(row.expected)}}));
+        }
+    }
+}
+
+TEST(OdsDecoderTest, RefusesTimeValuesThatAreNoDuration) {
+    // clang-format off
+    const char* const values[] = {
+        "",         "P",        "PT",           "T1H",       "1H",          "PT1|2S",
+        "PTS",      "P1Y",      "P1M",          "PT1H2",     "PT1.S",       "PT1M2H",
+        "PT-1H",    "P1DT",     "PT1H ",        "pt1h",      "PT1,5S",      "P€",
+        // numbers beyond 64 bits, and days whose hours are
+        "PT99999999999999999999H",              "P768614336404564651DT0S",
+    };
+    // clang-format on
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        // The cell stands in B2, after a text row and an empty cell.
+        expectErrorBothWays<core::FormatError>(
+            rowXml(textCell("a")) +
+                rowXml(
+                    R"(<table:table-cell/><table:table-cell office:value-type="time" office:time-value=")" +
+                    std::string(value) + R"("/>)"),
+            "cell 'B2' of sheet 'S': invalid time '" + std::string(value) + "'");
     }
 }
 
@@ -200,14 +343,16 @@ TEST(OdsDecoderTest, TrailingEmptyRepeatsCostNothing) {
     EXPECT_EQ(table.maxCols, 1);
 }
 
-TEST(OdsDecoderTest, RepetitionOfZeroOrLessAppendsNothing) {
-    // A cell repeated zero times still widens the table to where the row stood.
+TEST(OdsDecoderTest, CountsARepetitionBelowOneAsOne) {
+    // Dropping such a row or cell would move every later one out of its place.
     const std::string rows =
-        rowXml(textCell("gone"), R"(table:number-rows-repeated="0")") +
-        rowXml(textCell("gone"), R"(table:number-rows-repeated="-3")") +
+        rowXml(textCell("zero"), R"(table:number-rows-repeated="0")") +
+        rowXml(textCell("negative"), R"(table:number-rows-repeated="-3")") +
         rowXml(textCell("a") + textCell("b", R"(table:number-columns-repeated="0")") +
                textCell("c", R"(table:number-columns-repeated="-1")") + textCell("d"));
-    EXPECT_EQ(rowsOf(rows), (Rows{{"a"s, "d"s}}));
+    EXPECT_EQ(rowsOf(rows), (Rows{{"zero"s, kNull, kNull, kNull},
+                                  {"negative"s, kNull, kNull, kNull},
+                                  {"a"s, "b"s, "c"s, "d"s}}));
 }
 
 TEST(OdsDecoderTest, FindsRowsAtAnyDepth) {
@@ -464,17 +609,16 @@ TEST(OdsDecoderTest, RefusesMalformedValues) {
     // clang-format off
     struct Case { const char* cell; const char* message; };
     const Case cases[] = {
-        {R"(<table:table-cell office:value-type="percentage" office:value="25%"/>)",          "not a number: '25%'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="17-05-2023"/>)",    "invalid date '17-05-2023'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2023-02-29"/>)",    "invalid date '2023-02-29'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2023-13-01"/>)",    "invalid date '2023-13-01'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T24:00:01"/>)", "invalid date '2023-05-17T24:00:01'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00."/>)", "invalid date '2023-05-17T13:45:00.'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45+2"/>)",   "invalid date '2023-05-17T13:45+2'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value="20230-05-17"/>)",   "invalid date '20230-05-17'"},
-        {R"(<table:table-cell office:value-type="date" office:date-value=""/>)",             "invalid date ''"},
-        {R"(<table:table-cell office:value-type="time" office:time-value="PT"/>)",           "invalid time 'PT'"},
-        {R"(<table:table-cell office:value-type="time" office:time-value="P€"/>)",           "invalid time 'P€'"},
+        // a value that does not have its type's form names the cell
+        {R"(<table:table-cell office:value-type="percentage" office:value="25%"/>)",          "cell 'A1' of sheet 'S': not a number: '25%'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="17-05-2023"/>)",    "cell 'A1' of sheet 'S': invalid date '17-05-2023'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-02-29"/>)",    "cell 'A1' of sheet 'S': invalid date '2023-02-29'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-13-01"/>)",    "cell 'A1' of sheet 'S': invalid date '2023-13-01'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T24:00:01"/>)", "cell 'A1' of sheet 'S': invalid date '2023-05-17T24:00:01'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45:00."/>)", "cell 'A1' of sheet 'S': invalid date '2023-05-17T13:45:00.'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="2023-05-17T13:45+2"/>)",   "cell 'A1' of sheet 'S': invalid date '2023-05-17T13:45+2'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value="20230-05-17"/>)",   "cell 'A1' of sheet 'S': invalid date '20230-05-17'"},
+        {R"(<table:table-cell office:value-type="date" office:date-value=""/>)",             "cell 'A1' of sheet 'S': invalid date ''"},
         {R"(<table:table-cell table:number-columns-repeated="1.5"><text:p>a</text:p></table:table-cell>)", "not an integer: '1.5'"},
         {R"(<table:table-cell table:number-columns-repeated=""><text:p>a</text:p></table:table-cell>)",    "not an integer: ''"},
     };

@@ -4,6 +4,7 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/TableToSheet.h"
+#include "zarnik/test/TestPaths.h"
 
 #include <chrono>
 #include <cmath>
@@ -120,6 +121,23 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         {"ByteOrderMark",       "a.csv",           "\xEF\xBB\xBF" "a,b",   {{"a", "b"}}},
         {"Utf8",                "a.csv",           "caf\xC3\xA9,b",        {{"caf\xC3\xA9", "b"}}},
         {"Latin1",              "a.csv",           "caf\xE9,b\n",          {{"caf\xC3\xA9", "b"}}},
+        // the UTF-8 mark is no text in front of the first header when Latin-1 is read either
+        {"Latin1AfterMark",     "a.csv",           "\xEF\xBB\xBF" "Naam,caf\xE9", {{"Naam", "caf\xC3\xA9"}}},
+        // UTF-16 after its byte-order mark, either order; é, and U+1F600 as a surrogate pair
+        {"Utf16LittleEndian",   "a.csv",           std::string("\xFF\xFE" "a\0,\0\xE9\0\r\0\n\0" "c\0;\0", 16),
+                                                                            {{"a", "\xC3\xA9"}, {"c;", ""}}},
+        {"Utf16BigEndian",      "a.tsv",           std::string("\xFE\xFF\0x\0\t\xD8\x3D\xDE\x00", 10),
+                                                                            {{"x", "\xF0\x9F\x98\x80"}}},
+        // a doubled quote inside quotes is one quote
+        {"DoubledQuotes",       "a.csv",           "Naam,Plaats\n\"Drukkerij \"\"De Ster\"\" B.V.\",Utrecht\n",
+                                                                            {{"Naam", "Plaats"}, {"Drukkerij \"De Ster\" B.V.", "Utrecht"}}},
+        // a dialect that cannot read the quotes gives way to the next one
+        {"SemicolonInQuotes",   "a.csv",           "Naam;Kleur\nStoel;\"Miramar; cuir blanc\"\n",
+                                                                            {{"Naam", "Kleur"}, {"Stoel", "Miramar; cuir blanc"}}},
+        {"CommaInQuotes",       "a.csv",           "a;\"b,c\"\n",           {{"a", "b,c"}}},
+        {"QuotesInSemicolonRow","a.csv",           "Naam;Plaats\n\"Drukkerij \"\"De Ster\"\" B.V.\";Utrecht\n",
+                                                                            {{"Naam", "Plaats"}, {"Drukkerij \"De Ster\" B.V.", "Utrecht"}}},
+        {"TabAfterBothFail",    "a.csv",           "a\tb\"c\n",             {{"a", "b\"c"}}},
     };
     // clang-format on
     for (const Case& row : cases) {
@@ -135,6 +153,42 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
     }
 }
 
+// Real files of other programs: UTF-16 with a byte-order mark in either order, and files whose
+// quotes only the semicolon or the comma dialect can read.
+TEST_F(SpreadsheetTest, ReadsTheDelimitedFilesOfOtherPrograms) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    struct Case {
+        const char* file;
+        std::vector<std::string> firstRow;
+        std::size_t rows;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"phpspreadsheet/premiere.utf16lebom.csv", {"premi\xC3\xA8re", "second", "troisi\xC3\xA8me"}, 2},
+        {"exceldatareader/utf16be_bom.csv",        {"a", "b", "c"}, 3},
+        {"exceldatareader/utf16le_bom.csv",        {"a", "b", "c"}, 3},
+        {"csvkit/test_utf16_big.csv",              {"a", "b", "c"}, 3},
+        {"csvkit/test_utf16_little.csv",           {"a", "b", "c"}, 3},
+        {"roo/iso_8859_1.csv",                     {"sic_reference", "category_fr", "category_de", "brand", "title_fr", "title_de", "description_fr", "description_de"}, 2},
+        {"sheetjs/number_format_russian.0.csv",    {"Format", "Value", "B Fmt", "VBA Fmt", "Fmt", "Macro", ""}, 0},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.file);
+        Spreadsheet spreadsheet(corpus / row.file);
+        spreadsheet.readSync();
+        const auto& data = spreadsheet.getFirstSheet().data();
+        ASSERT_FALSE(data.empty());
+        EXPECT_EQ(data.front(), row.firstRow);
+        if (row.rows != 0) {
+            EXPECT_EQ(data.size(), row.rows);
+        }
+    }
+}
+
 TEST_F(SpreadsheetTest, ReadsAnEmptyFileAsAnEmptySheet) {
     Spreadsheet spreadsheet(write("empty.csv", ""));
     spreadsheet.readSync();
@@ -145,7 +199,7 @@ TEST_F(SpreadsheetTest, ReadsAnEmptyFileAsAnEmptySheet) {
     EXPECT_THAT(spreadsheet.getFirstSheet().data(), IsEmpty());
 }
 
-TEST_F(SpreadsheetTest, PassesParseErrorsOnWithoutTryingOtherDialects) {
+TEST_F(SpreadsheetTest, RaisesTheFirstParseErrorWhenNoDialectReadsTheFile) {
     struct Case {
         const char* name;
         const char* file;
@@ -154,22 +208,49 @@ TEST_F(SpreadsheetTest, PassesParseErrorsOnWithoutTryingOtherDialects) {
     };
     // clang-format off
     const Case cases[] = {
-        // the semicolon dialect could read this line, but the comma dialect rejects it first
-        {"CommaRejects",  "a.csv", "a;\"b,c\"\n",      "Invalid row!"},
-        {"LaterRow",      "a.csv", "a;b\nc\"d\n",      "Invalid row!"},
-        {"OpenAtTheEnd",  "a.csv", "a,b\n\"c\nd\n",    "incomplete or invalid last row"},
-        // the comma dialect reads both lines, but its first row has one field
-        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "Invalid row!"},
-        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\n",    "Invalid row!"},
+        // comma and semicolon fail, tab reads one column: the comma dialect's error
+        {"LaterRow",      "a.csv", "a;b\nc\"d\n",      "Invalid row! (line 2)"},
+        {"OpenAtTheEnd",  "a.csv", "a,b\n\"c\nd\n",    "incomplete or invalid last row (line 2)"},
+        {"OneColumn",     "a.csv", "x\ny\nab\"c\n",     "Invalid row! (line 3)"},
+        // the comma dialect reads both lines, but its first row has one field; the semicolon
+        // dialect fails and the tab dialect reads one column
+        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "Invalid row! (line 2)"},
+        // a tsv file is read with the tab dialect only
+        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\n",    "Invalid row! (line 1)"},
     };
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        Spreadsheet spreadsheet(write(row.file, row.content));
+        const auto file = write(row.file, row.content);
+        Spreadsheet spreadsheet(file);
         EXPECT_THAT([&] { spreadsheet.readSync(); },
-                    ThrowsMessage<core::FormatError>(StrEq(row.message)));
+                    ThrowsMessage<core::FormatError>(StrEq(file.string() + ": " + row.message)));
         EXPECT_TRUE(spreadsheet.isEmpty());
         std::filesystem::remove(folder_ / row.file);
+    }
+}
+
+TEST_F(SpreadsheetTest, RejectsMalformedUtf16NamingTheFile) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* message;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"OddByteCount",   std::string("\xFF\xFE" "a\0b", 5),            "invalid UTF-16: odd number of bytes (3)"},
+        {"LoneLow",        std::string("\xFF\xFE" "a\0\x00\xDC", 6),     "invalid UTF-16 at byte offset 2: unpaired surrogate"},
+        {"HighThenText",   std::string("\xFE\xFF\xD8\x3D\0a", 6),        "invalid UTF-16 at byte offset 0: unpaired surrogate"},
+        {"HighAtTheEnd",   std::string("\xFE\xFF\0a\xDB\xFF", 6),        "invalid UTF-16 at byte offset 2: unpaired surrogate"},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto file = write("utf16.csv", row.content);
+        Spreadsheet spreadsheet(file);
+        EXPECT_THAT([&] { spreadsheet.readSync(); },
+                    ThrowsMessage<core::DecodingError>(StrEq(file.string() + ": " + row.message)));
+        EXPECT_TRUE(spreadsheet.isEmpty());
     }
 }
 
@@ -189,11 +270,13 @@ TEST_F(SpreadsheetTest, ReadHandsBackACompletedResult) {
     EXPECT_EQ(done.get(), &good);
     EXPECT_THAT(good.getSheets(), ElementsAre("Sheet1"));
 
-    Spreadsheet bad(write("bad.csv", "a\"b\n"));
+    const auto badFile = write("bad.csv", "a\"b\n");
+    Spreadsheet bad(badFile);
     std::future<Spreadsheet*> failed = bad.read();
     ASSERT_EQ(failed.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-    EXPECT_THAT([&] { (void)failed.get(); },
-                ThrowsMessage<core::FormatError>(StrEq("Invalid row!")));
+    EXPECT_THAT(
+        [&] { (void)failed.get(); },
+        ThrowsMessage<core::FormatError>(StrEq(badFile.string() + ": Invalid row! (line 1)")));
 }
 
 TEST_F(SpreadsheetTest, ReadingAgainReplacesTheSheet) {
@@ -219,7 +302,8 @@ TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {
     const auto file = write("notes.xlsx", test::makeZip({{"notes.txt", "hello"}}));
     Spreadsheet spreadsheet(file);
     EXPECT_THAT([&] { spreadsheet.readSync(); },
-                ThrowsMessage<core::UnsupportedError>(StrEq("Spreadsheet format unsupported")));
+                ThrowsMessage<core::UnsupportedError>(
+                    StrEq(file.string() + ": Spreadsheet format unsupported")));
     EXPECT_TRUE(spreadsheet.isEmpty());
 }
 

@@ -1,11 +1,12 @@
 #include "OdsDateTime.h"
 
 #include "zarnik/core/Error.h"
-#include "zarnik/core/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace zarnik::spreadsheet::detail {
 namespace {
@@ -248,6 +249,146 @@ std::string print(const DateTime& value) {
     return out;
 }
 
+/// An ISO 8601 duration of days and time: [-]P[nD][T[nH][nM][n[.f]S]].
+struct Duration {
+    bool negative = false;
+    std::uint64_t hours = 0;
+    std::uint64_t minutes = 0;
+    std::uint64_t seconds = 0;
+    /// The digits after the seconds' decimal point, as written; empty for none.
+    std::string_view fraction;
+};
+
+class DurationReader {
+public:
+    explicit DurationReader(std::string_view text) noexcept : text_(text) {}
+
+    /// The duration, or nothing when the text is not one: a component out of order or twice,
+    /// no component at all, a "T" with nothing after it, or a number beyond 64 bits.
+    std::optional<Duration> read() {
+        Duration duration;
+        duration.negative = take('-');
+        if (!take('P')) {
+            return std::nullopt;
+        }
+        std::uint64_t days = 0;
+        const bool hasDays = number(days);
+        if (overflow_ || (hasDays && !take('D'))) {
+            return std::nullopt;
+        }
+        std::uint64_t hours = 0;
+        const bool hasTime = take('T');
+        if (hasTime) {
+            const std::size_t timeStart = at_;
+            if (!component('H', hours) || !component('M', duration.minutes) || !seconds(duration) ||
+                at_ == timeStart) {
+                return std::nullopt;
+            }
+        }
+        if ((!hasDays && !hasTime) || at_ != text_.size() || !total(days, hours, duration)) {
+            return std::nullopt;
+        }
+        return duration;
+    }
+
+private:
+    bool take(char c) noexcept {
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+
+    /// Reads decimal digits; false when there are none (or too many for 64 bits).
+    bool number(std::uint64_t& out) noexcept {
+        const std::size_t start = at_;
+        out = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            const auto digit = static_cast<std::uint64_t>(text_[at_] - '0');
+            if (out > (UINT64_MAX - digit) / 10) {
+                overflow_ = true;
+            }
+            out = out * 10 + digit;
+            ++at_;
+        }
+        return at_ > start && !overflow_;
+    }
+
+    /// An optional "<n><unit>": digits followed by another letter belong to a later component
+    /// and are left unread. False only on overflow.
+    bool component(char unit, std::uint64_t& out) noexcept {
+        const std::size_t start = at_;
+        if (!number(out)) {
+            at_ = start;
+            out = 0;
+            return !overflow_;
+        }
+        if (take(unit)) {
+            return true;
+        }
+        // Digits that belong to a later component.
+        at_ = start;
+        out = 0;
+        return true;
+    }
+
+    bool seconds(Duration& duration) noexcept {
+        const std::size_t start = at_;
+        if (!number(duration.seconds)) {
+            at_ = start;
+            duration.seconds = 0;
+            return !overflow_;
+        }
+        if (take('.')) {
+            const std::size_t fractionStart = at_;
+            // The fraction is kept as written, so its length does not matter.
+            while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+                ++at_;
+            }
+            if (at_ == fractionStart) {
+                return false;
+            }
+            duration.fraction = text_.substr(fractionStart, at_ - fractionStart);
+        }
+        return take('S');
+    }
+
+    /// Whole minutes and hours carried up, and the days as hours; false on overflow.
+    static bool total(std::uint64_t days, std::uint64_t hours, Duration& duration) noexcept {
+        duration.minutes += duration.seconds / 60;
+        duration.seconds %= 60;
+        hours += duration.minutes / 60;
+        duration.minutes %= 60;
+        if (days > (UINT64_MAX - hours) / 24) {
+            return false;
+        }
+        duration.hours = days * 24 + hours;
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    bool overflow_ = false;
+};
+
+std::string twoDigits(std::uint64_t value) {
+    std::string text = std::to_string(value);
+    return text.size() < 2 ? "0" + text : text;
+}
+
+/// Total hours (at least two digits), minutes and seconds, "-" in front when negative.
+std::string print(const Duration& duration) {
+    std::string text = duration.negative ? "-" : "";
+    text += twoDigits(duration.hours) + ":" + twoDigits(duration.minutes) + ":" +
+            twoDigits(duration.seconds);
+    if (!duration.fraction.empty()) {
+        text += ".";
+        text += duration.fraction;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string odsDateText(std::string_view value) {
@@ -265,28 +406,11 @@ std::string utcDateText(std::string_view value) {
 }
 
 std::string odsTimeText(std::string_view value) {
-    // Counted in characters, not bytes, so a stray non-ASCII value stays valid UTF-8.
-    std::size_t pos = 0;
-    std::size_t characters = 0;
-    std::size_t afterSecond = 0;
-    std::size_t lastStart = 0;
-    while (pos < value.size()) {
-        lastStart = pos;
-        static_cast<void>(core::Utf8::next(value, pos));
-        if (++characters == 2) {
-            afterSecond = pos;
-        }
-    }
-    if (characters < 3) {
+    const std::optional<Duration> duration = DurationReader(value).read();
+    if (!duration) {
         throw core::FormatError("invalid time " + core::quoted(value));
     }
-    std::string text(value.substr(afterSecond, lastStart - afterSecond));
-    for (char& c : text) {
-        if (c == 'H' || c == 'M' || c == '|') {
-            c = ':';
-        }
-    }
-    return text;
+    return print(*duration);
 }
 
 }  // namespace zarnik::spreadsheet::detail

@@ -16,9 +16,11 @@ namespace zarnik::spreadsheet::detail {
 /// T00:00:00.000; digits past milliseconds are cut off. Throws FormatError for any other text.
 [[nodiscard]] std::string utcDateText(std::string_view value);
 
-/// The text of an ods time value (an ISO 8601 duration such as "PT13H45M30S"): without its first
-/// two and its last character, with every 'H', 'M' and '|' turned into ':' ("13:45:30").
-/// Throws FormatError for a value shorter than three characters.
+/// The text of an ods time value, an ISO 8601 duration [-]P[nD][T[nH][nM][n[.f]S]]: total hours
+/// (days x 24 + hours, at least two digits), minutes and seconds (two digits each, whole minutes
+/// and hours carried up), the seconds' fraction as written, "-" in front when negative:
+/// "PT13H45M30S" gives "13:45:30", "P1DT2H3M4S" "26:03:04", "PT07H05M00.5S" "07:05:00.5".
+/// Throws FormatError("invalid time '<value>'") for any other text.
 [[nodiscard]] std::string odsTimeText(std::string_view value);
 
 }  // namespace zarnik::spreadsheet::detail

@@ -5,10 +5,12 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/WhiteSpace.h"
 #include "zarnik/core/Xml.h"
 #include "zarnik/core/XmlEvents.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -53,25 +55,10 @@ std::string_view requiredAttribute(const XmlNode& element, std::string_view name
     throw missingAttribute(element.name(), name);
 }
 
-bool isWhiteSpace(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-/// The text without the Unicode white space around it.
+/// A table name without the white space around it. The set is Unicode's White_Space (U+0085
+/// but not U+FEFF): a name is typed by a user, and a byte-order mark inside one is kept as typed.
 std::string trimmed(std::string_view text) {
-    std::size_t begin = text.size();
-    std::size_t end = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        if (!isWhiteSpace(core::Utf8::next(text, pos))) {
-            begin = std::min(begin, start);
-            end = pos;
-        }
-    }
-    return begin < end ? std::string(text.substr(begin, end - begin)) : std::string();
+    return std::string(core::trim(text, core::WhiteSpace::Unicode));
 }
 
 /// "FF" + the colour text without its first "#", upper-cased ("#ffcc00" gives "FFFFCC00").
@@ -94,9 +81,84 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
                : a + b;
 }
 
-/// A repetition count as a number of copies: none for a count of zero or less.
+/// A repetition count as a number of copies. A count below 1 is taken as 1, as spreadsheet
+/// programs do: dropping the element would shift every later cell or row out of its place.
 std::uint64_t copies(std::int64_t repeated) noexcept {
-    return repeated > 0 ? static_cast<std::uint64_t>(repeated) : 0;
+    return repeated > 1 ? static_cast<std::uint64_t>(repeated) : 1;
+}
+
+/// The copies a repetition attribute asks for, for naming a cell's place only: a count that is
+/// not an integer counts 1 here (it fails when the table is expanded).
+std::uint64_t placeCopies(std::optional<std::string_view> repeated) {
+    if (!repeated) {
+        return 1;
+    }
+    const std::optional<std::int64_t> count = core::tryParseInteger(*repeated);
+    return count ? copies(*count) : 1;
+}
+
+/// The count of a text:s element: a decimal integer; 1 for a count below 1 or not a number. A
+/// count too large for 64 bits is the largest count, which the text limit then refuses.
+std::uint64_t spaceCount(std::string_view text) noexcept {
+    std::uint64_t count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (end != text.data() + text.size() || text.empty()) {
+        return 1;
+    }
+    if (error == std::errc::result_out_of_range) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return count < 1 ? 1 : count;
+}
+
+/// Column letters of a column number from 1: 1 "A", 27 "AA".
+std::string columnLetters(std::uint64_t column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    }
+    return letters;
+}
+
+/// Where a cell stands in its expanded table, to name it in an error.
+struct CellPlace {
+    const std::string* sheet = nullptr;
+    std::uint64_t row = 1;
+    std::uint64_t column = 1;
+
+    [[nodiscard]] std::string name() const {
+        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet '" +
+               (sheet != nullptr ? *sheet : std::string()) + "'";
+    }
+};
+
+/// The white space of an inline element of a paragraph: text:s gives text:c spaces (a decimal
+/// count, 1 when absent, below 1 or not a number), text:tab a tab, text:line-break a line feed.
+/// Any other element gives nothing. Before the spaces are made they must keep the cell's text
+/// within a quarter of the file's memory budget (256 MiB by default: the text is held again
+/// while its sheet is made) and they are charged to the budget, so a count of a billion is
+/// refused, never allocated.
+template <class Attribute>
+void appendInlineSpace(std::string& text, std::string_view element, const Attribute& attribute,
+                       const CellPlace& place, core::MemoryBudget& budget) {
+    if (element == "text:tab") {
+        text += '\t';
+    } else if (element == "text:line-break") {
+        text += '\n';
+    } else if (element == "text:s") {
+        std::uint64_t count = 1;
+        if (const std::optional<std::string_view> c = attribute("text:c")) {
+            count = spaceCount(*c);
+        }
+        const std::uint64_t maxTextBytes = budget.limit() / 4;
+        if (count > maxTextBytes || text.size() > maxTextBytes - count) {
+            throw core::LimitError(place.name() + ": " + std::to_string(count) +
+                                   " spaces pass the text limit of " +
+                                   std::to_string(maxTextBytes) + " bytes");
+        }
+        budget.charge(count, place.name());
+        text.append(count, ' ');
+    }
 }
 
 /// The rows of a table nested in a cell belong to every table around it, so each level of nesting
@@ -141,10 +203,9 @@ std::vector<XmlNode> findTables(const XmlNode& document) {
     return tables;
 }
 
-/// The value a cell's attributes decide, or nothing when its paragraphs decide. attribute(name)
-/// gives an attribute's value or nothing.
+/// typedValue without the cell's place in its errors.
 template <class Attribute>
-std::optional<CellValue> typedValue(std::string_view element, const Attribute& attribute) {
+std::optional<CellValue> typedValueAsWritten(std::string_view element, const Attribute& attribute) {
     const auto required = [&](std::string_view name) {
         if (auto value = attribute(name)) {
             return *value;
@@ -169,6 +230,19 @@ std::optional<CellValue> typedValue(std::string_view element, const Attribute& a
         return detail::odsTimeText(required("office:time-value"));
     }
     return std::nullopt;
+}
+
+/// The value a cell's attributes decide, or nothing when its paragraphs decide. attribute(name)
+/// gives an attribute's value or nothing. A value that does not have its type's form is an
+/// error naming the cell.
+template <class Attribute>
+std::optional<CellValue> typedValue(std::string_view element, const Attribute& attribute,
+                                    const CellPlace& place) {
+    try {
+        return typedValueAsWritten(element, attribute);
+    } catch (const core::FormatError& error) {
+        throw core::FormatError(place.name() + ": " + error.what());
+    }
 }
 
 /// A row element as read, from the stream or from the tree: the values and styles of its cells
@@ -209,7 +283,7 @@ struct OdsDecoder::State {
     bool streamContent();
     void parseTable(const XmlNode& element, const std::string& name);
     static std::vector<XmlNode> findRows(const XmlNode& table);
-    [[nodiscard]] TableRow readRow(const XmlNode& row, const std::string& name);
+    [[nodiscard]] TableRow readRow(const XmlNode& row, CellPlace place);
     /// Expands the rows of a table, the last one read, into its table.
     void finishTable(std::vector<TableRow>& rows, const std::string& name);
     void checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
@@ -219,8 +293,8 @@ struct OdsDecoder::State {
     /// The style of a cell with that style name; the default style for none or an unknown one.
     [[nodiscard]] const CellStyle* styleNamed(std::optional<std::string_view> name) const;
     static std::vector<XmlNode> findCells(const XmlNode& row);
-    static CellValue readCell(const XmlNode& cell);
-    static std::string readString(const XmlNode& element);
+    [[nodiscard]] CellValue readCell(const XmlNode& cell, const CellPlace& place) const;
+    [[nodiscard]] std::string readString(const XmlNode& element, const CellPlace& place) const;
 
     OdsDecoder& decoder;
     core::TextMap<const CellStyle*> cellStylesByName;
@@ -285,6 +359,7 @@ bool OdsDecoder::State::streamContent() {
                 tableDepth_ = depth_;
                 tableName_ = trimmed(required(name, attributes, "table:name"));
                 rows_.clear();
+                nextRow_ = 1;
             } else if (tableDepth_ != 0) {
                 inTable(name, attributes, depth);
             }
@@ -341,8 +416,8 @@ bool OdsDecoder::State::streamContent() {
             slot = value ? std::optional<std::string>(*value) : std::nullopt;
         }
 
-        static std::string required(std::string_view element,
-                                    const core::XmlAttributes& attributes, std::string_view name) {
+        static std::string required(std::string_view element, const core::XmlAttributes& attributes,
+                                    std::string_view name) {
             if (auto value = attributes.find(name)) {
                 return std::string(*value);
             }
@@ -362,15 +437,22 @@ bool OdsDecoder::State::streamContent() {
                 state_.decoder.chargeRows(tableName_, 1);
                 TableRow& row = rows_.emplace_back();
                 keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
+                place_.row = nextRow_;
+                nextRow_ = saturatingAdd(nextRow_, placeCopies(row.repeatedText));
+                nextColumn_ = 1;
             } else if (rowDepth_ != 0 && depth == rowDepth_ &&
                        (name == "table:table-cell" || name == "table:covered-table-cell")) {
                 startCell(name, attributes);
-            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" &&
-                       !cellTyped_) {
+            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" && !cellTyped_) {
                 if (paragraphs_++ != 0) {
                     cellText_ += '\n';
                 }
                 paragraphDepth_ = depth_;
+            } else if (paragraphDepth_ != 0) {
+                appendInlineSpace(
+                    cellText_, name,
+                    [&](std::string_view attribute) { return attributes.find(attribute); }, place_,
+                    state_.decoder.budget());
             }
         }
 
@@ -379,11 +461,16 @@ bool OdsDecoder::State::streamContent() {
             state_.decoder.chargeCells(tableName_, 1);
             TableRow& row = rows_.back();
             row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
-            if (auto repeated = attributes.find("table:number-columns-repeated")) {
+            const std::optional<std::string_view> repeated =
+                attributes.find("table:number-columns-repeated");
+            if (repeated) {
                 row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
             }
+            place_.column = nextColumn_;
+            nextColumn_ = saturatingAdd(nextColumn_, placeCopies(repeated));
             std::optional<CellValue> value = typedValue(
-                name, [&](std::string_view attribute) { return attributes.find(attribute); });
+                name, [&](std::string_view attribute) { return attributes.find(attribute); },
+                place_);
             cellTyped_ = value.has_value();
             row.values.push_back(value ? std::move(*value) : CellValue());
             paragraphs_ = 0;
@@ -416,21 +503,24 @@ bool OdsDecoder::State::streamContent() {
         std::size_t paragraphs_ = 0;
         std::size_t paragraphDepth_ = 0;
         std::string cellText_;
+        // Where the current cell stands, and where the next row and cell begin.
+        CellPlace place_{&tableName_};
+        std::uint64_t nextRow_ = 1;
+        std::uint64_t nextColumn_ = 1;
     };
 
     Reader reader(*this);
-    return core::readXmlPart(decoder.archive(), "content.xml", reader,
-                             [&](const core::XmlDocument& document) {
-                                 reader.done = true;
-                                 decoder.mutableTables().clear();
-                                 cellStylesByName.clear();
-                                 parseStyles(document);
-                                 for (const XmlNode& table : findTables(document.root())) {
-                                     parseTable(table,
-                                                trimmed(requiredAttribute(table, "table:name")));
-                                 }
-                             },
-                             decoder.budget(), &odsNamespaces());
+    return core::readXmlPart(
+        decoder.archive(), "content.xml", reader, [&](const core::XmlDocument& document) {
+            reader.done = true;
+            decoder.mutableTables().clear();
+            cellStylesByName.clear();
+            parseStyles(document);
+            for (const XmlNode& table : findTables(document.root())) {
+                parseTable(table, trimmed(requiredAttribute(table, "table:name")));
+            }
+        },
+        decoder.budget(), &odsNamespaces());
 }
 
 void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
@@ -470,10 +560,6 @@ void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::stri
         // The row's cells are no longer needed once its values are copied.
         budget.release(rowBytes(row.values.size()) + textBytes(row.values));
         row = TableRow{};
-        if (count == 0) {
-            countFilledRow(table, values);
-            continue;
-        }
         for (std::uint64_t copy = 1; copy < count; ++copy) {
             table.rows.push_back(copyRow(values));
             table.styleRows.push_back(styles);
@@ -506,8 +592,11 @@ void OdsDecoder::State::parseStyles(const core::XmlDocument& document) {
 
 void OdsDecoder::State::parseTable(const XmlNode& element, const std::string& name) {
     std::vector<TableRow> rows;
+    CellPlace place{&name};
     for (const XmlNode& row : findRows(element)) {
-        rows.push_back(readRow(row, name));
+        rows.push_back(readRow(row, place));
+        place.row =
+            saturatingAdd(place.row, placeCopies(row.attribute("table:number-rows-repeated")));
     }
     finishTable(rows, name);
 }
@@ -518,16 +607,19 @@ std::vector<XmlNode> OdsDecoder::State::findRows(const XmlNode& table) {
     return table.descendants("table:table-row");
 }
 
-TableRow OdsDecoder::State::readRow(const XmlNode& row, const std::string& name) {
+TableRow OdsDecoder::State::readRow(const XmlNode& row, CellPlace place) {
     TableRow result;
     if (auto repeated = row.attribute("table:number-rows-repeated")) {
         result.repeatedText = std::string(*repeated);
     }
     for (const XmlNode& cell : findCells(row)) {
-        if (auto repeated = cell.attribute("table:number-columns-repeated")) {
+        const std::optional<std::string_view> repeated =
+            cell.attribute("table:number-columns-repeated");
+        if (repeated) {
             result.cellRepeatedTexts.emplace_back(result.values.size(), std::string(*repeated));
         }
-        result.values.push_back(readCell(cell));
+        result.values.push_back(readCell(cell, place));
+        place.column = saturatingAdd(place.column, placeCopies(repeated));
         result.styles.push_back(styleNamed(cell.attribute("table:style-name")));
     }
     while (!result.values.empty() && std::holds_alternative<std::monostate>(result.values.back())) {
@@ -536,7 +628,7 @@ TableRow OdsDecoder::State::readRow(const XmlNode& row, const std::string& name)
     }
     // Charged like a row read from the stream, and given back the same way once expanded.
     decoder.budget().charge(rowBytes(result.values.size()) + textBytes(result.values),
-                            sheetPlace(name));
+                            sheetPlace(*place.sheet));
     return result;
 }
 
@@ -593,28 +685,26 @@ const CellStyle* OdsDecoder::State::styleNamed(std::optional<std::string_view> n
     return &defaultCellStyle();
 }
 
-CellValue OdsDecoder::State::readCell(const XmlNode& cell) {
-    if (auto value = typedValue(cell.name(), [&](std::string_view name) {
-            return cell.attribute(name);
-        })) {
+CellValue OdsDecoder::State::readCell(const XmlNode& cell, const CellPlace& place) const {
+    if (auto value = typedValue(
+            cell.name(), [&](std::string_view name) { return cell.attribute(name); }, place)) {
         return std::move(*value);
     }
     const std::vector<XmlNode> paragraphs = cell.childElements("text:p");
     if (paragraphs.empty()) {
         return std::monostate();
     }
-    std::string text = readString(paragraphs.front());
+    std::string text = readString(paragraphs.front(), place);
     for (std::size_t i = 1; i < paragraphs.size(); ++i) {
         text += '\n';
-        text += readString(paragraphs[i]);
+        text += readString(paragraphs[i], place);
     }
     return text;
 }
 
-std::string OdsDecoder::State::readString(const XmlNode& element) {
-    // The text nodes below the element in document order, walked with a stack of our own so that
-    // deep nesting costs memory, not call depth. Elements such as text:s, text:tab and
-    // text:line-break hold no text and so give nothing.
+std::string OdsDecoder::State::readString(const XmlNode& element, const CellPlace& place) const {
+    // The text nodes and the space, tab and line-break elements below the element in document
+    // order, walked with a stack of our own so that deep nesting costs memory, not call depth.
     std::string text;
     std::vector<std::pair<std::vector<XmlNode>, std::size_t>> stack;
     stack.emplace_back(element.childNodes(), 0);
@@ -626,6 +716,9 @@ std::string OdsDecoder::State::readString(const XmlNode& element) {
         }
         const XmlNode node = nodes[next++];
         if (node.kind() == XmlNode::Kind::Element) {
+            appendInlineSpace(
+                text, node.name(), [&](std::string_view name) { return node.attribute(name); },
+                place, decoder.budget());
             stack.emplace_back(node.childNodes(), 0);
         } else if (node.kind() == XmlNode::Kind::Text) {
             appendNormalizedNewLine(text, node.value());

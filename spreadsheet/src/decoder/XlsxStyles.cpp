@@ -2,6 +2,7 @@
 
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/StringExtension.h"
+#include "zarnik/core/WhiteSpace.h"
 
 #include <cstddef>
 #include <utility>
@@ -214,14 +215,10 @@ std::optional<std::string> nodeChildren(core::XmlNode font) {
     return std::string(*rgb);
 }
 
-
 std::string_view trimmed(std::string_view text) noexcept {
-    constexpr std::string_view kSpace = " \t\r\n\f\v";
-    const auto start = text.find_first_not_of(kSpace);
-    if (start == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+    // Attribute values of the package are machine-written numbers and names: only ASCII white
+    // space (that of XML) can stand around them.
+    return core::trim(text, core::WhiteSpace::Ascii);
 }
 
 }  // namespace zarnik::spreadsheet::detail

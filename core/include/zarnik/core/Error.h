@@ -76,4 +76,9 @@ inline constexpr std::size_t kQuotedTextBytes = 100;
 /// at a character boundary and marked with "..." inside the quotes.
 [[nodiscard]] std::string quoted(std::string_view text);
 
+/// Called in a handler of an Error: throws it again as the same kind of error, its message
+/// preceded by the file's path (as the caller gave it) and ": ", so that a reading error names
+/// the file it came from; a message that already starts so is kept as it is.
+[[noreturn]] void rethrowNamingFile(const Error& error, std::string_view file);
+
 }  // namespace zarnik::core

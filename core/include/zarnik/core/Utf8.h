@@ -49,6 +49,12 @@ private:
 /// Each byte taken as the code point of the same value, written as UTF-8.
 [[nodiscard]] std::string fromLatin1(std::string_view bytes);
 
+enum class ByteOrder { LittleEndian, BigEndian };
+
+/// Strict UTF-16 of that byte order (without a byte-order mark) written as UTF-8. Throws
+/// DecodingError naming the byte offset for an odd number of bytes or an unpaired surrogate.
+[[nodiscard]] std::string fromUtf16(std::string_view bytes, ByteOrder order);
+
 /// Length of valid UTF-8 text in UTF-16 code units (a code point above U+FFFF counts 2).
 [[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;
 

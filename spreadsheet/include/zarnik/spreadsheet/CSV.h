@@ -27,7 +27,8 @@ public:
     [[nodiscard]] char quote() const noexcept { return quote_; }
     [[nodiscard]] bool multiLine() const noexcept { return multiLine_; }
 
-    /// The fields of one row, or nothing when the text ends inside a quoted field.
+    /// The fields of one row, or nothing when the text ends inside a quoted field. A quoted
+    /// field's doubled quotes become one quote each; an unquoted field is kept as written.
     /// Throws FormatError("Invalid row!") for text that fits no field form.
     [[nodiscard]] std::optional<Row> parseIncompleteRow(std::string_view text) const;
 
@@ -48,9 +49,9 @@ private:
         /// The open field's closing quote is followed by a character no continuation changes.
         bool stuck = false;
     };
-    enum class Outcome { Complete, Incomplete };
+    enum class Outcome { Complete, Incomplete, Invalid };
 
-    /// Parses text from the cursor on; throws FormatError("Invalid row!").
+    /// Parses text from the cursor on; Invalid when the rest fits no field form.
     Outcome parseFrom(std::string_view text, Cursor& cursor) const;
 
     char separator_;
@@ -59,8 +60,9 @@ private:
 };
 
 /// A lazy sequence of rows: next() gives the next row or nothing at the end, and throws
-/// FormatError when the consumer reaches a bad row ("Invalid row!",
-/// "incomplete or invalid last row"); after an error the sequence is over.
+/// FormatError when the consumer reaches a bad row, naming the line (from 1) where it was found:
+/// "Invalid row! (line 2)", or for a row still open after the last line the line where it
+/// begins, "incomplete or invalid last row (line 5)"; after an error the sequence is over.
 class CSV::Rows {
 public:
     Rows(const CSV& dialect, std::span<const std::string> lines) noexcept
@@ -73,6 +75,8 @@ private:
     std::span<const std::string> lines_;
     std::size_t position_ = 0;
     std::optional<std::string> pending_;
+    /// Number (from 1) of the line where the pending row begins.
+    std::size_t pendingStart_ = 0;
     /// Parse state of the pending text.
     CSV::Cursor cursor_;
     /// Fields of the last row given: the next row starts with room for as many (never more than

@@ -23,8 +23,10 @@ public:
     [[nodiscard]] static std::vector<std::string> getSupportedFileExtensions();
 
     /// Reads the file into the sheets and returns this spreadsheet. Everything the read keeps is
-    /// charged to a memory budget of limits' size for this file; passing it is a LimitError that
-    /// names the file, and so is running out of memory ("FILE: out of memory while reading").
+    /// charged to a memory budget of limits' size for this file; passing it is a LimitError, and
+    /// running out of memory is one too ("FILE: out of memory while reading"). A reading error is
+    /// thrown as its own kind with the message "<path as given>: <what went wrong>";
+    /// file-system errors are std::filesystem::filesystem_error, which carries the path itself.
     Spreadsheet& readSync();
     /// Does readSync's work before returning; the future is ready with this spreadsheet or
     /// readSync's error.
