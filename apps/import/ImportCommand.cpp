@@ -4,6 +4,7 @@
 
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/Version.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/Worker.h"
 
