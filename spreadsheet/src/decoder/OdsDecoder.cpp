@@ -210,8 +210,10 @@ struct OdsDecoder::State {
     std::uint64_t workbookCells = 0;
 };
 
-OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
+OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                       core::MemoryBudget* budget)
+    : SpreadsheetDecoder(std::move(archive), limits, budget),
+      state_(std::make_unique<State>(*this)) {
     state_->parseContent();
 }
 

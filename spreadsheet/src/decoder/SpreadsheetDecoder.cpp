@@ -40,13 +40,14 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
 }
 
 std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archive,
-                                                          const DecoderLimits& limits) {
+                                                          const DecoderLimits& limits,
+                                                          core::MemoryBudget* budget) {
     const std::optional<std::string_view> format = detectFormat(archive);
     if (format == "ods") {
-        return std::make_unique<OdsDecoder>(std::move(archive), limits);
+        return std::make_unique<OdsDecoder>(std::move(archive), limits, budget);
     }
     if (format == "xlsx") {
-        return std::make_unique<XlsxDecoder>(std::move(archive), limits);
+        return std::make_unique<XlsxDecoder>(std::move(archive), limits, budget);
     }
     throw core::UnsupportedError("Spreadsheet format unsupported");
 }
@@ -78,11 +79,23 @@ void cutAndPad(std::vector<Row>& rows, std::size_t rowCount, std::size_t columnC
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
                                                                     const DecoderLimits& limits) {
-    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits);
+    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
+                                 nullptr);
 }
 
-SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : archive_(std::move(archive)), limits_(limits) {}
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
+                                                                    const DecoderLimits& limits,
+                                                                    core::MemoryBudget& budget) {
+    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
+                                 &budget);
+}
+
+SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                                       core::MemoryBudget* budget)
+    : ownBudget_(limits.newBudget()),
+      budget_(budget != nullptr ? budget : &ownBudget_),
+      archive_(std::move(archive)),
+      limits_(limits) {}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 

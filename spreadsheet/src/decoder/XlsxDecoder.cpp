@@ -187,8 +187,10 @@ struct XlsxDecoder::State {
                                                     std::string_view sheet);
 };
 
-XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits)
-    : SpreadsheetDecoder(std::move(archive), limits), state_(std::make_unique<State>(*this)) {
+XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                         core::MemoryBudget* budget)
+    : SpreadsheetDecoder(std::move(archive), limits, budget),
+      state_(std::make_unique<State>(*this)) {
     state_->parseRelations();
     // The five style steps share one parse of the styles part; each reads it as if alone.
     const auto stylesPart = state_->readStylesPart();

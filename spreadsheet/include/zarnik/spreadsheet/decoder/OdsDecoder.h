@@ -7,7 +7,8 @@ namespace zarnik::spreadsheet {
 /// Decodes an OpenDocument spreadsheet (ods) from its "content.xml".
 class OdsDecoder final : public SpreadsheetDecoder {
 public:
-    OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits = {});
+    OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
+               core::MemoryBudget* budget = nullptr);
     ~OdsDecoder() override;
 
 private:

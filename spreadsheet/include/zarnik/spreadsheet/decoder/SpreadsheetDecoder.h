@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
@@ -20,6 +21,15 @@ struct DecoderLimits {
     /// Largest total size in bytes of the cell texts of one workbook; a text that many cells
     /// share (an xlsx shared string) counts once per cell, as each cell holds its own copy.
     std::uint64_t maxTextBytes = std::uint64_t{256} << 20;
+    /// Memory that reading one file may take, in bytes (see core::MemoryBudget).
+    std::uint64_t maxMemoryBytes = core::MemoryBudget::kDefaultBytes;
+    /// Bytes that the archive of one file may inflate in all.
+    std::uint64_t maxInflatedBytes = core::MemoryBudget::kDefaultInflatedBytes;
+
+    /// A fresh budget of these limits for reading one file.
+    [[nodiscard]] core::MemoryBudget newBudget() const {
+        return core::MemoryBudget(maxMemoryBytes, maxInflatedBytes);
+    }
 };
 
 /// A decoded workbook: its tables by sheet name, in the order the decoder met them.
@@ -31,6 +41,10 @@ public:
     /// and the errors of the archive, the XML parser and the decoders.
     [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
         std::string bytes, const DecoderLimits& limits = {});
+    /// The same, charging what decoding keeps to budget, which the caller shares (the reader
+    /// charges the sheets it builds to the same budget) and which must outlive the decoder.
+    [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
+        std::string bytes, const DecoderLimits& limits, core::MemoryBudget& budget);
 
     virtual ~SpreadsheetDecoder();
     SpreadsheetDecoder(const SpreadsheetDecoder&) = delete;
@@ -48,7 +62,9 @@ public:
     }
 
 protected:
-    SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits);
+    /// Charges to budget, or to a budget of its own made from limits when budget is null.
+    SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                       core::MemoryBudget* budget = nullptr);
 
     [[nodiscard]] static bool isEmptyRow(const ValueRow& row) noexcept;
     [[nodiscard]] static bool isNotEmptyRow(const ValueRow& row) noexcept { return !isEmptyRow(row); }
@@ -65,8 +81,13 @@ protected:
     [[nodiscard]] core::ZipArchive& archive() noexcept { return archive_; }
     [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
     [[nodiscard]] const DecoderLimits& limits() const noexcept { return limits_; }
+    /// The memory budget of the file being decoded: charge what is kept before making it,
+    /// naming the place ("sheet 'Data'", "part 'content.xml'").
+    [[nodiscard]] core::MemoryBudget& budget() noexcept { return *budget_; }
 
 private:
+    core::MemoryBudget ownBudget_;
+    core::MemoryBudget* budget_;
     core::ZipArchive archive_;
     core::TextMap<SpreadsheetTable> tables_;
     DecoderLimits limits_;

@@ -7,7 +7,8 @@ namespace zarnik::spreadsheet {
 /// Decodes an Office Open XML spreadsheet package (xlsx, xlsm).
 class XlsxDecoder final : public SpreadsheetDecoder {
 public:
-    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {});
+    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
+                core::MemoryBudget* budget = nullptr);
     ~XlsxDecoder() override;
 
 private:

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zarnik::core {
+
+/// The memory that reading one file may take, in bytes. Everything a reader keeps (cells, texts
+/// as they will be stored, styles, shared strings, index entries, document trees) is charged
+/// before it is made, so a file built to exhaust memory ends in a LimitError that names the file
+/// and the place, instead of an allocation that fails or a machine that swaps.
+///
+/// The inflated bytes of an archive are counted apart: they are work, not memory held (a part
+/// read as a stream is thrown away piece by piece), and they get a larger bound of their own.
+class MemoryBudget {
+public:
+    static constexpr std::uint64_t kDefaultBytes = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kDefaultInflatedBytes = std::uint64_t{4} << 30;
+
+    explicit MemoryBudget(std::uint64_t limitBytes = kDefaultBytes,
+                          std::uint64_t inflatedLimitBytes = kDefaultInflatedBytes) noexcept
+        : limit_(limitBytes), inflatedLimit_(inflatedLimitBytes) {}
+
+    /// The file being read, named first in every refusal; empty when the bytes have no file.
+    void setFile(std::string file) { file_ = std::move(file); }
+    [[nodiscard]] const std::string& file() const noexcept { return file_; }
+
+    /// Charges bytes for what is read at place (such as "sheet 'Data'" or
+    /// "part 'xl/sharedStrings.xml'"). Throws LimitError, charging nothing, when the total would
+    /// pass the limit.
+    void charge(std::uint64_t bytes, std::string_view place);
+    /// Charges count items of unitBytes each; a product that overflows is refused like one that
+    /// passes the limit.
+    void charge(std::uint64_t count, std::uint64_t unitBytes, std::string_view place);
+    /// Gives back bytes charged earlier for something that is gone again (a temporary, a tree
+    /// that was dropped). Never below zero.
+    void release(std::uint64_t bytes) noexcept;
+    /// True when bytes more would still fit.
+    [[nodiscard]] bool fits(std::uint64_t bytes) const noexcept { return bytes <= remaining(); }
+
+    [[nodiscard]] std::uint64_t used() const noexcept { return used_; }
+    [[nodiscard]] std::uint64_t limit() const noexcept { return limit_; }
+    [[nodiscard]] std::uint64_t remaining() const noexcept {
+        return used_ < limit_ ? limit_ - used_ : 0;
+    }
+
+    /// Counts bytes inflated from the archive at place; throws LimitError once the whole
+    /// file has inflated more than its inflated limit.
+    void chargeInflated(std::uint64_t bytes, std::string_view place);
+    [[nodiscard]] std::uint64_t inflated() const noexcept { return inflated_; }
+    [[nodiscard]] std::uint64_t inflatedLimit() const noexcept { return inflatedLimit_; }
+
+    /// "FILE: " (or nothing without a file), the prefix of every message about this file.
+    [[nodiscard]] std::string filePrefix() const;
+
+private:
+    [[noreturn]] void refuse(std::string_view place, std::string_view what,
+                             std::uint64_t limit) const;
+
+    std::string file_;
+    std::uint64_t limit_;
+    std::uint64_t used_ = 0;
+    std::uint64_t inflatedLimit_;
+    std::uint64_t inflated_ = 0;
+};
+
+/// A size with an optional binary unit: "1048576", "512K", "64M", "2G" (also "k", "m", "g").
+/// Throws FormatError for anything else, zero, or a size that does not fit 64 bits.
+[[nodiscard]] std::uint64_t parseByteSize(std::string_view text);
+
+}  // namespace zarnik::core
