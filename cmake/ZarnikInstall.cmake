@@ -71,7 +71,12 @@ endif()
 
 # Installs an executable with a man page made from its --help and --version output. The window
 # answers both without a display on the offscreen platform.
+# With shared libraries an installed tool looks for them in the library folder of its own prefix.
+file(RELATIVE_PATH ZARNIK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 function(zarnik_install_tool target summary)
+    if(BUILD_SHARED_LIBS)
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${ZARNIK_BIN_TO_LIB}")
+    endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
     if(NOT ZARNIK_MAN_PAGES)
         return()
