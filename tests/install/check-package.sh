@@ -50,10 +50,11 @@ expect_files "$tools" \
     usr/share/icons/hicolor/scalable/apps/multipress-import-gui.svg
 # The executables load these from Debian; the reader itself is linked in.
 depends=$(dpkg-deb -f "$tools" Depends)
+depended=$(sed -e 's/ ([^)]*)//g' -e 's/, /\n/g' <<<"$depends")
 for package in libzip4 libexpat1 libpugixml1v5 libqt6widgets6 libstdc++6; do
-    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "$tools does not depend on $package: $depends"
+    grep -qxF "$package" <<<"$depended" || fail "$tools does not depend on $package: $depends"
 done
-grep -q zarnik_ <<<"$depends" && fail "$tools depends on a library of its own: $depends"
+! grep -q zarnik <<<"$depended" || fail "$tools depends on a package of its own: $depends"
 
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expect_files "$dev" \
