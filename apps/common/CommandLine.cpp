@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "zarnik/core/FileError.h"
+
 #include <exception>
 
 #include <CLI/CLI.hpp>
@@ -29,26 +31,10 @@ std::optional<int> parseCommandLine(CLI::App& app, std::string_view program,
     return std::nullopt;
 }
 
-std::string describe(const std::filesystem::filesystem_error& error) {
-    // The library's text repeats the paths in brackets after a fixed prefix; users read the
-    // path first.
-    std::string message = error.what();
-    constexpr std::string_view kPrefix = "filesystem error: ";
-    if (message.starts_with(kPrefix)) {
-        message.erase(0, kPrefix.size());
-    }
-    for (const auto* path : {&error.path2(), &error.path1()}) {
-        const std::string suffix = " [" + path->string() + "]";
-        if (!path->empty() && message.ends_with(suffix)) {
-            message.erase(message.size() - suffix.size());
-        }
-    }
-    return error.path1().empty() ? message : error.path1().string() + ": " + message;
-}
-
 int reportFailure(std::string_view program, const std::exception& error, std::ostream& err) {
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
-    err << program << ": error: " << (fileError != nullptr ? describe(*fileError) : error.what())
+    err << program
+        << ": error: " << (fileError != nullptr ? core::describe(*fileError) : error.what())
         << '\n';
     return 1;
 }

@@ -21,9 +21,6 @@ namespace zarnik::cli {
                                                   const std::vector<std::string>& args,
                                                   std::ostream& out, std::ostream& err);
 
-/// A file-system error as a user reads it: the path it concerns, then what went wrong.
-[[nodiscard]] std::string describe(const std::filesystem::filesystem_error& error);
-
 /// Reports a failure that ends a command: "<program>: error: <message>" on err; gives 1.
 int reportFailure(std::string_view program, const std::exception& error, std::ostream& err);
 

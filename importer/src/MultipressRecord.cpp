@@ -1,6 +1,7 @@
 #include "zarnik/importer/MultipressRecord.h"
 
 #include "RecordTexts.h"
+
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/StringExtension.h"
 
@@ -89,6 +90,16 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
         record.set(ibanField, iban == nullptr ? Value() : *iban);
     }
     return record;
+}
+
+std::vector<LeverancierField> MultipressRecord::leverancierSources() {
+    std::vector<LeverancierField> sources;
+    for (const auto& [target, source] : fromLeverancier) {
+        if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
 }
 
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }

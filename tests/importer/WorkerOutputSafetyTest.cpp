@@ -68,20 +68,34 @@ std::string withoutColumn(const std::string& csv, const std::string& header) {
     return result;
 }
 
-/// "Kind: message" of the error the job failed with, or "no error".
+/// The kind of the error a job error was raised for, or "" when it stands alone.
+std::string causeOf(const JobError& error) {
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const fs::filesystem_error&) {
+        return "filesystem_error";
+    } catch (const core::UnsupportedError&) {
+        return "UnsupportedError";
+    } catch (const core::TypeError&) {
+        return "TypeError";
+    } catch (const core::ZipError&) {
+        return "ZipError";
+    } catch (const core::FormatError&) {
+        return "FormatError";
+    } catch (const std::exception&) {
+        return "other error";
+    }
+    return "";
+}
+
+/// "Kind of the cause: message" of the job error the job failed with, or "no error".
 std::string failureOf(const std::function<void()>& job) {
     try {
         job();
-    } catch (const fs::filesystem_error& error) {
-        return std::string("filesystem_error: ") + error.what();
-    } catch (const core::UnsupportedError& error) {
-        return std::string("UnsupportedError: ") + error.what();
-    } catch (const core::TypeError& error) {
-        return std::string("TypeError: ") + error.what();
-    } catch (const core::ZipError& error) {
-        return std::string("ZipError: ") + error.what();
+    } catch (const JobError& error) {
+        return causeOf(error) + ": " + error.what();
     } catch (const std::exception& error) {
-        return std::string("other error: ") + error.what();
+        return std::string("not a job error: ") + error.what();
     }
     return "no error";
 }
@@ -115,33 +129,31 @@ std::optional<std::string> absent() { return std::nullopt; }
 
 // clang-format off
 const FailureCase kFailures[] = {
-    // Steps 2 and 3: an input that cannot be read or has no spreadsheet format
+    // An input that cannot be read or has no spreadsheet format
     {"SupplierListMissing",     "leveranciers.csv", absent,         "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "filesystem_error: filesystem error: cannot open file: No such file or directory [{dir}/leveranciers.csv]"},
+     "filesystem_error: supplier list {dir}/leveranciers.csv: cannot open file: No such file or directory"},
     {"AccountListMissing",      "leveranciers.csv", mixedSuppliers, "ibanbic.csv", absent,        "multipress.tsv",
-     "filesystem_error: filesystem error: cannot open file: No such file or directory [{dir}/ibanbic.csv]"},
+     "filesystem_error: IBAN/BIC list {dir}/ibanbic.csv: cannot open file: No such file or directory"},
     {"SupplierListUnsupported", "leveranciers.xls", mixedSuppliers, "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "UnsupportedError: Unhandled format '.xls'."},
+     "UnsupportedError: supplier list {dir}/leveranciers.xls: Unhandled format '.xls'."},
     {"AccountListNoWorkbook",   "leveranciers.csv", mixedSuppliers, "ibanbic.xlsx", mixedAccounts, "multipress.tsv",
-     "ZipError: cannot open zip archive: Not a zip archive"},
-    // Step 4: no "Leverancier" column
+     "ZipError: IBAN/BIC list {dir}/ibanbic.xlsx: cannot open zip archive: Not a zip archive"},
+    // A column the job reads is missing: refused as soon as the header row is read
     {"NoLeverancierColumn",     "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Leverancier"); },
      "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "TypeError: no text in field LeverancierField.Leverancier"},
-    // Step 5: a used account without "BIC"
+     "FormatError: supplier list {dir}/leveranciers.csv: the header row has no column 'Leverancier'"},
     {"NoBicColumn",             "leveranciers.csv", mixedSuppliers,
      "ibanbic.csv", [] { return withoutColumn(fixture("mixed/ibanbic.csv"), "BIC"); }, "multipress.tsv",
-     "TypeError: no text in field IbanBicField.BIC"},
-    // Step 13: a source column of the mapping missing, or a used account without "IBAN"
+     "FormatError: IBAN/BIC list {dir}/ibanbic.csv: the header row has no column 'BIC'"},
     {"NoSourceColumn",          "leveranciers.csv", [] { return withoutColumn(fixture("mixed/leveranciers.csv"), "Naam"); },
      "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "TypeError: no text in field MultipressField.Leverancier"},
+     "FormatError: supplier list {dir}/leveranciers.csv: the header row has no column 'Naam'"},
     {"NoIbanColumn",            "leveranciers.csv", mixedSuppliers,
      "ibanbic.csv", [] { return withoutColumn(fixture("mixed/ibanbic.csv"), "IBAN"); }, "multipress.tsv",
-     "TypeError: no text in field MultipressField.IBAN_Nummer_1"},
-    // Step 14: the output folder does not exist
+     "FormatError: IBAN/BIC list {dir}/ibanbic.csv: the header row has no column 'IBAN'"},
+    // The output folder does not exist
     {"OutputFolderMissing",     "leveranciers.csv", mixedSuppliers, "ibanbic.csv", mixedAccounts, "missing/multipress.tsv",
-     "filesystem_error: filesystem error: cannot write file: No such file or directory [{dir}/missing/multipress.tsv]"},
+     "filesystem_error: output {dir}/missing/multipress.tsv: cannot write file: No such file or directory"},
 };
 // clang-format on
 
@@ -167,7 +179,7 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
         });
 
         std::string expected = row.failure;
-        if (const std::size_t at = expected.find("{dir}"); at != std::string::npos) {
+        for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) {
             expected.replace(at, 5, dir.path().string());
         }
         EXPECT_EQ(failure, expected);

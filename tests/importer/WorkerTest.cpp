@@ -62,16 +62,17 @@ protected:
     /// Runs a worker on the fixtures; gives what it wrote to its console.
     std::string run(const fs::path& suppliers, const fs::path& accounts, const fs::path& output) {
         std::ostringstream console;
-        Worker(suppliers, accounts, output, console).run();
+        (void)Worker(suppliers, accounts, output, console).run();
         return console.str();
     }
 
-    /// As run, for a run that must fail; gives what reached the console before the failure.
-    template <class Error>
+    /// As run, for a run that must fail with message; gives what reached the console before
+    /// the failure.
     std::string runFailing(const fs::path& suppliers, const fs::path& accounts,
-                           const fs::path& output) {
+                           const fs::path& output, const std::string& message) {
         std::ostringstream console;
-        EXPECT_THROW(Worker(suppliers, accounts, output, console).run(), Error);
+        EXPECT_THAT([&] { (void)Worker(suppliers, accounts, output, console).run(); },
+                    ThrowsMessage<JobError>(StrEq(message)));
         return console.str();
     }
 
@@ -134,21 +135,41 @@ TEST_F(WorkerTest, NothingSelectedGivesTheHeaderLineAlone) {
 TEST_F(WorkerTest, RunsAgainFromScratch) {
     std::ostringstream console;
     Worker worker(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_, console);
-    worker.run();
-    worker.run();
+    (void)worker.run();
+    (void)worker.run();
     EXPECT_EQ(console.str(), golden("mixed-preview.txt") + golden("mixed-preview.txt"));
     EXPECT_EQ(test::readFile(output_), golden("mixed.tsv"));
+}
+
+TEST_F(WorkerTest, TellsTheStartOfEachStepUpToAFailure) {
+    std::vector<JobStep> steps;
+    std::ostringstream console;
+    Worker worker(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_, console,
+                  [&steps](JobStep step, std::uint64_t, std::uint64_t) { steps.push_back(step); });
+    (void)worker.run();
+    EXPECT_THAT(steps, ElementsAre(JobStep::ReadingSuppliers, JobStep::ReadingAccounts,
+                                   JobStep::Joining, JobStep::Writing));
+
+    steps.clear();
+    Worker failing(input("mixed/leveranciers.csv"), dir_ / "missing.csv", output_, console);
+    failing.setProgress(
+        [&steps](JobStep step, std::uint64_t, std::uint64_t) { steps.push_back(step); });
+    EXPECT_THROW((void)failing.run(), JobError);
+    EXPECT_THAT(steps, ElementsAre(JobStep::ReadingSuppliers, JobStep::ReadingAccounts));
 }
 
 TEST_F(WorkerTest, AFailureBeforeTheWriteLeavesTheOlderOutputAsItWas) {
     test::writeFile(output_, "older output\n");
     const LogCapture log;
+    const std::string missing = (dir_ / "missing.csv").string();
     EXPECT_EQ(
-        runFailing<fs::filesystem_error>(dir_ / "missing.csv", input("mixed/ibanbic.csv"), output_),
+        runFailing(dir_ / "missing.csv", input("mixed/ibanbic.csv"), output_,
+                   "supplier list " + missing + ": cannot open file: No such file or directory"),
         "");
-    EXPECT_EQ(runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"),
-                                               dir_ / "missing.csv", output_),
-              "");
+    EXPECT_EQ(
+        runFailing(input("mixed/leveranciers.csv"), dir_ / "missing.csv", output_,
+                   "IBAN/BIC list " + missing + ": cannot open file: No such file or directory"),
+        "");
     EXPECT_EQ(test::readFile(output_), "older output\n");
     EXPECT_THAT(log.lines(), ElementsAre("INFO Worker: Start...", "INFO Worker: Start..."));
 }
@@ -157,17 +178,19 @@ TEST_F(WorkerTest, AnUnsupportedInputFailsBeforeAnythingIsWritten) {
     test::writeFile(output_, "older output\n");
     std::ostringstream console;
     Worker worker(input("mixed/leveranciers.csv"), dir_ / "accounts.xls", output_, console);
-    EXPECT_THAT([&worker] { worker.run(); },
-                ThrowsMessage<core::UnsupportedError>(StrEq("Unhandled format '.xls'.")));
+    EXPECT_THAT([&worker] { (void)worker.run(); },
+                ThrowsMessage<JobError>(StrEq("IBAN/BIC list " + (dir_ / "accounts.xls").string() +
+                                              ": Unhandled format '.xls'.")));
     EXPECT_EQ(console.str(), "");
     EXPECT_EQ(test::readFile(output_), "older output\n");
 }
 
 TEST_F(WorkerTest, AMissingOutputFolderFailsAfterThePreview) {
     const LogCapture log;
-    const std::string preview = runFailing<fs::filesystem_error>(
-        input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"),
-        dir_ / "missing" / "multipress.tsv");
+    const fs::path output = dir_ / "missing" / "multipress.tsv";
+    const std::string preview =
+        runFailing(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output,
+                   "output " + output.string() + ": cannot write file: No such file or directory");
     EXPECT_EQ(preview, golden("mixed-preview.txt"));
     EXPECT_THAT(outputFolder(), IsEmpty());
     EXPECT_NE(log.lines().back(), "INFO Worker: Ready...");
@@ -176,21 +199,20 @@ TEST_F(WorkerTest, AMissingOutputFolderFailsAfterThePreview) {
 TEST_F(WorkerTest, AFailedWriteLeavesNoTemporaryFileBehind) {
     // A folder in the place of the output file cannot be replaced by a file.
     test::writeFile(output_ / "kept.txt", "kept");
-    (void)runFailing<fs::filesystem_error>(input("mixed/leveranciers.csv"),
-                                           input("mixed/ibanbic.csv"), output_);
+    (void)runFailing(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_,
+                     "output " + output_.string() + ": cannot write file: Is a directory");
     EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
     EXPECT_EQ(test::readFile(output_ / "kept.txt"), "kept");
 }
 
-TEST_F(WorkerTest, ARowWithoutCellsIsARangeError) {
-    // Blank lines make rows without any cell: there is no first cell to test for the mark.
+TEST_F(WorkerTest, AListOfBlankLinesHasNoHeaderRow) {
+    // Blank lines make rows without any cell: there is no header to find a column under.
     const fs::path suppliers = input("blank-lines.csv");
     std::ostringstream console;
     Worker worker(suppliers, input("mixed/ibanbic.csv"), output_, console);
-    EXPECT_THAT(
-        [&worker] { worker.run(); },
-        ThrowsMessage<core::RangeError>(StrEq("row 2 of '" + suppliers.string() +
-                                              "' has no cells, so it has no import mark to test")));
+    EXPECT_THAT([&worker] { (void)worker.run(); },
+                ThrowsMessage<JobError>(StrEq("supplier list " + suppliers.string() +
+                                              ": its first sheet has no header row")));
     EXPECT_FALSE(fs::exists(output_));
 }
 

@@ -24,6 +24,10 @@ public:
     [[nodiscard]] static MultipressRecord fromRows(const LeverancierRecord& leverancier,
                                                    std::span<const IbanBicRecord> ibanBics);
 
+    /// The supplier fields the mapping reads, each once, in the order of the output columns
+    /// they fill.
+    [[nodiscard]] static std::vector<LeverancierField> leverancierSources();
+
     /// The 55 texts in field order, "" for a field not held; core::TypeError for a field held
     /// with no value.
     [[nodiscard]] std::vector<std::string> asArray() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarnik/importer/JobReport.h"
+
 #include <filesystem>
 #include <iostream>
 #include <ostream>
@@ -19,15 +21,23 @@ class MultipressRecord;
 /// with a text-table preview and diagnostics on the logger "Worker".
 class Worker {
 public:
-    /// Nothing is opened before run(). The preview goes to console.
+    /// Nothing is opened before run(). The preview goes to console; progress, when given, is
+    /// told at the start of each step.
     Worker(std::filesystem::path leverancierFile, std::filesystem::path ibanBicFile,
-           std::filesystem::path outputFile, std::ostream& console = std::cout);
+           std::filesystem::path outputFile, std::ostream& console = std::cout,
+           JobProgress progress = {});
 
-    /// Runs the job once; throws the error of the step that failed. An older output file is
-    /// replaced only when the whole new content is written.
-    void run();
+    /// Runs the job once and gives what it did. Throws JobError naming the list or file the
+    /// failure concerns, whatever layer raised it. An older output file is replaced only when
+    /// the whole new content is written.
+    JobReport run();
 
-    [[nodiscard]] const std::filesystem::path& leverancierFile() const noexcept { return leverancierFile_; }
+    /// Replaces the progress callback (none: nothing is told).
+    void setProgress(JobProgress progress) { progress_ = std::move(progress); }
+
+    [[nodiscard]] const std::filesystem::path& leverancierFile() const noexcept {
+        return leverancierFile_;
+    }
     [[nodiscard]] const std::filesystem::path& ibanBicFile() const noexcept { return ibanBicFile_; }
     [[nodiscard]] const std::filesystem::path& outputFile() const noexcept { return outputFile_; }
 
@@ -38,12 +48,16 @@ private:
     [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords() const;
     [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords() const;
     [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(
-        const std::vector<LeverancierRecord>& suppliers, const std::vector<IbanBicRecord>& accounts);
+        const std::vector<LeverancierRecord>& suppliers,
+        const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
+    void writeOutput(const JobReport& report) const;
+    void tell(JobStep step, std::uint64_t done = 0, std::uint64_t total = 0) const;
 
     std::filesystem::path leverancierFile_;
     std::filesystem::path ibanBicFile_;
     std::filesystem::path outputFile_;
     std::ostream* console_;
+    JobProgress progress_;
 };
 
 }  // namespace zarnik::importer
