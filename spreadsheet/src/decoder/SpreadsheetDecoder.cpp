@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
@@ -94,7 +95,7 @@ SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLi
                                        core::MemoryBudget* budget)
     : ownBudget_(limits.newBudget()),
       budget_(budget != nullptr ? budget : &ownBudget_),
-      archive_(std::move(archive)),
+      archive_(std::make_unique<core::ZipArchive>(std::move(archive))),
       limits_(limits) {}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;

@@ -8,8 +8,12 @@
 
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
-#include "zarnik/core/ZipArchive.h"
+#include "zarnik/core/ZipLimits.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
+namespace zarnik::core {
+class ZipArchive;
+}  // namespace zarnik::core
 
 namespace zarnik::spreadsheet {
 
@@ -78,7 +82,7 @@ protected:
     /// Appends normalizeNewLine(text) to out without a text of its own in between.
     static void appendNormalizedNewLine(std::string& out, std::string_view text);
 
-    [[nodiscard]] core::ZipArchive& archive() noexcept { return archive_; }
+    [[nodiscard]] core::ZipArchive& archive() noexcept { return *archive_; }
     [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
     [[nodiscard]] const DecoderLimits& limits() const noexcept { return limits_; }
     /// The memory budget of the file being decoded: charge what is kept before making it,
@@ -88,7 +92,8 @@ protected:
 private:
     core::MemoryBudget ownBudget_;
     core::MemoryBudget* budget_;
-    core::ZipArchive archive_;
+    /// Only the decoders see the archive's type.
+    std::unique_ptr<core::ZipArchive> archive_;
     core::TextMap<SpreadsheetTable> tables_;
     DecoderLimits limits_;
     /// Kept false by every decoder; nothing depends on them.
