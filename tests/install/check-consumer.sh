@@ -39,6 +39,14 @@ expect_output() {
     echo "ok: $what: $output"
 }
 
+# The installed headers include nothing beyond the standard library and each other.
+if grep -rnE '#\s*include\s*<(pugixml|expat|zip|spdlog|fmt|nlohmann|CLI|Q)' "$prefix/include"; then
+    fail "an installed header includes a third-party header"
+fi
+for internal in core/Xml.h core/XmlEvents.h core/ZipArchive.h spreadsheet/decoder/XlsxDecoder.h; do
+    [[ ! -e "$prefix/include/zarnik/$internal" ]] || fail "$internal is installed"
+done
+
 # ---- CMake ----
 cmake -S "$here/consumer" -B "$scratch/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake.log" 2>&1 ||
