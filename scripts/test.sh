@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project and runs the whole test suite: first a short fuzz smoke run, then the suite
 # in a debug build with warnings as errors, then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; last, the shared libraries used by a separate project and the
+# Debian packages made from a clean checkout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,3 +43,14 @@ for preset in dev asan; do
     echo "== $preset: test"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# ---- Installed libraries and Debian packages ----
+# The debug suite above used the static libraries from a separate project; the shared variant
+# builds only the two libraries.
+echo "== shared: configure and build the libraries"
+cmake --preset shared >/dev/null
+cmake --build --preset shared -j "$jobs"
+echo "== shared: consumer"
+bash tests/install/check-consumer.sh build/shared build/shared/consumer
+echo "== package: cpack -G DEB from a clean checkout"
+bash tests/install/check-package.sh build/package-check

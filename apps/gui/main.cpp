@@ -1,6 +1,7 @@
 #include "MyApp.h"
 
 #include "zarnik/core/LargePageHeap.h"
+#include "zarnik/core/Version.h"
 #include "zarnik/importer/DataFolder.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/Version.h"
 #include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/JobSummary.h"

@@ -7,6 +7,7 @@
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
+#include "zarnik/core/Version.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 

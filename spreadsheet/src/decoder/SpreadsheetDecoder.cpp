@@ -3,6 +3,7 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/Xml.h"
+#include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
@@ -174,9 +175,9 @@ SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLi
                                        core::MemoryBudget* budget)
     : ownBudget_(limits.newBudget()),
       budget_(budget != nullptr ? budget : &ownBudget_),
-      archive_(std::move(archive)),
+      archive_(std::make_unique<core::ZipArchive>(std::move(archive))),
       limits_(limits) {
-    archive_.setBudget(budget_);
+    archive_->setBudget(budget_);
 }
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;

@@ -9,8 +9,12 @@
 
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
-#include "zarnik/core/ZipArchive.h"
+#include "zarnik/core/ZipLimits.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
+
+namespace zarnik::core {
+class ZipArchive;
+}  // namespace zarnik::core
 
 namespace zarnik::spreadsheet {
 
@@ -112,7 +116,7 @@ protected:
     /// Appends normalizeNewLine(text) to out without a text of its own in between.
     static void appendNormalizedNewLine(std::string& out, std::string_view text);
 
-    [[nodiscard]] core::ZipArchive& archive() noexcept { return archive_; }
+    [[nodiscard]] core::ZipArchive& archive() noexcept { return *archive_; }
     [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
     [[nodiscard]] const DecoderLimits& limits() const noexcept { return limits_; }
     /// The memory budget of the file being decoded: charge what is kept before making it,
@@ -125,7 +129,8 @@ private:
 
     core::MemoryBudget ownBudget_;
     core::MemoryBudget* budget_;
-    core::ZipArchive archive_;
+    /// Only the decoders see the archive's type.
+    std::unique_ptr<core::ZipArchive> archive_;
     core::TextMap<SpreadsheetTable> tables_;
     DecoderLimits limits_;
     /// Cells of the tables normalised so far, a row counting at least one.

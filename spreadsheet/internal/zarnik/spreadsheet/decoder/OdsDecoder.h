@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 namespace zarnik::spreadsheet {
