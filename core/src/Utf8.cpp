@@ -259,4 +259,31 @@ std::string toLower(std::string_view text) {
     return out;
 }
 
+bool Utf16Decoder::feed(std::string_view bytes, std::string& out) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!haveByte_) {
+            byte_ = b;
+            haveByte_ = true;
+            continue;
+        }
+        haveByte_ = false;
+        const auto unit = static_cast<char16_t>(bigEndian_ ? (byte_ << 8U) | b : (b << 8U) | byte_);
+        if (highSurrogate_ != 0) {
+            if (unit < 0xDC00 || unit > 0xDFFF) {
+                return false;
+            }
+            append(out, 0x10000 + ((char32_t{highSurrogate_} - 0xD800) << 10U) + (unit - 0xDC00));
+            highSurrogate_ = 0;
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+            highSurrogate_ = unit;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        } else {
+            append(out, unit);
+        }
+    }
+    return true;
+}
+
 }  // namespace zarnik::core::Utf8

@@ -3,9 +3,13 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
 
+#include "XmlNameScope.h"
+#include "XmlUtf16.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <unordered_map>
 
 namespace zarnik::core {
 
@@ -98,24 +102,76 @@ bool hasName(pugi::xml_node node, std::string_view name) {
     return node.type() == pugi::node_element && name == node.name();
 }
 
-/// The namespace URI bound to prefix at element, or nothing when the prefix is not declared.
-std::optional<std::string_view> resolvePrefix(pugi::xml_node element, std::string_view prefix) {
-    if (prefix == "xml") {
-        return kXmlNamespace;
-    }
-    if (prefix == "xmlns") {
-        return kXmlnsNamespace;
-    }
-    const std::string declaration = "xmlns:" + std::string(prefix);
+/// The namespace URIs of the prefixes declared in scope at element, the innermost declaration
+/// of each prefix winning: one pass over the attributes of the element and its ancestors.
+std::unordered_map<std::string_view, std::string_view> prefixesInScope(pugi::xml_node element) {
+    std::unordered_map<std::string_view, std::string_view> prefixes;
     for (pugi::xml_node scope = element; scope && scope.type() == pugi::node_element;
          scope = scope.parent()) {
         for (pugi::xml_attribute attribute : scope.attributes()) {
-            if (declaration == attribute.name()) {
-                return std::string_view(attribute.value());
+            const std::string_view name = attribute.name();
+            if (name.starts_with("xmlns:")) {
+                prefixes.emplace(name.substr(6), attribute.value());
             }
         }
     }
-    return std::nullopt;
+    prefixes.insert_or_assign("xml", kXmlNamespace);
+    prefixes.insert_or_assign("xmlns", kXmlnsNamespace);
+    return prefixes;
+}
+
+/// Gives every element and attribute of the document the name the namespaces say, in one walk
+/// that keeps the declarations in scope.
+void renameAll(pugi::xml_node document, const XmlNamespaces& namespaces) {
+    detail::XmlNameScope scope(namespaces);
+    std::string renamed;
+    const auto enter = [&](pugi::xml_node element) {
+        scope.open();
+        for (pugi::xml_attribute attribute : element.attributes()) {
+            (void)scope.declare(attribute.name(), attribute.value());
+        }
+        if (scope.rename(element.name(), false, renamed)) {
+            element.set_name(renamed.c_str());
+        }
+        for (pugi::xml_attribute attribute : element.attributes()) {
+            if (scope.rename(attribute.name(), true, renamed)) {
+                attribute.set_name(renamed.c_str());
+            }
+        }
+    };
+    pugi::xml_node node = document.first_child();
+    while (node) {
+        const bool element = node.type() == pugi::node_element;
+        if (element) {
+            enter(node);
+            if (pugi::xml_node child = node.first_child()) {
+                node = child;
+                continue;
+            }
+            scope.close();
+        }
+        while (node != document && !node.next_sibling()) {
+            node = node.parent();
+            if (node != document) {
+                scope.close();
+            }
+        }
+        if (node == document) {
+            return;
+        }
+        node = node.next_sibling();
+    }
+}
+
+/// The UTF-8 of a document written in UTF-16; throws DecodingError when it is not strict UTF-16.
+std::string fromUtf16(std::string_view bytes, const detail::XmlUtf16Start& start) {
+    Utf8::Utf16Decoder decoder(start.bigEndian);
+    std::string text;
+    text.reserve(bytes.size());
+    if (!decoder.feed(bytes.substr(start.markLength), text) || !decoder.finish()) {
+        throw DecodingError("invalid UTF-16");
+    }
+    return text;
 }
 
 }  // namespace
@@ -216,6 +272,7 @@ std::optional<std::string_view> XmlNode::attribute(std::string_view name) const 
 
 std::optional<std::string_view> XmlNode::attributeNS(std::string_view localName,
                                                      std::string_view namespaceUri) const {
+    std::optional<std::unordered_map<std::string_view, std::string_view>> prefixes;
     for (pugi::xml_attribute attribute : node_.attributes()) {
         const std::string_view qualified = attribute.name();
         const std::size_t colon = qualified.find(':');
@@ -224,7 +281,11 @@ std::optional<std::string_view> XmlNode::attributeNS(std::string_view localName,
             qualified.substr(colon + 1) != localName) {
             continue;
         }
-        if (resolvePrefix(node_, qualified.substr(0, colon)) == namespaceUri) {
+        if (!prefixes) {
+            prefixes = prefixesInScope(node_);
+        }
+        const auto found = prefixes->find(qualified.substr(0, colon));
+        if (found != prefixes->end() && found->second == namespaceUri) {
             return std::string_view(attribute.value());
         }
     }
@@ -240,7 +301,12 @@ XmlNode first(const std::vector<XmlNode>& selection) {
 
 XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
 
-XmlDocument XmlDocument::parse(std::string_view bytes) {
+XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* namespaces) {
+    std::string decoded;
+    if (const auto utf16 = detail::xmlUtf16Start(bytes)) {
+        decoded = fromUtf16(bytes, *utf16);
+        bytes = decoded;
+    }
     Utf8::validate(bytes);
     // The parser reads a NUL as the end of the text and would drop whatever follows it.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
@@ -256,6 +322,9 @@ XmlDocument XmlDocument::parse(std::string_view bytes) {
         throw parseError(result.offset, result.description());
     }
     checkTopLevel(*document.document_);
+    if (namespaces != nullptr) {
+        renameAll(*document.document_, *namespaces);
+    }
     return document;
 }
 

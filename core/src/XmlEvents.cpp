@@ -4,7 +4,12 @@
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/ZipArchive.h"
 
+#include "XmlNameScope.h"
+#include "XmlUtf16.h"
+
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,7 +95,11 @@ void walk(XmlNode start, XmlEvents& events) {
 // ---- the stream ----
 
 struct XmlStreamParser::Impl {
-    explicit Impl(XmlEvents& target) : events(target), parser(XML_ParserCreate("UTF-8")) {
+    Impl(XmlEvents& target, const XmlNamespaces* namespaces)
+        : events(target), parser(XML_ParserCreate("UTF-8")) {
+        if (namespaces != nullptr) {
+            scope.emplace(*namespaces);
+        }
         if (parser == nullptr) {
             throw std::bad_alloc();
         }
@@ -112,11 +121,62 @@ struct XmlStreamParser::Impl {
     /// The text node being read, and whether it is the content of a CDATA section.
     std::string pending;
     bool inCdata = false;
+    /// The names the reader gives elements and attributes, when it knows namespaces; the
+    /// renamed names of the current element and its attribute list as shown.
+    std::optional<detail::XmlNameScope> scope;
+    std::string elementName;
+    std::vector<std::string> attributeNames;
+    std::vector<const char*> attributePairs;
+    /// The first bytes, held until they tell whether the document is UTF-16; then its decoder.
+    bool decided = false;
+    std::string probe;
+    std::optional<Utf8::Utf16Decoder> utf16;
+    std::string converted;
     /// What stopped the parse from inside a handler, thrown again once expat has returned:
     /// an exception must not pass through the C library.
     std::exception_ptr failure;
 
     void parse(const char* data, std::size_t size, bool last);
+    void feedDecided(std::string_view bytes);
+    /// Settles the encoding by the first bytes and reads them.
+    void decide(std::string_view start);
+
+    /// Opens the element's namespace scope and shows it under the names the reader gives.
+    void startElement(const XML_Char* name, const XML_Char** pairs) {
+        if (!scope) {
+            events.startElement(name, XmlAttributes(pairs));
+            return;
+        }
+        scope->open();
+        std::size_t count = 0;
+        for (const XML_Char** pair = pairs; *pair != nullptr; pair += 2, ++count) {
+            (void)scope->declare(pair[0], pair[1]);
+        }
+        const bool renamedElement = scope->rename(name, false, elementName);
+        bool renamedAttribute = false;
+        attributeNames.resize(std::max(attributeNames.size(), count));
+        for (std::size_t i = 0; i < count; ++i) {
+            // An empty name marks an attribute shown as written.
+            if (scope->rename(pairs[2 * i], true, attributeNames[i])) {
+                renamedAttribute = true;
+            } else {
+                attributeNames[i].clear();
+            }
+        }
+        const XML_Char** shown = pairs;
+        if (renamedAttribute) {
+            attributePairs.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                attributePairs.push_back(attributeNames[i].empty() ? pairs[2 * i]
+                                                                   : attributeNames[i].c_str());
+                attributePairs.push_back(pairs[2 * i + 1]);
+            }
+            attributePairs.push_back(nullptr);
+            shown = attributePairs.data();
+        }
+        events.startElement(renamedElement ? std::string_view(elementName) : name,
+                            XmlAttributes(shown));
+    }
 
     /// Ends the current text node, showing it.
     void flush() {
@@ -143,13 +203,16 @@ struct XmlStreamParser::Impl {
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** pairs) {
         guarded(self, [&](Impl& impl) {
             impl.flush();
-            impl.events.startElement(name, XmlAttributes(pairs));
+            impl.startElement(name, pairs);
         });
     }
     static void XMLCALL onEnd(void* self, const XML_Char* /*name*/) {
         guarded(self, [](Impl& impl) {
             impl.flush();
             impl.events.endElement();
+            if (impl.scope) {
+                impl.scope->close();
+            }
         });
     }
     static void XMLCALL onCharacters(void* self, const XML_Char* data, int size) {
@@ -214,20 +277,54 @@ void XmlStreamParser::Impl::parse(const char* data, std::size_t size, bool last)
     } while (size > 0);
 }
 
-XmlStreamParser::XmlStreamParser(XmlEvents& events) : impl_(std::make_unique<Impl>(events)) {}
+void XmlStreamParser::Impl::feedDecided(std::string_view bytes) {
+    if (utf16) {
+        converted.clear();
+        if (!utf16->feed(bytes, converted)) {
+            throw DecodingError("invalid UTF-16");
+        }
+        bytes = converted;
+    } else if (!utf8.feed(bytes)) {
+        throw DecodingError("invalid UTF-8");
+    }
+    parse(bytes.data(), bytes.size(), false);
+}
+
+void XmlStreamParser::Impl::decide(std::string_view start) {
+    decided = true;
+    if (const auto form = detail::xmlUtf16Start(start)) {
+        utf16.emplace(form->bigEndian);
+        start.remove_prefix(form->markLength);
+    }
+    feedDecided(start);
+}
+
+XmlStreamParser::XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces)
+    : impl_(std::make_unique<Impl>(events, namespaces)) {}
 
 XmlStreamParser::~XmlStreamParser() = default;
 
 void XmlStreamParser::feed(std::string_view bytes) {
-    if (!impl_->utf8.feed(bytes)) {
-        throw DecodingError("invalid UTF-8");
+    if (impl_->decided) {
+        impl_->feedDecided(bytes);
+    } else if (impl_->probe.empty() && bytes.size() >= detail::kXmlUtf16Probe) {
+        impl_->decide(bytes);
+    } else {
+        impl_->probe.append(bytes);
+        if (impl_->probe.size() >= detail::kXmlUtf16Probe) {
+            const std::string held = std::move(impl_->probe);
+            impl_->decide(held);
+        }
     }
-    impl_->parse(bytes.data(), bytes.size(), false);
 }
 
 void XmlStreamParser::finish() {
-    if (!impl_->utf8.finish()) {
-        throw DecodingError("invalid UTF-8");
+    if (!impl_->decided) {
+        const std::string held = std::move(impl_->probe);
+        impl_->decide(held);
+    }
+    if (impl_->utf16 ? !impl_->utf16->finish() : !impl_->utf8.finish()) {
+        throw DecodingError(impl_->utf16 ? "invalid UTF-16" : "invalid UTF-8");
     }
     impl_->parse(nullptr, 0, true);
 }
@@ -235,9 +332,10 @@ void XmlStreamParser::finish() {
 // ---- parts of an archive ----
 
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart) {
+                 const std::function<void(const XmlDocument&)>& restart,
+                 const XmlNamespaces* namespaces) {
     try {
-        XmlStreamParser parser(events);
+        XmlStreamParser parser(events, namespaces);
         if (!archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); })) {
             return false;
         }
@@ -250,7 +348,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         // every reader of this part has always had.
     }
     const auto bytes = archive.read(name);
-    const XmlDocument document = XmlDocument::parse(bytes.value_or(""));
+    const XmlDocument document = XmlDocument::parse(bytes.value_or(""), namespaces);
     restart(document);
     walk(document.root(), events);
     return true;

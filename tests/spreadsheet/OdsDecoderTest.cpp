@@ -240,13 +240,51 @@ TEST(OdsDecoderTest, NamesTablesByTrimmedNameInFirstPlace) {
     EXPECT_EQ(empty->maxCols, 0);
 }
 
-TEST(OdsDecoderTest, MatchesNamesWithTheirUsualPrefixesOnly) {
-    const std::string otherPrefixes =
-        R"(<o:document-content xmlns:o="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
-        R"( xmlns:t="urn:oasis:names:tc:opendocument:xmlns:table:1.0"><o:body><o:spreadsheet>)"
-        R"(<t:table t:name="S"><t:table-row><t:table-cell><text:p xmlns:text="x">a</text:p>)"
-        R"(</t:table-cell></t:table-row></t:table></o:spreadsheet></o:body></o:document-content>)";
-    EXPECT_TRUE(decode(otherPrefixes)->tables().empty());
+// Names are the OpenDocument namespaces' whatever prefixes the document binds them to; the
+// same local names in another namespace are not read.
+TEST(OdsDecoderTest, MatchesNamesByNamespaceWhateverThePrefix) {
+    const std::string declarations =
+        R"( xmlns:o="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:s="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:f="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+        R"( xmlns:p="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+        R"( xmlns:t="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:x="urn:other")";
+    const auto document = [&](std::string_view table) {
+        return "<o:document-content" + declarations +
+               R"(><o:automatic-styles><s:style s:name="ce1" s:family="table-cell">)"
+               R"(<s:table-cell-properties f:background-color="#ffcc00"/></s:style>)"
+               R"(</o:automatic-styles><o:body><o:spreadsheet>)" +
+               std::string(table) + "</o:spreadsheet></o:body></o:document-content>";
+    };
+    struct Case {
+        const char* name;
+        std::string content;
+        Rows expected;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"other prefixes",
+         document(R"(<t:table t:name="S"><t:table-row><t:table-cell t:style-name="ce1" o:value-type="float" o:value="2"/><t:table-cell><p:p>a<p:span>b</p:span></p:p></t:table-cell></t:table-row></t:table>)"),
+         {{std::int64_t{2}, "ab"s}}},
+        {"default namespace",
+         document(R"(<table xmlns="urn:oasis:names:tc:opendocument:xmlns:table:1.0" t:name="S"><table-row><table-cell t:style-name="ce1"><p:p>a</p:p></table-cell></table-row></table>)"),
+         {{"a"s}}},
+        {"paragraph of another namespace",
+         document(R"(<t:table t:name="S"><t:table-row><t:table-cell t:style-name="ce1"><x:p>a</x:p></t:table-cell><t:table-cell><p:p>b</p:p></t:table-cell></t:table-row></t:table>)"),
+         {{kNull, "b"s}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoder = decode(c.content);
+        ASSERT_EQ(tableNames(*decoder), std::vector<std::string>{"S"});
+        const SpreadsheetTable& table = decoder->tables().front().second;
+        EXPECT_EQ(table.rows, c.expected);
+        EXPECT_EQ(table.styleRows.at(0).at(0)->background, "FFFFCC00");
+    }
+    EXPECT_TRUE(decode(document(R"(<x:table x:name="S"><x:table-row><x:table-cell><p:p>a</p:p></x:table-cell></x:table-row></x:table>)"))
+                    ->tables()
+                    .empty());
 }
 
 TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {

@@ -6,6 +6,8 @@
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <limits>
 #include <string>
 #include <vector>
@@ -131,6 +133,53 @@ TEST(SpreadsheetDecoderTest, PassesOnTheErrorsOfArchiveAndMimetype) {
         },
         ThrowsMessage<core::LimitError>(
             StrEq("zip entry 'mimetype' is too large: 46 bytes exceeds the limit of 10 bytes")));
+}
+
+/// The start of a compound-file container holding streams of the given UTF-16LE names.
+std::string compoundFile(std::initializer_list<std::u16string_view> streams) {
+    std::string bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    bytes.resize(512, '\0');
+    for (const std::u16string_view name : streams) {
+        for (const char16_t unit : name) {
+            bytes += static_cast<char>(unit & 0xFFU);
+            bytes += static_cast<char>(unit >> 8U);
+        }
+        bytes.resize((bytes.size() / 128 + 1) * 128, '\0');
+    }
+    return bytes;
+}
+
+// Files that are no package say what they are and how to make them readable.
+TEST(SpreadsheetDecoderTest, TellsEncryptedAndOldBinaryWorkbooksApart) {
+    const std::string password =
+        "the file is password-protected (encrypted); save it without a password";
+    const std::string encryptedManifest =
+        R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+        R"(<manifest:file-entry manifest:full-path="content.xml"><manifest:encryption-data/>)"
+        R"(</manifest:file-entry></manifest:manifest>)";
+    const std::string plainManifest =
+        R"(<m:manifest xmlns:m="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+        R"(<m:file-entry m:full-path="content.xml"/><m:file-entry m:full-path="settings.xml">)"
+        R"(<m:encryption-data/></m:file-entry></m:manifest>)";
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"encrypted package",   compoundFile({u"Root Entry", u"EncryptionInfo", u"EncryptedPackage"}), password},
+        {"binary workbook",     compoundFile({u"Root Entry", u"Workbook"}),                           "this is an Excel 97-2003 (.xls) file; save it as .xlsx"},
+        {"encrypted ods",       makeZip({{"mimetype", kOdsType}, {"META-INF/manifest.xml", encryptedManifest}, {"content.xml", "\x9C\x01"}}), password},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(row.bytes); },
+                    ThrowsMessage<core::UnsupportedError>(StrEq(row.message)));
+    }
+    // Only an encrypted content makes an ods unreadable.
+    EXPECT_NO_THROW((void)SpreadsheetDecoder::decodeBytes(makeZip(
+        {{"mimetype", kOdsType}, {"META-INF/manifest.xml", plainManifest}, {"content.xml", kOdsContent}})));
 }
 
 TEST(SpreadsheetDecoderTest, CountsFilledRowsAndColumns) {

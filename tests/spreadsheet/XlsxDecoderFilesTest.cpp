@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -22,6 +24,8 @@ namespace {
 
 using namespace std::string_literals;
 using ::testing::ElementsAre;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 using Rows = std::vector<ValueRow>;
 const CellValue kNull{};
@@ -131,6 +135,120 @@ TEST(XlsxDecoderFilesTest, CorpusFilesDecodeOrFailCleanly) {
     std::cout << "corpus: " << decoded << " decoded, " << failed << " failed of " << files.size()
               << '\n';
     EXPECT_FALSE(files.empty());
+}
+
+/// The first cell of the first table, or "-" for a workbook without one.
+std::string firstCell(const SpreadsheetDecoder& decoder) {
+    if (decoder.tables().empty()) {
+        return "-";
+    }
+    const auto& rows = decoder.tables().front().second.rows;
+    if (rows.empty() || rows.front().empty()) {
+        return "";
+    }
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, std::monostate>) {
+                return "null";
+            } else if constexpr (std::is_same_v<Value, std::string>) {
+                return value;
+            } else if constexpr (std::is_same_v<Value, bool>) {
+                return value ? "true" : "false";
+            } else {
+                return std::to_string(value);
+            }
+        },
+        rows.front().front());
+}
+
+// Workbooks of other programs in the forms they really take: sheets without cells, the Strict
+// namespaces, other prefixes, date cells, cells without references, other package layouts,
+// missing styles, formulas without values and parts in UTF-16. Each reads, with the tables
+// and first cell LibreOffice shows.
+TEST(XlsxDecoderFilesTest, CorpusWorkbooksInEveryFormRead) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    struct Case {
+        const char* file;
+        std::size_t tables;
+        const char* firstCell;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"calamine/any_sheets.xlsx", 3, "1"},
+        {"exceljs/chart-sheet.xlsx", 1, "Month"},
+        {"phpspreadsheet/ChartSheet.xlsx", 1, "Month"},
+        {"poi/WithChartSheet.xlsx", 6, "Year"},
+        {"poi/xlmmacro.xlsm", 2, ""},
+        {"roo/chart_sheet.xlsx", 1, "Month"},
+        {"sheetjs/BlankSheetTypes.xlsm", 1, ""},
+        {"xlsxwriter/chartsheet01.xlsx", 1, "1"},
+        {"calamine/strict_iso_paths.xlsx", 1, "Item"},
+        {"exceldatareader/strict_Format49_@.xlsx", 1, "2010-05-05"},
+        {"exceldatareader/strict_TestUnicodeChars.xlsx", 1, "col1"},
+        {"exceldatareader/strict_Test_Issue_11435_Colors.xlsx", 1, "test1"},
+        {"exceldatareader/strict_Test_git_issue_283_TimeSpan.xlsx", 1, "00:00:00.000"},
+        {"exceldatareader/strict_Test_num_double_date_bool_string.xlsx", 3, "1"},
+        {"phpspreadsheet/namespacepurl.xlsx", 1, "Item"},
+        {"poi/SampleSS.strict.xlsx", 3, "Test spreadsheet"},
+        {"poi/SimpleStrict.xlsx", 2, "test"},
+        {"poi/sample.strict.xlsx", 3, "Lorem"},
+        {"roo/strict.xlsx", 2, "Sheet 1"},
+        {"sheetjs/sheet_visibility_strict.xlsx", 3, "v"},
+        {"calamine/nonstandard-xml-ns-prefix.xlsx", 1, "a"},
+        {"calamine/richtext-namespaced.xlsx", 3, "inline string\nLine 2\nLine 3"},
+        {"phpspreadsheet/namespacenonstd.xlsx", 2, "Test String 1"},
+        {"calamine/date_iso.xlsx", 1, "2021-01-01T00:00:00.000"},
+        {"phpspreadsheet/explicitdate.xlsx", 1, "42"},
+        {"sheetjs/xlsx-stream-d-date-cell.xlsx", 1, "String"},
+        {"exceldatareader/NoDimensionOrCellReferenceAttribute.xlsx", 2, "Date"},
+        {"exceldatareader/Test_Issue_NoStyles_NoRAttribute.xlsx", 1, "AddressLine1"},
+        {"phpspreadsheet/without_cell_reference.xlsx", 1, "1"},
+        {"poi/59746_NoRowNums.xlsx", 1, "Checked"},
+        {"roo/implicit_coordinates.xlsx", 1, "Test"},
+        {"phpspreadsheet/rootZipFiles.xlsx", 1, "TEST CELL"},
+        {"sheetjs/wtf_path.xlsx", 2, "1"},
+        {"roo/name_with_leading_slash.xlsx", 1, "Заголовок"},
+        {"calamine/empty_shared_string_value.xlsx", 1, "Name"},
+        {"excelize/Book1.xlsx", 2, "null"},
+        {"roo/Pfand_from_windows_phone.xlsx", 3, "null"},
+        {"phpspreadsheet/utf16be.bom.xlsx", 1, "1"},
+        {"phpspreadsheet/utf16be.xlsx", 1, "1"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<SpreadsheetDecoder> decoder;
+        try {
+            decoder = SpreadsheetDecoder::decodeBytes(readFile(corpus / c.file));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        EXPECT_EQ(decoder->tables().size(), c.tables);
+        EXPECT_EQ(firstCell(*decoder), c.firstCell);
+    }
+}
+
+// Encrypted workbooks cannot be read without their password, and say so.
+TEST(XlsxDecoderFilesTest, CorpusEncryptedWorkbooksAskForThePassword) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    for (const char* file :
+         {"calamine/pass_protected.xlsx", "calamine/pass_protected.ods", "excelize/encryptAES.xlsx",
+          "excelize/encryptSHA1.xlsx", "exceldatareader/agile_AES256_SHA512_CBC_pwd_password.xlsx",
+          "exceldatareader/standard_AES128_SHA1_ECB_pwd_password.xlsx",
+          "roo/encrypted-letmein.ods", "poi/protected_passtika.xlsx"}) {
+        SCOPED_TRACE(file);
+        EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(readFile(corpus / file)); },
+                    ThrowsMessage<core::UnsupportedError>(StrEq(
+                        "the file is password-protected (encrypted); save it without a password")));
+    }
 }
 
 }  // namespace

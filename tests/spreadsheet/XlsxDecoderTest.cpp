@@ -111,17 +111,6 @@ TEST(XlsxDecoderTest, SameTrimmedNameKeepsFirstPositionWithLaterTable) {
     EXPECT_EQ(decoder->tables().find("X")->rows, Rows{{"3"s}});
 }
 
-TEST(XlsxDecoderTest, PrefixedWorkbookElementsYieldNoTables) {
-    const auto bytes = packageOf(
-        R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
-        R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-        R"(<x:sheets><x:sheet name="S" r:id="rId1"/></x:sheets></x:workbook>)",
-        test::relationsXml(test::relationXml("rId1", "worksheet", "worksheets/sheet1.xml")),
-        {{"xl/worksheets/sheet1.xml",
-          test::worksheetXml(R"(<row r="1">)" + textCell("A1", "a") + "</row>")}});
-    EXPECT_TRUE(SpreadsheetDecoder::decodeBytes(bytes)->tables().empty());
-}
-
 TEST(XlsxDecoderTest, ReadsStylesAndSharedStringsAtAbsoluteTargets) {
     const auto bytes = packageOf(
         test::workbookXml(R"(<sheet name="S" r:id="rId1"/>)"),
@@ -166,8 +155,8 @@ TEST(XlsxDecoderTest, RejectsPackagesWithoutWhatTheSheetsNeed) {
         {"sheet without relationship id",
          packageOf(test::workbookXml(R"(<sheet name="S" id="rId1"/>)"), test::relationsXml(worksheetRelation), {worksheet}),
          "sheet 'S' has no relationship id"},
-        {"chart sheet",
-         packageOf(test::workbookXml(sheet), test::relationsXml(test::relationXml("rId1", "chartsheet", "chartsheets/sheet1.xml")), {worksheet}),
+        {"relationship of another kind",
+         packageOf(test::workbookXml(sheet), test::relationsXml(test::relationXml("rId1", "drawing", "drawings/drawing1.xml")), {worksheet}),
          "sheet 'S' has no worksheet relationship 'rId1'"},
         {"no relationships part",
          test::ZipBuilder().add("xl/workbook.xml", test::workbookXml(sheet)).add(worksheet.first, worksheet.second).build(),
@@ -179,13 +168,11 @@ TEST(XlsxDecoderTest, RejectsPackagesWithoutWhatTheSheetsNeed) {
         {"worksheet without sheetData",
          packageOf(test::workbookXml(sheet), test::relationsXml(worksheetRelation), {{worksheet.first, R"(<worksheet xmlns="x"/>)"}}),
          "worksheet part 'xl/worksheets/sheet1.xml' has no worksheet/sheetData"},
-        {"prefixed worksheet",
+        {"worksheet in a foreign namespace",
          packageOf(test::workbookXml(sheet), test::relationsXml(worksheetRelation), {{worksheet.first, R"(<x:worksheet xmlns:x="x"><x:sheetData/></x:worksheet>)"}}),
          "worksheet part 'xl/worksheets/sheet1.xml' has no worksheet/sheetData"},
         // Rows and cells without what their values need.
-        {"row without r",       test::xlsxPackage({.rows = "<row/>"}), "row without r in sheet 'S'"},
-        {"cell without r",      test::xlsxPackage({.rows = R"(<row r="1"><c t="str"><v>x</v></c></row>)"}), "cell without r in sheet 'S'"},
-        {"cell without v",      test::xlsxPackage({.rows = R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)"}), "cell 'A1' of sheet 'S' has no v"},
+        {"cell without v",      test::xlsxPackage({.rows = R"(<row r="1"><c r="A1"><is><t>x</t></is></c></row>)"}), "cell 'A1' of sheet 'S' has no v"},
         {"inline string without t", test::xlsxPackage({.rows = R"(<row r="1"><c r="A1" t="inlineStr"><is/></c></row>)"}), "cell 'A1' of sheet 'S' has no t"},
     };
     // clang-format on
@@ -208,12 +195,10 @@ TEST(XlsxDecoderTest, PlacesRowsAndCellsByTheirNumbers) {
         {"column gaps",            R"(<row r="1">)" + textCell("B1", "b") + textCell("D1", "d") + "</row>", {{kNull, "b"s, kNull, "d"s}}},
         {"cell without content",   R"(<row r="1"><c r="A1" s="0"/>)" + textCell("B1", "b") + R"(<c r="C1" s="0"/></row>)", {{kNull, "b"s}}},
         {"lower case reference",   R"(<row r="1">)" + textCell("c1", "c") + "</row>", {{kNull, kNull, "c"s}}},
-        {"cells out of order",     R"(<row r="1">)" + textCell("C1", "c") + textCell("A1", "a") + "</row>", {{kNull, kNull, "c"s, "a"s}}},
-        // Row gaps become rows of nulls; rows not beyond the count are appended.
+        // Row gaps become rows of nulls.
         {"row gaps",               R"(<row r="1">)" + textCell("A1", "a") + R"(</row><row r="5">)" + textCell("A5", "e") + "</row>", {{"a"s}, {kNull}, {kNull}, {kNull}, {"e"s}}},
-        {"rows out of order",      R"(<row r="3">)" + textCell("A3", "3") + R"(</row><row r="1">)" + textCell("A1", "1") + "</row>", {{kNull}, {kNull}, {"3"s}, {"1"s}}},
-        // An empty row element adds one row wherever it stands; trailing ones are cut.
-        {"empty row elements",     R"(<row r="1000"/><row r="2">)" + textCell("A2", "x") + R"(</row><row r="3"/><row r="4"/>)", {{kNull}, {"x"s}}},
+        // Empty row elements keep their numbers free; trailing ones are cut.
+        {"empty row elements",     R"(<row r="1"/><row r="3">)" + textCell("A3", "x") + R"(</row><row r="4"/><row r="5"/>)", {{kNull}, {kNull}, {"x"s}}},
         {"empty text fills a row", R"(<row r="1"><c r="A1" t="str"><v></v></c></row>)", {{""s}}},
         {"no filled cell",         R"(<row r="1"><c r="A1" s="0"/></row><row r="2"/>)", {}},
     };
@@ -402,7 +387,7 @@ TEST(XlsxDecoderTest, RefusesSheetsBeyondTheGridBeforePaddingThem) {
         // Beyond the last column or row any office program writes.
         {"column XFE",         R"(<row r="1">)" + textCell("XFE1", "x") + "</row>",                         50'000'000, "cell 'XFE1' of sheet 'S' lies beyond the last column 16384"},
         {"long column letters", R"(<row r="1"><c r="AAAAAAAAAAAAAAAAAAAA1"/></row>)",                       50'000'000, "cell 'AAAAAAAAAAAAAAAAAAAA1' of sheet 'S' lies beyond the last column 16384"},
-        {"cell pushed beyond", R"(<row r="1">)" + textCell("XFD1", "x") + textCell("A1", "y") + "</row>",    50'000'000, "cell 'A1' of sheet 'S' lies beyond the last column 16384"},
+        {"cell pushed beyond", R"(<row r="1">)" + textCell("XFD1", "x") + R"(<c t="str"><v>y</v></c></row>)", 50'000'000, "cell 'XFE1' of sheet 'S' lies beyond the last column 16384"},
         {"row 1048577",        R"(<row r="1048577"/>)",                                                     50'000'000, "row 1048577 of sheet 'S' lies beyond the last row 1048576"},
         // A grid above the cell limit, refused before its gaps are padded.
         {"last cell alone",    R"(<row r="1048576">)" + textCell("XFD1048576", "x") + "</row>",             50'000'000, "sheet 'S' is too large: 1048576 rows x 16384 columns exceeds the limit of 50000000 cells"},

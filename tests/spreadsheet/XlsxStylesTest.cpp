@@ -205,12 +205,6 @@ TEST(XlsxStylesTest, RejectsStylesPartsItCannotRead) {
                 test::xlsxPackage({.rows = "", .styles = styles}));
         };
     };
-    EXPECT_THAT(decodeStyles(test::stylesXml("<fonts/>")),
-                ThrowsMessage<core::StateError>(StrEq("No element")));
-    // Prefixed element names are not found, so the cell formats are missing too.
-    EXPECT_THAT(
-        decodeStyles(R"(<x:styleSheet xmlns:x="x"><x:cellXfs><x:xf/></x:cellXfs></x:styleSheet>)"),
-        ThrowsMessage<core::StateError>(StrEq("No element")));
     EXPECT_THAT(decodeStyles(""),
                 ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
     EXPECT_THAT(decodeStyles(test::stylesXml(R"(<cellXfs><xf numFmtId="x"/></cellXfs>)")),

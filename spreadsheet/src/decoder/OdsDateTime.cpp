@@ -256,6 +256,14 @@ std::string odsDateText(std::string_view value) {
     return print(dateTime);
 }
 
+std::string utcDateText(std::string_view value) {
+    DateTime dateTime = DateTimeReader(value).read();
+    normalize(dateTime);
+    dateTime.microsecond -= dateTime.microsecond % 1000;
+    dateTime.offsetMinutes.reset();
+    return print(dateTime);
+}
+
 std::string odsTimeText(std::string_view value) {
     // Counted in characters, not bytes, so a stray non-ASCII value stays valid UTF-8.
     std::size_t pos = 0;

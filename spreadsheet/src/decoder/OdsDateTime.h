@@ -11,6 +11,11 @@ namespace zarnik::spreadsheet::detail {
 /// offset is converted to UTC and ends in "Z". Throws FormatError for any other text.
 [[nodiscard]] std::string odsDateText(std::string_view value);
 
+/// An ISO 8601 date or date-time as a zone-less date text "YYYY-MM-DDTHH:MM:SS.mmm": a value
+/// with "Z" or an offset is moved to UTC, and the zone is not written; a date alone gets
+/// T00:00:00.000; digits past milliseconds are cut off. Throws FormatError for any other text.
+[[nodiscard]] std::string utcDateText(std::string_view value);
+
 /// The text of an ods time value (an ISO 8601 duration such as "PT13H45M30S"): without its first
 /// two and its last character, with every 'H', 'M' and '|' turned into ':' ("13:45:30").
 /// Throws FormatError for a value shorter than three characters.

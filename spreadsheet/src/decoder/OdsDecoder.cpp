@@ -29,6 +29,19 @@ using core::XmlNode;
 constexpr std::uint64_t kMaxSheetRows = 1'048'576;
 constexpr std::uint64_t kMaxSheetColumns = 16'384;
 
+/// The OpenDocument namespaces under the prefixes the decoder asks for, whatever prefixes a
+/// document binds them to.
+const core::XmlNamespaces& odsNamespaces() {
+    static const core::XmlNamespaces namespaces{
+        {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", "office"},
+        {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", "table"},
+        {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "text"},
+        {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", "style"},
+        {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", "fo"},
+    };
+    return namespaces;
+}
+
 /// The formula a spreadsheet program writes for a cell that holds the boolean true as a number.
 constexpr std::string_view kTrueFormula = "of:=TRUE()";
 
@@ -402,7 +415,8 @@ bool OdsDecoder::State::streamContent() {
                                      parseTable(table,
                                                 trimmed(requiredAttribute(table, "table:name")));
                                  }
-                             });
+                             },
+                             &odsNamespaces());
 }
 
 void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {

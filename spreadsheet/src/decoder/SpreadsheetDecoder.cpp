@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/Xml.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
@@ -23,6 +24,49 @@ const core::TextMap<std::string>& spreasheetExtensionMap() {
     return map;
 }
 
+constexpr std::string_view kPasswordProtected =
+    "the file is password-protected (encrypted); save it without a password";
+
+/// Refuses a file in the compound-file container of older office programs, which is no ZIP:
+/// an encrypted workbook (whose package is kept encrypted inside such a container) or an old
+/// binary Excel workbook, each with a message that tells how to make it readable.
+void refuseCompoundFile(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    constexpr std::string_view kCompoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv;
+    if (!bytes.starts_with(kCompoundFileSignature)) {
+        return;
+    }
+    // The stream names of the container's directory are UTF-16LE.
+    constexpr std::string_view kEncryptionInfo =
+        "E\0n\0c\0r\0y\0p\0t\0i\0o\0n\0I\0n\0f\0o\0"sv;
+    if (bytes.find(kEncryptionInfo) != std::string_view::npos) {
+        throw core::UnsupportedError(std::string(kPasswordProtected));
+    }
+    throw core::UnsupportedError("this is an Excel 97-2003 (.xls) file; save it as .xlsx");
+}
+
+/// An OpenDocument package whose manifest says its content is encrypted.
+bool hasEncryptedContent(core::ZipArchive& archive) {
+    const auto manifest = archive.read("META-INF/manifest.xml");
+    if (!manifest) {
+        return false;
+    }
+    static const core::XmlNamespaces namespaces{
+        {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", "manifest"}};
+    try {
+        const auto document = core::XmlDocument::parse(*manifest, &namespaces);
+        for (const auto& entry : document.root().descendants("manifest:file-entry")) {
+            if (entry.attribute("manifest:full-path") == "content.xml" &&
+                entry.firstChildElement("manifest:encryption-data")) {
+                return true;
+            }
+        }
+    } catch (const core::Error&) {
+        // A manifest that cannot be read says nothing; the content decides.
+    }
+    return false;
+}
+
 /// "ods", "xlsx", or nothing when the archive is no workbook this system reads.
 std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
     // A "mimetype" entry decides alone: compared exactly, without trimming.
@@ -33,7 +77,7 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
         }
         return std::nullopt;
     }
-    if (archive.contains("xl/workbook.xml")) {
+    if (XlsxDecoder::findWorkbookPart(archive)) {
         return "xlsx";
     }
     return std::nullopt;
@@ -43,6 +87,9 @@ std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archi
                                                           const DecoderLimits& limits,
                                                           core::MemoryBudget* budget) {
     const std::optional<std::string_view> format = detectFormat(archive);
+    if (format == "ods" && hasEncryptedContent(archive)) {
+        throw core::UnsupportedError(std::string(kPasswordProtected));
+    }
     if (format == "ods") {
         return std::make_unique<OdsDecoder>(std::move(archive), limits, budget);
     }
@@ -79,6 +126,7 @@ void cutAndPad(std::vector<Row>& rows, std::size_t rowCount, std::size_t columnC
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
                                                                     const DecoderLimits& limits) {
+    refuseCompoundFile(bytes);
     return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
                                  nullptr);
 }
@@ -86,6 +134,7 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
                                                                     const DecoderLimits& limits,
                                                                     core::MemoryBudget& budget) {
+    refuseCompoundFile(bytes);
     return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
                                  &budget);
 }

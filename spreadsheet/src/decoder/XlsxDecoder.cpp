@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -26,16 +27,48 @@
 namespace zarnik::spreadsheet {
 namespace {
 
-constexpr std::string_view kStylesType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
-constexpr std::string_view kWorksheetType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
-constexpr std::string_view kSharedStringsType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+// The transitional and the Strict form of a package name the same things in two namespaces
+// each; a reader that knows both reads them alike.
 constexpr std::string_view kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr std::string_view kRelationsPart = "xl/_rels/workbook.xml.rels";
+constexpr std::string_view kStrictRelationshipsNamespace =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+/// Relationship types of the office program's own (macro sheets) live under this base.
+constexpr std::string_view kOfficeRelationshipsBase =
+    "http://schemas.microsoft.com/office/2006/relationships";
 constexpr std::string_view kWorkbookPart = "xl/workbook.xml";
+constexpr std::string_view kPackageRelationsPart = "_rels/.rels";
+
+/// Element names as the decoder asks for them: SpreadsheetML and package relationships without
+/// prefix, the relationship id attributes with "r:".
+const core::XmlNamespaces& xlsxNamespaces() {
+    static const core::XmlNamespaces namespaces{
+        {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", ""},
+        {"http://purl.oclc.org/ooxml/spreadsheetml/main", ""},
+        {"http://schemas.openxmlformats.org/package/2006/relationships", ""},
+        {kRelationshipsNamespace, "r"},
+        {kStrictRelationshipsNamespace, "r"},
+    };
+    return namespaces;
+}
+
+/// The last segment of a relationship type of a known base ("worksheet", "styles", ...), or
+/// nothing for a type of any other base.
+std::optional<std::string_view> relationshipKind(std::string_view type) {
+    for (const std::string_view base :
+         {kRelationshipsNamespace, kStrictRelationshipsNamespace, kOfficeRelationshipsBase}) {
+        if (type.size() > base.size() + 1 && type.starts_with(base) && type[base.size()] == '/') {
+            return type.substr(base.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+/// Sheets that hold no cells: a chart, a dialog or a macro sheet gives no table.
+bool isSheetWithoutCells(std::string_view kind) {
+    return kind == "chartsheet" || kind == "dialogsheet" || kind == "macrosheet" ||
+           kind == "xlMacrosheet" || kind == "xlIntlMacrosheet";
+}
 
 // The largest sheet an office program writes; anything beyond is refused before a row or a
 // column of padding is allocated for it.
@@ -46,15 +79,46 @@ constexpr std::size_t kMaxSheetsPerPart = 16;
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-/// The entry of a part named by a workbook relationship: an absolute Target ("/xl/...") names
-/// the entry without its slash, any other Target is relative to the folder "xl/". This holds
-/// for the styles and shared strings parts as for worksheets, so that a package written with
-/// absolute Targets loses neither its number formats nor its texts.
-std::string partName(std::string_view target) {
-    if (target.starts_with('/')) {
-        return std::string(target.substr(1));
+/// The folder of a part name, with its closing "/", or "" for a part at the package root.
+std::string_view folderOf(std::string_view part) {
+    const std::size_t slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+}
+
+/// The relationships part of a part: "_rels/NAME.rels" in the part's folder.
+std::string relationsPartOf(std::string_view part) {
+    const std::string_view folder = folderOf(part);
+    return std::string(folder) + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
+}
+
+/// The entry a relationship Target names: an absolute Target ("/xl/...") from the package root,
+/// any other from the folder of the part that names it; "." and ".." segments are resolved (a
+/// ".." at the root stays there). This holds for the styles and shared strings parts as for
+/// worksheets, so that a package written with absolute Targets loses neither its number formats
+/// nor its texts.
+std::string resolvePart(std::string_view folder, std::string_view target) {
+    std::string path = target.starts_with('/') ? std::string(target.substr(1))
+                                               : std::string(folder) + std::string(target);
+    std::vector<std::string_view> segments;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment == "..") {
+            if (!segments.empty()) {
+                segments.pop_back();
+            }
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
     }
-    return "xl/" + std::string(target);
+    std::string resolved;
+    for (const std::string_view segment : segments) {
+        resolved += resolved.empty() ? "" : "/";
+        resolved += segment;
+    }
+    return resolved;
 }
 
 core::LimitError tableTooLarge(std::string_view sheet, std::uint64_t rows, std::uint64_t columns,
@@ -113,6 +177,8 @@ struct CellContent {
     KeptAttribute type;
     KeptAttribute style;
     bool hasChildNodes = false;
+    /// A formula child: the cell's value is the cached "v", if the writer left one.
+    bool hasF = false;
     bool hasV = false;
     std::string v;
     bool hasT = false;
@@ -123,6 +189,7 @@ struct CellContent {
         type.keep(attributes.find("t"));
         style.keep(attributes.find("s"));
         hasChildNodes = false;
+        hasF = false;
         hasV = false;
         v.clear();
         hasT = false;
@@ -133,14 +200,43 @@ struct CellContent {
     }
 };
 
-/// The row being read: values and styles written so far, and its length once the padding
-/// before cells without content is counted. That padding is written out only when a later
-/// value lands behind it; trailing padding would be cut by normalisation anyway.
+/// The row being read: its number and the values and styles written so far. The padding before
+/// a value is written out only when the value lands behind it; trailing padding would be cut by
+/// normalisation anyway.
 struct RowBuilder {
+    std::int64_t number = 0;
     ValueRow values;
     CellStyleRow styles;
-    std::size_t length = 0;
 };
+
+/// Where the last cell of a row stood, for the cells after it that give no reference and for
+/// the order of those that do.
+struct CellPlace {
+    std::int64_t column = 0;
+    std::string reference;
+};
+
+/// Whether a cell element with child nodes gives a value: a formula without its cached value,
+/// or a value left empty, gives none (formulas are never evaluated); an empty text of type
+/// "str" is the empty text, and an inline string has no "v" at all.
+bool holdsValue(const CellContent& cell, std::optional<std::string_view> type) {
+    if (type == "inlineStr") {
+        return true;
+    }
+    if (!cell.hasV) {
+        return !cell.hasF;
+    }
+    return !cell.v.empty() || type == "str";
+}
+
+/// The column letters of a column number from 1: 1 gives "A", 27 gives "AA".
+std::string columnLetters(std::int64_t column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    }
+    return letters;
+}
 
 }  // namespace
 
@@ -151,7 +247,14 @@ struct XlsxDecoder::State {
     /// xfNumberFormatIds, customNumberFormats, indexedColors, fillBackgrounds and cellStyles.
     detail::XlsxStyles styles;
     std::vector<std::string> sharedStrings;
+    /// The workbook part and the folder its relationship Targets start from.
+    std::string workbookPart;
+    std::string workbookFolder;
     std::unordered_map<std::string, std::string, core::TextHash, std::equal_to<>> worksheetTargets;
+    /// Relationship ids of chart, dialog and macro sheets, which give no table.
+    std::unordered_set<std::string, core::TextHash, std::equal_to<>> sheetsWithoutCells;
+    /// The workbook counts its dates from 1904-01-01 instead of 1899-12-30.
+    bool date1904 = false;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
     /// Bytes of cell text decoded so far in the whole workbook.
@@ -166,10 +269,9 @@ struct XlsxDecoder::State {
     void parseSharedStrings();
     void parseContent();
     void parseTable(core::XmlNode sheet);
-    void parseRow(std::optional<std::string_view> rowNumber, RowBuilder& builder,
-                  SpreadsheetTable& table, std::string_view sheet);
+    void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
     void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
-                   RowBuilder& row);
+                   RowBuilder& row, CellPlace& last);
     void countText(const CellValue& value, std::string_view sheet);
     void checkCells(std::string_view sheet, std::uint64_t rows, std::uint64_t columns) const;
     [[nodiscard]] CellValue cellValue(const CellContent& cell, const CellAttributes& attributes,
@@ -181,16 +283,46 @@ struct XlsxDecoder::State {
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
     /// The values of the element's text children, each with CR LF made LF.
     [[nodiscard]] static std::string parseValue(core::XmlNode element);
+    /// The number of a row: its "r", or the row after the last one when it has none.
     [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
-                                                   std::string_view sheet);
+                                                   std::int64_t last, std::string_view sheet);
     [[nodiscard]] static std::int64_t getCellNumber(std::string_view cellId,
                                                     std::string_view sheet);
 };
+
+std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archive) {
+    if (archive.contains(kWorkbookPart)) {
+        return std::string(kWorkbookPart);
+    }
+    // A package may keep its workbook anywhere; its relationships say where.
+    const auto relations = archive.read(kPackageRelationsPart);
+    if (!relations) {
+        return std::nullopt;
+    }
+    try {
+        const auto document = core::XmlDocument::parse(*relations, &xlsxNamespaces());
+        for (const auto& relationship : document.root().descendants("Relationship")) {
+            const auto type = relationship.attribute("Type");
+            const auto target = relationship.attribute("Target");
+            if (type && target && relationshipKind(*type) == "officeDocument") {
+                auto part = resolvePart("", *target);
+                if (archive.contains(part)) {
+                    return part;
+                }
+            }
+        }
+    } catch (const core::Error&) {
+        // Package relationships that cannot be read name no workbook.
+    }
+    return std::nullopt;
+}
 
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
                          core::MemoryBudget* budget)
     : SpreadsheetDecoder(std::move(archive), limits, budget),
       state_(std::make_unique<State>(*this)) {
+    state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
+    state_->workbookFolder = folderOf(state_->workbookPart);
     state_->parseRelations();
     // The five style steps share one parse of the styles part; each reads it as if alone.
     const auto stylesPart = state_->readStylesPart();
@@ -211,28 +343,34 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view n
     if (!bytes) {
         return std::nullopt;
     }
-    return core::XmlDocument::parse(*bytes);
+    return core::XmlDocument::parse(*bytes, &xlsxNamespaces());
 }
 
 void XlsxDecoder::State::parseRelations() {
-    const auto relations = readPart(kRelationsPart);
+    const std::string relationsPart = relationsPartOf(workbookPart);
+    const auto relations = readPart(relationsPart);
     if (!relations) {
         return;
     }
     for (const auto& relationship : relations->root().descendants("Relationship")) {
         const auto type = relationship.attribute("Type");
         const auto target = relationship.attribute("Target");
-        if (type == kStylesType) {
+        const auto kind = type ? relationshipKind(*type) : std::nullopt;
+        if (kind == "styles") {
             stylesTarget = target;
-        } else if (type == kSharedStringsType) {
+        } else if (kind == "sharedStrings") {
             sharedStringsTarget = target;
-        } else if (type == kWorksheetType) {
+        } else if (kind == "worksheet") {
             const auto id = relationship.attribute("Id");
             if (!id || !target) {
                 throw core::XmlError("worksheet relationship without Id or Target in " +
-                                     quoted(kRelationsPart));
+                                     quoted(relationsPart));
             }
             worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
+        } else if (kind && isSheetWithoutCells(*kind)) {
+            if (const auto id = relationship.attribute("Id")) {
+                sheetsWithoutCells.emplace(*id);
+            }
         }
     }
 }
@@ -241,7 +379,7 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
     if (!stylesTarget) {
         return std::nullopt;
     }
-    return readPart(partName(*stylesTarget));
+    return readPart(resolvePart(workbookFolder, *stylesTarget));
 }
 
 void XlsxDecoder::State::parseSharedStrings() {
@@ -284,7 +422,7 @@ void XlsxDecoder::State::parseSharedStrings() {
                 tDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
-                texts_.push_back(std::move(item_));
+                texts_.push_back(detail::decodeEscapes(std::move(item_)));
                 item_.clear();
             }
             --depth_;
@@ -304,7 +442,7 @@ void XlsxDecoder::State::parseSharedStrings() {
         std::size_t tDepth_ = 0;
     };
     Reader reader(sharedStrings);
-    core::readXmlPart(decoder.archive(), partName(*sharedStringsTarget), reader,
+    core::readXmlPart(decoder.archive(), resolvePart(workbookFolder, *sharedStringsTarget), reader,
                       [&](const core::XmlDocument& part) {
                           sharedStrings.clear();
                           for (const auto& item : part.root().descendants("si")) {
@@ -312,10 +450,11 @@ void XlsxDecoder::State::parseSharedStrings() {
                               for (const auto& run : item.descendants("t")) {
                                   text += parseValue(run);
                               }
-                              sharedStrings.push_back(std::move(text));
+                              sharedStrings.push_back(detail::decodeEscapes(std::move(text)));
                           }
                           reader.done = true;
-                      });
+                      },
+                      &xlsxNamespaces());
 }
 
 std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
@@ -329,8 +468,12 @@ std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
 }
 
 void XlsxDecoder::State::parseContent() {
-    const auto workbook =
-        core::XmlDocument::parse(decoder.archive().read(kWorkbookPart).value_or(""));
+    const auto workbook = core::XmlDocument::parse(
+        decoder.archive().read(workbookPart).value_or(""), &xlsxNamespaces());
+    if (const auto properties = workbook.root().firstDescendant("workbookPr")) {
+        const auto system = properties.attribute("date1904");
+        date1904 = system == "1" || system == "true";
+    }
     // Hidden sheets are decoded like the others.
     for (const auto& sheet : workbook.root().descendants("sheet")) {
         parseTable(sheet);
@@ -340,20 +483,23 @@ void XlsxDecoder::State::parseContent() {
 void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     const auto nameAttribute = sheet.attribute("name");
     if (!nameAttribute) {
-        throw core::XmlError("sheet without name in " + quoted(kWorkbookPart));
+        throw core::XmlError("sheet without name in " + quoted(workbookPart));
     }
     const std::string name(detail::trimmed(*nameAttribute));
-    const auto id = sheet.attributeNS("id", kRelationshipsNamespace);
+    const auto id = sheet.attribute("r:id");
     if (!id) {
         throw core::XmlError("sheet " + quoted(name) + " has no relationship id");
     }
     const auto target = worksheetTargets.find(*id);
     if (target == worksheetTargets.end()) {
+        if (sheetsWithoutCells.contains(*id)) {
+            return;
+        }
         throw core::XmlError("sheet " + quoted(name) + " has no worksheet relationship " +
                              quoted(*id));
     }
     SpreadsheetTable& table = decoder.mutableTables().set(name, SpreadsheetTable{});
-    const auto path = partName(target->second);
+    const auto path = resolvePart(workbookFolder, target->second);
     // Each sheet parses and walks its part anew, so a part named by thousands of sheets would be
     // read thousands of times; office programs give every sheet a part of its own.
     if (++partUses[path] > kMaxSheetsPerPart) {
@@ -381,8 +527,10 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 sawSheetData = sawSheetData || inSheetData_;
             } else if (depth == 2 && inSheetData_ && name == "row") {
                 inRow_ = true;
-                rowNumber_.keep(attributes.find("r"));
                 row_ = RowBuilder{};
+                row_.number = getRowNumber(attributes.find("r"), lastRow_, sheet_);
+                lastRow_ = row_.number;
+                lastCell_ = CellPlace{};
                 row_.values.reserve(static_cast<std::size_t>(table_.maxCols));
                 row_.styles.reserve(static_cast<std::size_t>(table_.maxCols));
             } else if (depth == 3 && inRow_ && name == "c") {
@@ -401,11 +549,11 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 }
                 if (depth + 1 == cellDepth_) {
                     cellDepth_ = 0;
-                    state_.parseCell(cell_, table_, sheet_, row_);
+                    state_.parseCell(cell_, table_, sheet_, row_, lastCell_);
                 }
             } else if (depth == 2 && inRow_) {
                 inRow_ = false;
-                state_.parseRow(rowNumber_.view(), row_, table_, sheet_);
+                state_.parseRow(row_, table_, sheet_);
             } else if (depth == 1) {
                 inSheetData_ = false;
             }
@@ -433,6 +581,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         void reset() {
             sawSheetData = inWorksheet_ = inSheetData_ = inRow_ = false;
             depth_ = cellDepth_ = vDepth_ = tDepth_ = 0;
+            lastRow_ = 0;
         }
 
     private:
@@ -440,6 +589,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         void inCell(std::string_view name, std::size_t depth) {
             if (depth == cellDepth_) {
                 cell_.hasChildNodes = true;
+                cell_.hasF = cell_.hasF || name == "f";
                 if (!cell_.hasV && name == "v") {
                     cell_.hasV = true;
                     vDepth_ = depth;
@@ -459,7 +609,9 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         bool inWorksheet_ = false;
         bool inSheetData_ = false;
         bool inRow_ = false;
-        KeptAttribute rowNumber_;
+        /// The number of the last row element, and where the last cell of its row stood.
+        std::int64_t lastRow_ = 0;
+        CellPlace lastCell_;
         RowBuilder row_;
         /// Depth of the children of the open cell, or 0 outside a cell.
         std::size_t cellDepth_ = 0;
@@ -471,11 +623,14 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
 
     const std::uint64_t textBytesBefore = textBytes;
     Reader reader(*this, table, name);
-    const bool found = core::readXmlPart(decoder.archive(), path, reader, [&](const core::XmlDocument&) {
-        table = SpreadsheetTable{};
-        textBytes = textBytesBefore;
-        reader.reset();
-    });
+    const bool found = core::readXmlPart(
+        decoder.archive(), path, reader,
+        [&](const core::XmlDocument&) {
+            table = SpreadsheetTable{};
+            textBytes = textBytesBefore;
+            reader.reset();
+        },
+        &xlsxNamespaces());
     if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");
@@ -488,16 +643,16 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                      std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), 1);
 }
 
-void XlsxDecoder::State::parseRow(std::optional<std::string_view> rowNumber, RowBuilder& builder,
-                                  SpreadsheetTable& table, std::string_view sheet) {
-    const std::int64_t number = getRowNumber(rowNumber, sheet);
+void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
+                                  std::string_view sheet) {
+    const std::int64_t number = builder.number;
     if (number > kMaxRows) {
         throw core::LimitError("row " + std::to_string(number) + " of sheet " + quoted(sheet) +
                                " lies beyond the last row " + std::to_string(kMaxRows));
     }
     if (isNotEmptyRow(builder.values)) {
-        // A filled row lands at its number when rows come in ascending order; the rows it skips
-        // stay empty. An empty row element adds one row wherever it stands.
+        // A filled row lands at its number; the rows it skips stay empty. An empty row element
+        // adds one row wherever it stands.
         const auto landing = std::max<std::uint64_t>(
             table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
@@ -514,27 +669,34 @@ void XlsxDecoder::State::parseRow(std::optional<std::string_view> rowNumber, Row
 }
 
 void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& table,
-                                   std::string_view sheet, RowBuilder& row) {
-    const CellAttributes attributes = cell.attributes();
-    const auto& reference = attributes.reference;
-    if (!reference) {
-        throw core::XmlError("cell without r in sheet " + quoted(sheet));
+                                   std::string_view sheet, RowBuilder& row, CellPlace& last) {
+    CellAttributes attributes = cell.attributes();
+    // A cell without reference stands after the cell before it.
+    std::string implicitReference;
+    std::int64_t column = last.column + 1;
+    if (attributes.reference) {
+        column = getCellNumber(*attributes.reference, sheet);
+    } else {
+        implicitReference = columnLetters(column) + std::to_string(row.number);
+        attributes.reference = implicitReference;
     }
-    const std::int64_t column = getCellNumber(*reference, sheet);
-    if (column > 1) {
-        row.length = std::max(row.length, static_cast<std::size_t>(column - 1));
+    const std::string_view reference = *attributes.reference;
+    if (column <= last.column) {
+        throw core::XmlError("cell " + quoted(reference) + " of sheet " + quoted(sheet) +
+                             " is not after the cell " + quoted(last.reference) + " before it");
     }
-    if (!cell.hasChildNodes) {
+    if (column > kMaxColumns) {
+        throw beyondLastColumn(sheet, reference);
+    }
+    last.column = column;
+    last.reference.assign(reference);
+    if (!cell.hasChildNodes || !holdsValue(cell, attributes.type)) {
         return;
     }
     CellValue value = cellValue(cell, attributes, sheet);
     countText(value, sheet);
     const CellStyle* style = cellStyle(attributes);
-    // Out-of-order cells append behind the others, so the column can outgrow the reference.
-    const std::size_t position = row.length;
-    if (position >= static_cast<std::size_t>(kMaxColumns)) {
-        throw beyondLastColumn(sheet, *reference);
-    }
+    const auto position = static_cast<std::size_t>(column - 1);
     const std::uint64_t rows = table.rows.size() + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
@@ -543,7 +705,6 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
     row.styles.resize(position, nullptr);
     row.values.push_back(std::move(value));
     row.styles.push_back(style);
-    row.length = position + 1;
     countFilledColumn(table, row.values, row.values.back());
 }
 
@@ -587,7 +748,7 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
         if (!cell.hasT) {
             throw cellWithout("t", sheet, cellId);
         }
-        return cell.t;
+        return detail::decodeEscapes(cell.t);
     }
     if (!cell.hasV) {
         throw cellWithout("v", sheet, cellId);
@@ -606,8 +767,19 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
     if (type == "b") {
         return text == "1";
     }
-    if (type == "e" || type == "str") {
+    if (type == "e") {
         return text;
+    }
+    if (type == "str") {
+        return detail::decodeEscapes(text);
+    }
+    if (type == "d") {
+        try {
+            return detail::isoDateValueText(text);
+        } catch (const core::FormatError& error) {
+            throw core::FormatError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) +
+                                    ": " + error.what());
+        }
     }
     return numberValue(attributes, text, sheet);
 }
@@ -616,7 +788,9 @@ CellValue XlsxDecoder::State::numberValue(const CellAttributes& attributes, std:
                                           std::string_view sheet) const {
     const std::string_view cellId = *attributes.reference;
     const auto& styleAttribute = attributes.style;
-    if (!styleAttribute) {
+    // Without cell formats (no styles part, or one without cellXfs) no cell has a number
+    // format, whatever its "s" says.
+    if (!styleAttribute || !styles.hasCellFormats) {
         return detail::numberValue(text);
     }
     const std::int64_t index = core::parseInteger(*styleAttribute);
@@ -627,7 +801,7 @@ CellValue XlsxDecoder::State::numberValue(const CellAttributes& attributes, std:
                                std::to_string(formatIds.size()) + " cell formats");
     }
     return detail::formattedValue(text, formatIds[static_cast<std::size_t>(index)],
-                                  styles.customNumberFormats);
+                                  styles.customNumberFormats, date1904);
 }
 
 const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes) const {
@@ -645,11 +819,19 @@ const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes)
 }
 
 std::int64_t XlsxDecoder::State::getRowNumber(std::optional<std::string_view> number,
-                                              std::string_view sheet) {
+                                              std::int64_t last, std::string_view sheet) {
     if (!number) {
-        throw core::XmlError("row without r in sheet " + quoted(sheet));
+        return last + 1;
     }
-    return core::parseInteger(*number);
+    const std::int64_t row = core::parseInteger(*number);
+    // Rows come in ascending order; any other order would put values in the wrong rows.
+    if (row < 1 || row <= last) {
+        throw core::XmlError("row " + quoted(*number) + " of sheet " + quoted(sheet) +
+                             (last == 0 ? std::string(" is no row number")
+                                        : " is not after the row " + quoted(std::to_string(last)) +
+                                              " before it"));
+    }
+    return row;
 }
 
 std::int64_t XlsxDecoder::State::getCellNumber(std::string_view cellId, std::string_view sheet) {

@@ -112,10 +112,11 @@ const std::array<std::string_view, 64>& builtInPalette() noexcept {
 }
 
 void parseFormattingIndexes(core::XmlNode styles, XlsxStyles& out) {
-    if (!styles) {
+    const auto cellXfs = styles ? styles.firstDescendant("cellXfs") : core::XmlNode{};
+    if (!cellXfs) {
         return;
     }
-    const auto cellXfs = core::first(styles.descendants("cellXfs"));
+    out.hasCellFormats = true;
     for (const auto& xf : cellXfs.childElements("xf")) {
         const auto id = xf.attribute("numFmtId");
         out.xfNumberFormatIds.push_back(id ? core::parseInteger(*id) : 0);
@@ -179,8 +180,11 @@ void parseCellStyleDefinitions(core::XmlNode styles, XlsxStyles& out) {
     if (!styles || !styles.firstDescendant("cellStyleXfs")) {
         return;
     }
+    const auto cellXfs = styles.firstDescendant("cellXfs");
+    if (!cellXfs) {
+        return;
+    }
     const auto fonts = styles.descendants("font");
-    const auto cellXfs = core::first(styles.descendants("cellXfs"));
     for (const auto& xf : cellXfs.childElements("xf")) {
         const auto fontIndex = getFontIndex(xf);
         std::optional<std::string> fontColor;

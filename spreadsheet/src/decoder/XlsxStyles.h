@@ -18,6 +18,8 @@ namespace zarnik::spreadsheet::detail {
 
 /// What the styles part of a workbook tells about its cell formats.
 struct XlsxStyles {
+    /// The part has "cellXfs": without it (or without a styles part) no cell has a format.
+    bool hasCellFormats = false;
     /// Number format id of each cell format, in the order of the "xf" children of "cellXfs".
     std::vector<std::int64_t> xfNumberFormatIds;
     /// Format code of each number format the workbook defines, by format id.
@@ -33,7 +35,7 @@ struct XlsxStyles {
 // The five steps take the root of the parsed styles part, or a null node when the workbook has
 // none, and must run in this order: later steps read the tables of earlier ones.
 
-/// Fills xfNumberFormatIds; throws StateError("No element") when the part has no "cellXfs".
+/// Fills xfNumberFormatIds and hasCellFormats; a part without "cellXfs" has no cell formats.
 void parseFormattingIndexes(core::XmlNode styles, XlsxStyles& out);
 /// Fills customNumberFormats; a later "numFmt" with the same id wins.
 void parseNumberFormatting(core::XmlNode styles, XlsxStyles& out);

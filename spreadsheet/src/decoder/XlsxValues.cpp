@@ -1,10 +1,15 @@
 #include "XlsxValues.h"
 
+#include "OdsDateTime.h"
+
 #include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -77,6 +82,152 @@ void appendTimeOfDay(std::string& out, std::int64_t millisecondOfDay) {
     appendPadded(out, millisecondOfDay / 1000 % 60, 2);
 }
 
+/// The code unit of an escape _xHHHH_ at text[pos], or nothing when none stands there.
+std::optional<char16_t> escapeAt(std::string_view text, std::size_t pos) {
+    constexpr std::size_t kLength = 7;
+    if (pos + kLength > text.size() || text[pos] != '_' || text[pos + 1] != 'x' ||
+        text[pos + kLength - 1] != '_') {
+        return std::nullopt;
+    }
+    char16_t unit = 0;
+    for (std::size_t i = pos + 2; i < pos + kLength - 1; ++i) {
+        const char c = text[i];
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        unit = static_cast<char16_t>(unit * 16 + digit);
+    }
+    return unit;
+}
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+[[noreturn]] void throwInvalidValue(std::string_view value) {
+    throw core::FormatError("invalid date, time or duration '" + std::string(value) + "'");
+}
+
+/// Reads the digits at value[pos] as a number; false when there are none or too many.
+bool readNumber(std::string_view value, std::size_t& pos, std::int64_t& number) {
+    const std::size_t start = pos;
+    number = 0;
+    while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9') {
+        if (pos - start >= 12) {
+            return false;
+        }
+        number = number * 10 + (value[pos++] - '0');
+    }
+    return pos > start;
+}
+
+/// "HH:MM[:SS[.f]]" as "HH:MM:SS", or nothing when the value is no time of day.
+std::optional<std::string> timeOfDayText(std::string_view value) {
+    const auto twoDigits = [&](std::size_t at) {
+        return at + 2 <= value.size() && value[at] >= '0' && value[at] <= '9' &&
+               value[at + 1] >= '0' && value[at + 1] <= '9';
+    };
+    if (!twoDigits(0) || value.size() < 5 || value[2] != ':' || !twoDigits(3)) {
+        return std::nullopt;
+    }
+    std::string seconds = "00";
+    std::size_t pos = 5;
+    if (pos < value.size() && value[pos] == ':') {
+        if (!twoDigits(pos + 1)) {
+            return std::nullopt;
+        }
+        seconds = std::string(value.substr(pos + 1, 2));
+        pos += 3;
+        if (pos < value.size() && value[pos] == '.') {
+            const std::size_t digits = ++pos;
+            while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9') {
+                ++pos;
+            }
+            if (pos == digits) {
+                return std::nullopt;
+            }
+        }
+    }
+    if (pos != value.size() || value.substr(0, 2) > "23" || value.substr(3, 2) > "59" ||
+        seconds > "59") {
+        return std::nullopt;
+    }
+    return std::string(value.substr(0, 5)) + ":" + seconds;
+}
+
+/// An ISO 8601 duration "[-]P[nD][T[nH][nM][n[.f]S]]" as "[-]HH:MM:SS[.f]": days count as 24
+/// hours, the seconds' fraction stays as written.
+std::optional<std::string> durationText(std::string_view value) {
+    std::size_t pos = 0;
+    const bool negative = value.starts_with('-');
+    pos += negative ? 1 : 0;
+    if (pos >= value.size() || value[pos++] != 'P') {
+        return std::nullopt;
+    }
+    std::int64_t wholeDays = 0;
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    std::int64_t seconds = 0;
+    std::string fraction;
+    bool any = false;
+    const auto part = [&](char unit, std::int64_t& out) {
+        const std::size_t start = pos;
+        std::int64_t number = 0;
+        if (readNumber(value, pos, number) && pos < value.size() && value[pos] == unit) {
+            ++pos;
+            out = number;
+            any = true;
+            return true;
+        }
+        pos = start;
+        return false;
+    };
+    (void)part('D', wholeDays);
+    if (pos < value.size()) {
+        if (value[pos++] != 'T') {
+            return std::nullopt;
+        }
+        (void)part('H', hours);
+        (void)part('M', minutes);
+        const std::size_t start = pos;
+        std::int64_t number = 0;
+        if (readNumber(value, pos, number)) {
+            std::size_t end = pos;
+            if (end < value.size() && value[end] == '.') {
+                ++end;
+                while (end < value.size() && value[end] >= '0' && value[end] <= '9') {
+                    ++end;
+                }
+                fraction = std::string(value.substr(pos, end - pos));
+            }
+            if (end < value.size() && value[end] == 'S' && fraction != ".") {
+                seconds = number;
+                pos = end + 1;
+                any = true;
+            } else {
+                pos = start;
+                fraction.clear();
+            }
+        }
+    }
+    if (!any || pos != value.size()) {
+        return std::nullopt;
+    }
+    std::string out = negative ? "-" : "";
+    appendPadded(out, wholeDays * 24 + hours, 2);
+    out += ':';
+    appendPadded(out, minutes, 2);
+    out += ':';
+    appendPadded(out, seconds, 2);
+    return out + fraction;
+}
+
 }  // namespace
 
 CellValue numberValue(std::string_view text) {
@@ -84,7 +235,10 @@ CellValue numberValue(std::string_view text) {
 }
 
 CellValue formattedValue(std::string_view text, std::int64_t formatId,
-                         const std::unordered_map<std::int64_t, std::string>& customFormats) {
+                         const std::unordered_map<std::int64_t, std::string>& customFormats,
+                         bool date1904) {
+    // The built-in format of elapsed hours, which never wrap at a day.
+    constexpr std::int64_t kElapsedFormat = 46;
     if (const auto custom = customFormats.find(formatId); custom != customFormats.end()) {
         const std::string& code = custom->second;
         if (code == "General") {
@@ -108,12 +262,17 @@ CellValue formattedValue(std::string_view text, std::int64_t formatId,
             formatId = 14;
         } else if (code == "hh:mm:ss") {
             formatId = 18;
+        } else if (code == "[h]:mm:ss") {
+            formatId = kElapsedFormat;
         } else if (code.find("#0") != std::string::npos) {
             return numberValue(text);
         }
     }
     if ((formatId >= 14 && formatId <= 17) || formatId == 22) {
-        return dateText(core::parseNumber(text));
+        return dateText(core::parseNumber(text), date1904);
+    }
+    if (formatId == kElapsedFormat) {
+        return elapsedText(core::parseNumber(text));
     }
     if ((formatId >= 18 && formatId <= 21) || (formatId >= 45 && formatId <= 47)) {
         return timeText(core::parseNumber(text));
@@ -121,19 +280,20 @@ CellValue formattedValue(std::string_view text, std::int64_t formatId,
     return numberValue(text);
 }
 
-std::string dateText(const core::Number& serial) {
+std::string dateText(const core::Number& serial, bool date1904) {
     const std::int64_t offset = offsetMilliseconds(serial);
     // Civil time without zone: every day has exactly 86,400,000 milliseconds.
-    constexpr sys_days kEpoch = std::chrono::year{1899} / std::chrono::December / 30;
+    constexpr sys_days kEpoch1900 = std::chrono::year{1899} / std::chrono::December / 30;
+    constexpr sys_days kEpoch1904 = std::chrono::year{1904} / std::chrono::January / 1;
+    const sys_days epoch = date1904 ? kEpoch1904 : kEpoch1900;
     constexpr sys_days kFirstDay = std::chrono::year::min() / std::chrono::January / 1;
     constexpr sys_days kLastDay = std::chrono::year::max() / std::chrono::December / 31;
-    constexpr std::int64_t kFirst = Instant(kFirstDay - kEpoch).time_since_epoch().count();
-    constexpr std::int64_t kLast =
-        Instant(kLastDay - kEpoch + days{1}).time_since_epoch().count() - 1;
-    if (offset < kFirst || offset > kLast) {
+    const std::int64_t first = Instant(kFirstDay - epoch).time_since_epoch().count();
+    const std::int64_t last = Instant(kLastDay - epoch + days{1}).time_since_epoch().count() - 1;
+    if (offset < first || offset > last) {
         throw serialOutOfRange(serial);
     }
-    const Instant instant = Instant(kEpoch) + milliseconds{offset};
+    const Instant instant = Instant(epoch) + milliseconds{offset};
     const sys_days day = std::chrono::floor<days>(instant);
     const std::chrono::year_month_day date{day};
     std::string out;
@@ -157,6 +317,66 @@ std::string timeText(const core::Number& serial) {
     std::string out;
     appendTimeOfDay(out, millisecondOfDay);
     return out;
+}
+
+std::string elapsedText(const core::Number& serial) {
+    const std::int64_t seconds = offsetMilliseconds(serial) / 1000;
+    const std::int64_t magnitude = seconds < 0 ? -seconds : seconds;
+    std::string out = seconds < 0 ? "-" : "";
+    appendPadded(out, magnitude / 3600, 2);
+    out += ':';
+    appendPadded(out, magnitude / 60 % 60, 2);
+    out += ':';
+    appendPadded(out, magnitude % 60, 2);
+    return out;
+}
+
+std::string decodeEscapes(std::string text) {
+    if (text.find("_x") == std::string::npos) {
+        return text;
+    }
+    constexpr std::size_t kLength = 7;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto unit = escapeAt(text, pos);
+        if (!unit) {
+            out += text[pos++];
+            continue;
+        }
+        if (isHighSurrogate(*unit)) {
+            if (const auto low = escapeAt(text, pos + kLength); low && isLowSurrogate(*low)) {
+                core::Utf8::append(out, 0x10000 + ((char32_t{*unit} - 0xD800) << 10U) +
+                                            (char32_t{*low} - 0xDC00));
+                pos += 2 * kLength;
+                continue;
+            }
+        }
+        // U+0000 and a surrogate without its partner stand for no character: they stay as
+        // written, whole, so their closing "_" starts no escape of its own.
+        if (*unit == 0 || isHighSurrogate(*unit) || isLowSurrogate(*unit)) {
+            out.append(text, pos, kLength);
+        } else {
+            core::Utf8::append(out, *unit);
+        }
+        pos += kLength;
+    }
+    return out;
+}
+
+std::string isoDateValueText(std::string_view value) {
+    if (auto duration = durationText(value)) {
+        return *duration;
+    }
+    if (auto time = timeOfDayText(value)) {
+        return *time;
+    }
+    try {
+        return utcDateText(value);
+    } catch (const core::FormatError&) {
+        throwInvalidValue(value);
+    }
 }
 
 }  // namespace zarnik::spreadsheet::detail

@@ -15,17 +15,33 @@ namespace zarnik::spreadsheet::detail {
 [[nodiscard]] CellValue numberValue(std::string_view text);
 
 /// The value of a numeric cell whose cell format has number format formatId: a number, a text
-/// (formats "0.0" and "@"), or the text of a date or time. customFormats holds the format
-/// codes the workbook defines, by id.
+/// (formats "0.0" and "@"), or the text of a date, a time of day or an elapsed time.
+/// customFormats holds the format codes the workbook defines, by id; date1904 tells that the
+/// workbook counts its dates from 1904.
 [[nodiscard]] CellValue formattedValue(
     std::string_view text, std::int64_t formatId,
-    const std::unordered_map<std::int64_t, std::string>& customFormats);
+    const std::unordered_map<std::int64_t, std::string>& customFormats, bool date1904 = false);
 
-/// A serial day number counted from 1899-12-30 as civil date and time without zone,
-/// "YYYY-MM-DDTHH:MM:SS.mmm". Years outside 0..9999 are written with a sign and six digits
-/// ("+010000-01-01T00:00:00.000"). Throws FormatError when the date lies beyond the years
-/// -32767..32767.
-[[nodiscard]] std::string dateText(const core::Number& serial);
+/// A serial day number counted from 1899-12-30 (from 1904-01-01 when date1904) as civil date
+/// and time without zone, "YYYY-MM-DDTHH:MM:SS.mmm". Years outside 0..9999 are written with a
+/// sign and six digits ("+010000-01-01T00:00:00.000"). Throws FormatError when the date lies
+/// beyond the years -32767..32767.
+[[nodiscard]] std::string dateText(const core::Number& serial, bool date1904 = false);
+
+/// A serial day number as elapsed time, "[-]H...H:MM:SS": the whole hours without dropping
+/// days (at least two digits), milliseconds cut off; 1.5 gives "36:00:00".
+[[nodiscard]] std::string elapsedText(const core::Number& serial);
+
+/// A text with its escapes _xHHHH_ (the UTF-16 code unit U+HHHH, hex digits in either case)
+/// decoded: _x005F_ gives "_", two escapes that form a surrogate pair give one character, and
+/// _x0000_ or a lone surrogate stay as written.
+[[nodiscard]] std::string decodeEscapes(std::string text);
+
+/// The text of a date cell's ISO 8601 value: a date or date-time as "YYYY-MM-DDTHH:MM:SS.mmm"
+/// (a zone applied to UTC and dropped), a time of day as "HH:MM:SS", a duration ("PT1H30M")
+/// as elapsed time "HH:MM:SS" with the seconds' fraction as written. Throws FormatError for
+/// any other text.
+[[nodiscard]] std::string isoDateValueText(std::string_view value);
 
 /// The time of day of a serial day number, "HH:MM:SS": whole days are dropped, milliseconds cut
 /// off, and a negative serial counts back from midnight (-0.25 gives "18:00:00").

@@ -27,6 +27,25 @@ private:
     std::string pending_;
 };
 
+/// Decodes strict UTF-16 of one byte order, handed over in pieces whose borders may fall
+/// inside a code unit or a surrogate pair, into UTF-8.
+class Utf16Decoder {
+public:
+    explicit Utf16Decoder(bool bigEndian) noexcept : bigEndian_(bigEndian) {}
+
+    /// Appends the UTF-8 of the next bytes to out; false once they cannot be strict UTF-16
+    /// (a surrogate without its partner).
+    [[nodiscard]] bool feed(std::string_view bytes, std::string& out);
+    /// False when the bytes seen end inside a code unit or a surrogate pair.
+    [[nodiscard]] bool finish() const noexcept { return !haveByte_ && highSurrogate_ == 0; }
+
+private:
+    bool bigEndian_;
+    bool haveByte_ = false;
+    unsigned char byte_ = 0;
+    char16_t highSurrogate_ = 0;
+};
+
 /// Each byte taken as the code point of the same value, written as UTF-8.
 [[nodiscard]] std::string fromLatin1(std::string_view bytes);
 

@@ -1,14 +1,33 @@
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
 
 namespace zarnik::core {
+
+/// The namespaces a reader knows and the prefix by which it names their elements and
+/// attributes. A document read with them names such an element or attribute with the reader's
+/// prefix whatever prefix the document binds ("" for none: x:sheet in the main namespace becomes
+/// sheet); one in any other namespace gets a name no reader asks for ("{uri}local"). Names in no
+/// namespace, and names whose prefix the document never declares, stay as written.
+class XmlNamespaces {
+public:
+    /// Pairs of namespace URI and the reader's prefix; several URIs may share a prefix.
+    XmlNamespaces(std::initializer_list<std::pair<std::string_view, std::string_view>> prefixes);
+
+    /// The reader's prefix of a namespace, or nothing for one it does not know.
+    [[nodiscard]] std::optional<std::string_view> prefixOf(std::string_view uri) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> prefixes_;
+};
 
 /// A node of a parsed XML document: a cheap handle, valid as long as its document.
 /// Names are matched exactly as written (prefix, colon, local part).
@@ -65,8 +84,11 @@ private:
 class XmlDocument {
 public:
     /// Decodes bytes as strict UTF-8 (DecodingError) and parses them (XmlError; an empty or
-    /// element-less text gives "Expected a single root element").
-    [[nodiscard]] static XmlDocument parse(std::string_view bytes);
+    /// element-less text gives "Expected a single root element"). Bytes that begin with a
+    /// UTF-16 byte-order mark, or with "<?" in UTF-16, are decoded as strict UTF-16 of that
+    /// order instead. With namespaces, element and attribute names are given as they say.
+    [[nodiscard]] static XmlDocument parse(std::string_view bytes,
+                                           const XmlNamespaces* namespaces = nullptr);
 
     XmlDocument(XmlDocument&&) noexcept = default;
     XmlDocument& operator=(XmlDocument&&) noexcept = default;

@@ -75,7 +75,10 @@ void walk(XmlNode node, XmlEvents& events);
 /// An exception thrown by the events ends the parse and leaves feed or finish unchanged.
 class XmlStreamParser {
 public:
-    explicit XmlStreamParser(XmlEvents& events);
+    /// With namespaces, elements and attributes are shown under the names they say
+    /// (XmlNamespaces). A document that begins with a UTF-16 byte-order mark or with "<?" in
+    /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise).
+    explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;
     ~XmlStreamParser();
@@ -97,7 +100,9 @@ private:
 /// and every error are then those of the tree. restart starts the events afresh, and may
 /// instead do their work on the tree itself. Returns false, showing nothing, when the archive
 /// has no such entry.
+/// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart);
+                 const std::function<void(const XmlDocument&)>& restart,
+                 const XmlNamespaces* namespaces = nullptr);
 
 }  // namespace zarnik::core

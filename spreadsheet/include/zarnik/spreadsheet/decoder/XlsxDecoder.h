@@ -2,6 +2,9 @@
 
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
+#include <optional>
+#include <string>
+
 namespace zarnik::spreadsheet {
 
 /// Decodes an Office Open XML spreadsheet package (xlsx, xlsm).
@@ -10,6 +13,10 @@ public:
     XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
                 core::MemoryBudget* budget = nullptr);
     ~XlsxDecoder() override;
+
+    /// The workbook part of a package: "xl/workbook.xml", or else the part that the package
+    /// relationships name as its office document; nothing when there is none.
+    [[nodiscard]] static std::optional<std::string> findWorkbookPart(core::ZipArchive& archive);
 
 private:
     struct State;

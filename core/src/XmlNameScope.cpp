@@ -1,0 +1,118 @@
+#include "XmlNameScope.h"
+
+namespace zarnik::core {
+
+XmlNamespaces::XmlNamespaces(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> prefixes) {
+    for (const auto& [uri, prefix] : prefixes) {
+        prefixes_.emplace_back(uri, prefix);
+    }
+}
+
+std::optional<std::string_view> XmlNamespaces::prefixOf(std::string_view uri) const {
+    for (const auto& [known, prefix] : prefixes_) {
+        if (known == uri) {
+            return std::string_view(prefix);
+        }
+    }
+    return std::nullopt;
+}
+
+namespace detail {
+
+namespace {
+constexpr std::string_view kXmlns = "xmlns";
+}  // namespace
+
+bool XmlNameScope::declare(std::string_view name, std::string_view value) {
+    std::string_view prefix;
+    if (name == kXmlns) {
+        prefix = {};
+    } else if (name.size() > kXmlns.size() + 1 && name.starts_with(kXmlns) &&
+               name[kXmlns.size()] == ':') {
+        prefix = name.substr(kXmlns.size() + 1);
+    } else {
+        return false;
+    }
+    Binding binding;
+    binding.empty = value.empty();
+    if (const auto known = namespaces_.prefixOf(value)) {
+        binding.head = known->empty() ? std::string() : std::string(*known) + ":";
+    } else {
+        binding.head = "{" + std::string(value) + "}";
+    }
+    if (prefix.empty()) {
+        defaults_.push_back(std::move(binding));
+    } else {
+        auto found = bindings_.find(prefix);
+        if (found == bindings_.end()) {
+            found = bindings_.emplace(std::string(prefix), std::vector<Binding>{}).first;
+        }
+        found->second.push_back(std::move(binding));
+    }
+    declared_.emplace_back(prefix);
+    ++declaredAt_.back();
+    return true;
+}
+
+void XmlNameScope::close() {
+    for (std::size_t count = declaredAt_.back(); count > 0; --count) {
+        if (declared_.back().empty()) {
+            defaults_.pop_back();
+        } else {
+            bindings_.find(declared_.back())->second.pop_back();
+        }
+        declared_.pop_back();
+    }
+    declaredAt_.pop_back();
+}
+
+const XmlNameScope::Binding* XmlNameScope::binding(std::string_view prefix) const {
+    const std::vector<Binding>* stack = &defaults_;
+    if (!prefix.empty()) {
+        const auto found = bindings_.find(prefix);
+        if (found == bindings_.end()) {
+            return nullptr;
+        }
+        stack = &found->second;
+    }
+    if (stack->empty() || stack->back().empty) {
+        return nullptr;
+    }
+    return &stack->back();
+}
+
+bool XmlNameScope::rename(std::string_view qualified, bool isAttribute, std::string& out) const {
+    const std::size_t colon = qualified.find(':');
+    std::string_view local = qualified;
+    const Binding* bound = nullptr;
+    if (colon == std::string_view::npos) {
+        // An attribute without prefix is in no namespace, whatever the default namespace is.
+        if (isAttribute) {
+            return false;
+        }
+        bound = binding({});
+    } else {
+        const std::string_view prefix = qualified.substr(0, colon);
+        // The reserved prefixes keep their names; an undeclared prefix leaves the name as
+        // written, as a document without namespaces has always been read.
+        if (prefix == "xml" || prefix == kXmlns) {
+            return false;
+        }
+        bound = binding(prefix);
+        local = qualified.substr(colon + 1);
+    }
+    if (bound == nullptr) {
+        return false;
+    }
+    if (bound->head.size() + local.size() == qualified.size() &&
+        qualified.starts_with(bound->head)) {
+        return false;
+    }
+    out.assign(bound->head);
+    out.append(local);
+    return true;
+}
+
+}  // namespace detail
+}  // namespace zarnik::core

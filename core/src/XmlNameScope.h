@@ -1,0 +1,57 @@
+#pragma once
+
+#include "zarnik/core/OrderedMap.h"
+#include "zarnik/core/Xml.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zarnik::core::detail {
+
+/// The namespace declarations in scope while a document is read element by element, and the
+/// names a reader gives to elements and attributes by what their prefixes stand for.
+///
+/// Every lookup is one hash probe, and each declaration is pushed and popped once, so a
+/// document costs time in proportion to its size whatever its attributes and nesting.
+class XmlNameScope {
+public:
+    explicit XmlNameScope(const XmlNamespaces& namespaces) : namespaces_(namespaces) {}
+
+    /// Opens an element: declare(name, value) for each attribute, then its name and
+    /// attributes can be renamed, then close() when it ends.
+    void open() { declaredAt_.push_back(0); }
+    /// Takes the attribute name = value as a namespace declaration when it is one
+    /// ("xmlns" or "xmlns:p"); returns whether it was.
+    bool declare(std::string_view name, std::string_view value);
+    void close();
+
+    /// The name the reader gives an element or attribute written as qualified, into out;
+    /// false when it keeps the name as written.
+    bool rename(std::string_view qualified, bool isAttribute, std::string& out) const;
+
+private:
+    struct Binding {
+        /// What replaces "prefix:" in a name: "" or "p:" for a known namespace, "{uri}" for
+        /// any other, which no reader asks for.
+        std::string head;
+        /// The namespace name is empty: xmlns="" undeclares the default namespace.
+        bool empty = false;
+    };
+
+    const Binding* binding(std::string_view prefix) const;
+
+    const XmlNamespaces& namespaces_;
+    /// The bindings of each prefix, innermost last; the default namespace apart, as every
+    /// element without prefix asks for it.
+    std::unordered_map<std::string, std::vector<Binding>, TextHash, std::equal_to<>> bindings_;
+    std::vector<Binding> defaults_;
+    /// Prefixes declared, in order, and how many each open element declared.
+    std::vector<std::string> declared_;
+    std::vector<std::size_t> declaredAt_;
+};
+
+}  // namespace zarnik::core::detail
