@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
 
 #include "XmlElementNames.h"
@@ -287,7 +288,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
                  const std::function<void(const XmlDocument&)>& restart,
                  const XmlNamespaces* namespaces) {
     try {
-        XmlStreamParser parser(events, namespaces);
+        XmlPartParser parser(events, namespaces);
         if (!archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); })) {
             return false;
         }

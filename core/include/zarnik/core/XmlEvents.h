@@ -93,7 +93,8 @@ private:
 };
 
 /// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
-/// part is never held whole. When that fails in any way (a reader error, a malformed or
+/// part is never held whole: by XmlScanner, or by XmlStreamParser for what the scanner leaves
+/// to it (XmlPartParser). When that fails in any way (a reader error, a malformed or
 /// unusual document, or an exception of the events themselves, which may throw to say that a
 /// document needs the tree), the part is read again as a tree (ZipArchive::read,
 /// XmlDocument::parse), restart is called with it, and its nodes are shown by walk: the result
