@@ -81,7 +81,9 @@ void streamWorksheet(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 
-void BM_XmlStreamWorksheet(benchmark::State& state) { streamWorksheet<core::XmlStreamParser>(state); }
+void BM_XmlStreamWorksheet(benchmark::State& state) {
+    streamWorksheet<core::XmlStreamParser>(state);
+}
 BENCHMARK(BM_XmlStreamWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 void BM_XmlScanWorksheet(benchmark::State& state) { streamWorksheet<core::XmlScanner>(state); }

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zarnik::fuzz::require(stream == Outcome::Taken, "the stream takes what the scanner takes");
         zarnik::fuzz::require(scanned.log == streamed.log, "the scanner shows the stream's events");
     } else if (scanner == Outcome::Refused) {
-        zarnik::fuzz::require(stream == Outcome::Refused, "the scanner refuses only what the stream does");
+        zarnik::fuzz::require(stream == Outcome::Refused,
+                              "the scanner refuses only what the stream does");
     }
     if (stream != Outcome::Taken) {
         return 0;

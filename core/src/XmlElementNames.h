@@ -1,8 +1,8 @@
 #pragma once
 
-#include "zarnik/core/XmlEvents.h"
-
 #include "XmlNameScope.h"
+
+#include "zarnik/core/XmlEvents.h"
 
 #include <algorithm>
 #include <cstddef>

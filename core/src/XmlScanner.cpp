@@ -1,9 +1,9 @@
 #include "zarnik/core/XmlScanner.h"
 
-#include "zarnik/core/Utf8.h"
-
 #include "XmlElementNames.h"
 #include "XmlUtf16.h"
+
+#include "zarnik/core/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -20,9 +20,7 @@ using namespace std::string_view_literals;
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-constexpr bool isSpace(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+constexpr bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /// Control characters other than tab, line feed and carriage return: XML 1.0 forbids them.
 constexpr bool isControl(unsigned char c) noexcept {
@@ -187,7 +185,8 @@ bool isPlainDeclaration(std::string_view body) {
         at = beforeEncoding;
     }
     const std::size_t beforeStandalone = at;
-    if (!pseudoAttribute("standalone", [](std::string_view v) { return v == "yes" || v == "no"; })) {
+    if (!pseudoAttribute("standalone",
+                         [](std::string_view v) { return v == "yes" || v == "no"; })) {
         at = beforeStandalone;
     }
     spaces();
@@ -301,7 +300,7 @@ void XmlScanner::Impl::decide() {
 
 void XmlScanner::Impl::run(bool last) {
     while (pos < buffer.size()) {
-        const bool done = buffer[pos] == '<' ? readMarkup(last)
+        const bool done = buffer[pos] == '<'        ? readMarkup(last)
                           : place == Place::Content ? readText(last)
                                                     : readOutsideText();
         if (!done) {
@@ -613,7 +612,8 @@ bool XmlScanner::Impl::readCdata(bool last) {
     flush();
     // Line ends as in text: CR LF and a lone CR become LF.
     for (;;) {
-        const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(stop - at)));
+        const char* cr =
+            static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(stop - at)));
         if (cr == nullptr) {
             pending.append(at, stop);
             break;
@@ -765,8 +765,8 @@ void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
             failAt(at, "not well-formed (invalid token)");
         }
         const char delimiter = *at++;
-        const char* close =
-            static_cast<const char*>(std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
+        const char* close = static_cast<const char*>(
+            std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
         if (close == nullptr) {
             failAt(at, "not well-formed (invalid token)");
         }
@@ -876,8 +876,8 @@ void XmlScanner::finish() {
     }
     impl.run(true);
     if (impl.place != Place::Epilog) {
-        impl.fail(impl.buffer.size(), impl.place == Place::Prolog ? "no element found"
-                                                                  : "unclosed element");
+        impl.fail(impl.buffer.size(),
+                  impl.place == Place::Prolog ? "no element found" : "unclosed element");
     }
 }
 

@@ -65,8 +65,8 @@ class XmlScannerMatchesStreamTest : public ::testing::TestWithParam<DocumentCase
 // The same events as the general parser, with and without namespaces, however the bytes are cut.
 TEST_P(XmlScannerMatchesStreamTest, ShowsTheSameEventsInAnyPieces) {
     const std::string& document = GetParam().document;
-    for (const XmlNamespaces* namespaces : {static_cast<const XmlNamespaces*>(nullptr),
-                                            &readerNamespaces()}) {
+    for (const XmlNamespaces* namespaces :
+         {static_cast<const XmlNamespaces*>(nullptr), &readerNamespaces()}) {
         const std::string expected =
             eventsOf<XmlStreamParser>(document, document.size() + 1, namespaces);
         for (const std::size_t size : kPieceSizes) {
@@ -112,8 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"AttributeNormalisation", "<a v=\"x\ty\r\nz&#10;w\rv\n\" q='&quot;'/>"},
         DocumentCase{"BracketsInText", "<a>]</a><!--x-->"},
         DocumentCase{"BracketsAndGreaterThan", "<a>]] ]>]x]]]</a>"},
-        DocumentCase{"Cdata",
-                     "<a>x<![CDATA[<y>\r\n&amp;]]]>z<![CDATA[]]><![CDATA[\r]]>w<![CDATA[a]]b]]></a>"},
+        DocumentCase{
+            "Cdata",
+            "<a>x<![CDATA[<y>\r\n&amp;]]]>z<![CDATA[]]><![CDATA[\r]]>w<![CDATA[a]]b]]></a>"},
         DocumentCase{"CommentsAndInstructions",
                      "<!--top--><?pi data?><a>x<!--c-->w<!---->y<?pi?><?p-q  x?x>?></a><?after?>"
                      "<!-- after -->\n"},
@@ -131,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"DefaultNamespace",
                      R"(<a xmlns="urn:main"><b xmlns=""><c/></b><r:d xmlns:r="urn:o"/></a>)"},
         DocumentCase{"NameCharacters", "<_a.b-c:d1 e:f.g_h-2=\"\"></_a.b-c:d1>"},
-        DocumentCase{"EmptyRoot", "<a/>"},
-        DocumentCase{"Deep", deepDocument(300)}),
+        DocumentCase{"EmptyRoot", "<a/>"}, DocumentCase{"Deep", deepDocument(300)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class XmlScannerRefusesTest : public ::testing::TestWithParam<DocumentCase> {};
@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ReservedInstruction", "<a><?XmL x?></a>"},
         DocumentCase{"InstructionWithoutTarget", "<a><? x?></a>"},
         DocumentCase{"InstructionTargetJunk", "<a><?p!?></a>"},
-        DocumentCase{"SpaceAfterLessThan", "<a>< b/></a>"},
-        DocumentCase{"DigitName", "<1a/>"}, DocumentCase{"SlashInTag", "<a/ >"},
+        DocumentCase{"SpaceAfterLessThan", "<a>< b/></a>"}, DocumentCase{"DigitName", "<1a/>"},
+        DocumentCase{"SlashInTag", "<a/ >"},
         DocumentCase{"MarkupDeclaration", "<a><!ELEMENT a></a>"},
         DocumentCase{"DoctypeAfterRoot", "<a/><!DOCTYPE a>"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -250,16 +250,16 @@ TEST_P(XmlScannerHandsOverTest, HandsOverBeforeAnyEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlScannerHandsOverTest,
-    ::testing::Values(
-        DocumentCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
-        DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
-        DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
-        DocumentCase{"OtherEncoding",
-                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},
-        DocumentCase{"OtherVersion", "<?xml version=\"1.1\"?><a/>"},
-        DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"},
-        DocumentCase{"NameOutsideAscii", "<!--x--><caf\xC3\xA9 v='1'/>"},
-        DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"}),
+    ::testing::Values(DocumentCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
+                      DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+                      DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
+                      DocumentCase{
+                          "OtherEncoding",
+                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},
+                      DocumentCase{"OtherVersion", "<?xml version=\"1.1\"?><a/>"},
+                      DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"},
+                      DocumentCase{"NameOutsideAscii", "<!--x--><caf\xC3\xA9 v='1'/>"},
+                      DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A big part in small pieces: searches for the end of long markup resume where they stopped.
