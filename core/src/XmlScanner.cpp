@@ -577,10 +577,7 @@ bool XmlScanner::Impl::readInstruction(bool last) {
         }
     }
     if (target < body.size() && static_cast<unsigned char>(body[target]) >= 0x80) {
-        if (place == Place::Prolog) {
-            throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
-        }
-        fail(pos, "names outside ASCII are read by the general parser");
+        throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
     }
     if (target == 0 || (target < body.size() && !isSpace(body[target]))) {
         fail(pos, "not well-formed processing instruction");

@@ -10,6 +10,8 @@
 namespace zarnik::core {
 namespace {
 
+using namespace std::string_view_literals;
+
 /// Writes every event as one line, so two readers can be compared as texts.
 class Recorder : public XmlEvents {
 public:
@@ -259,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DocumentCase{"OtherVersion", "<?xml version=\"1.1\"?><a/>"},
                       DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"},
                       DocumentCase{"NameOutsideAscii", "<!--x--><caf\xC3\xA9 v='1'/>"},
-                      DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"}),
+                      DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"},
+                      DocumentCase{"InstructionTargetOutsideAscii",
+                                   "<?\xEB\xBB\xBF"
+                                   "e f?><a/>"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A big part in small pieces: searches for the end of long markup resume where they stopped.
@@ -272,14 +277,18 @@ TEST(XmlScannerTest, ReadsLongMarkupAndTextInSmallPieces) {
 
 // A name outside ASCII after the first events cannot be handed over any more: it is an error.
 TEST(XmlScannerTest, ANameOutsideAsciiLaterIsAnError) {
-    Recorder recorder;
-    XmlPartParser parser(recorder);
-    EXPECT_THROW(
-        {
-            parser.feed("<a><caf\xC3\xA9/></a>");
-            parser.finish();
-        },
-        XmlUnsupportedError);
+    for (const std::string_view document : {"<a><caf\xC3\xA9/></a>"sv,
+                                            "<a>x<?\xEB\xBB\xBF"
+                                            "e f?></a>"sv}) {
+        Recorder recorder;
+        XmlPartParser parser(recorder);
+        EXPECT_THROW(
+            {
+                parser.feed(document);
+                parser.finish();
+            },
+            XmlUnsupportedError);
+    }
 }
 
 }  // namespace
