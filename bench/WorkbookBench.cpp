@@ -4,6 +4,8 @@
 #include "BenchInputs.h"
 
 #include "zarnik/core/Xml.h"
+#include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/TableToSheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +53,41 @@ void BM_XmlParseWorksheet(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
 }
 BENCHMARK(BM_XmlParseWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+/// Events that only count, so a benchmark measures the parser itself.
+class CountingEvents : public core::XmlEvents {
+public:
+    std::size_t count = 0;
+    void startElement(std::string_view, const core::XmlAttributes&) override { ++count; }
+    void endElement() override { ++count; }
+    void text(std::string_view) override { ++count; }
+    void otherNode(core::XmlNode::Kind, std::string_view) override { ++count; }
+};
+
+/// The worksheet parsed as events in 64 KiB pieces, as an inflating part arrives.
+template <class Parser>
+void streamWorksheet(benchmark::State& state) {
+    const std::string xml = worksheetXml(state);
+    constexpr std::size_t kPiece = 64 * 1024;
+    for (auto _ : state) {
+        CountingEvents events;
+        Parser parser(events);
+        for (std::size_t at = 0; at < xml.size(); at += kPiece) {
+            parser.feed(std::string_view(xml).substr(at, kPiece));
+        }
+        parser.finish();
+        benchmark::DoNotOptimize(events.count);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
+}
+
+void BM_XmlStreamWorksheet(benchmark::State& state) {
+    streamWorksheet<core::XmlStreamParser>(state);
+}
+BENCHMARK(BM_XmlStreamWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+void BM_XmlScanWorksheet(benchmark::State& state) { streamWorksheet<core::XmlScanner>(state); }
+BENCHMARK(BM_XmlScanWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 void BM_XmlDescendants(benchmark::State& state) {
     const auto document = core::XmlDocument::parse(worksheetXml(state));

@@ -1,10 +1,13 @@
 // The streamed reading of a part against the tree: whenever the stream takes a document, the
 // tree must take it too and show exactly the same nodes. (Where the stream refuses, parts are
-// read by the tree anyway.)
+// read by the tree anyway.) And the scanner against the stream: it takes exactly what the stream
+// takes, with the same events, or hands the document over before showing any.
 #include "FuzzInvariants.h"
 
 #include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/XmlScanner.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,17 +48,46 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view document(reinterpret_cast<const char*>(data), size);
-    Recorder streamed;
+/// The outcome of a parser fed the document in two pieces cut at cut.
+enum class Outcome { Taken, Refused, HandedOver };
+
+template <class Parser>
+Outcome parse(std::string_view document, std::size_t cut, Recorder& recorder) {
+    Parser parser(recorder);
     try {
-        zarnik::core::XmlStreamParser parser(streamed);
-        // Cut the bytes once, somewhere the input chooses, so piece borders get their turn.
-        const std::size_t cut = size == 0 ? 0 : static_cast<std::size_t>(data[0]) % size;
         parser.feed(document.substr(0, cut));
         parser.feed(document.substr(cut));
         parser.finish();
+    } catch (const zarnik::core::XmlUnsupportedError&) {
+        const bool ascii =
+            std::all_of(document.begin(), document.end(), [](char c) { return c >= 0; });
+        zarnik::fuzz::require(recorder.log.empty() || !ascii,
+                              "a hand-over comes before any event, but for names outside ASCII");
+        return Outcome::HandedOver;
     } catch (const zarnik::core::Error&) {
+        return Outcome::Refused;
+    }
+    return Outcome::Taken;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view document(reinterpret_cast<const char*>(data), size);
+    // Cut the bytes once, somewhere the input chooses, so piece borders get their turn; the
+    // scanner gets a second cut of its own.
+    const std::size_t cut = size == 0 ? 0 : static_cast<std::size_t>(data[0]) % size;
+    const std::size_t scannerCut = size < 2 ? 0 : static_cast<std::size_t>(data[1]) * 7 % size;
+    Recorder streamed;
+    const Outcome stream = parse<zarnik::core::XmlStreamParser>(document, cut, streamed);
+    Recorder scanned;
+    const Outcome scanner = parse<zarnik::core::XmlScanner>(document, scannerCut, scanned);
+    if (scanner == Outcome::Taken) {
+        zarnik::fuzz::require(stream == Outcome::Taken, "the stream takes what the scanner takes");
+        zarnik::fuzz::require(scanned.log == streamed.log, "the scanner shows the stream's events");
+    } else if (scanner == Outcome::Refused) {
+        zarnik::fuzz::require(stream == Outcome::Refused,
+                              "the scanner refuses only what the stream does");
+    }
+    if (stream != Outcome::Taken) {
         return 0;
     }
     Recorder tree;

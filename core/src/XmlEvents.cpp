@@ -3,9 +3,10 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
+#include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
 
-#include "XmlNameScope.h"
+#include "XmlElementNames.h"
 #include "XmlUtf16.h"
 
 #include <algorithm>
@@ -97,10 +98,7 @@ void walk(XmlNode start, XmlEvents& events) {
 
 struct XmlStreamParser::Impl {
     Impl(XmlEvents& target, const XmlNamespaces* namespaces)
-        : events(target), parser(XML_ParserCreate("UTF-8")) {
-        if (namespaces != nullptr) {
-            scope.emplace(*namespaces);
-        }
+        : events(target), parser(XML_ParserCreate("UTF-8")), names(namespaces) {
         if (parser == nullptr) {
             throw std::bad_alloc();
         }
@@ -122,12 +120,7 @@ struct XmlStreamParser::Impl {
     /// The text node being read, and whether it is the content of a CDATA section.
     std::string pending;
     bool inCdata = false;
-    /// The names the reader gives elements and attributes, when it knows namespaces; the
-    /// renamed names of the current element and its attribute list as shown.
-    std::optional<detail::XmlNameScope> scope;
-    std::string elementName;
-    std::vector<std::string> attributeNames;
-    std::vector<const char*> attributePairs;
+    detail::XmlElementNames names;
     /// The first bytes, held until they tell whether the document is UTF-16; then its decoder.
     bool decided = false;
     std::string probe;
@@ -141,43 +134,6 @@ struct XmlStreamParser::Impl {
     void feedDecided(std::string_view bytes);
     /// Settles the encoding by the first bytes and reads them.
     void decide(std::string_view start);
-
-    /// Opens the element's namespace scope and shows it under the names the reader gives.
-    void startElement(const XML_Char* name, const XML_Char** pairs) {
-        if (!scope) {
-            events.startElement(name, XmlAttributes(pairs));
-            return;
-        }
-        scope->open();
-        std::size_t count = 0;
-        for (const XML_Char** pair = pairs; *pair != nullptr; pair += 2, ++count) {
-            (void)scope->declare(pair[0], pair[1]);
-        }
-        const bool renamedElement = scope->rename(name, false, elementName);
-        bool renamedAttribute = false;
-        attributeNames.resize(std::max(attributeNames.size(), count));
-        for (std::size_t i = 0; i < count; ++i) {
-            // An empty name marks an attribute shown as written.
-            if (scope->rename(pairs[2 * i], true, attributeNames[i])) {
-                renamedAttribute = true;
-            } else {
-                attributeNames[i].clear();
-            }
-        }
-        const XML_Char** shown = pairs;
-        if (renamedAttribute) {
-            attributePairs.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                attributePairs.push_back(attributeNames[i].empty() ? pairs[2 * i]
-                                                                   : attributeNames[i].c_str());
-                attributePairs.push_back(pairs[2 * i + 1]);
-            }
-            attributePairs.push_back(nullptr);
-            shown = attributePairs.data();
-        }
-        events.startElement(renamedElement ? std::string_view(elementName) : name,
-                            XmlAttributes(shown));
-    }
 
     /// Ends the current text node, showing it.
     void flush() {
@@ -204,16 +160,13 @@ struct XmlStreamParser::Impl {
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** pairs) {
         guarded(self, [&](Impl& impl) {
             impl.flush();
-            impl.startElement(name, pairs);
+            impl.names.start(impl.events, name, pairs);
         });
     }
     static void XMLCALL onEnd(void* self, const XML_Char* /*name*/) {
         guarded(self, [](Impl& impl) {
             impl.flush();
-            impl.events.endElement();
-            if (impl.scope) {
-                impl.scope->close();
-            }
+            impl.names.end(impl.events);
         });
     }
     static void XMLCALL onCharacters(void* self, const XML_Char* data, int size) {
@@ -370,7 +323,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
     // What the events kept from the stream goes when they restart on the tree.
     const std::uint64_t usedBefore = budget.used();
     try {
-        XmlStreamParser parser(events, namespaces);
+        XmlPartParser parser(events, namespaces);
         archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); });
         parser.finish();
         return true;

@@ -110,8 +110,9 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
                                                      const XmlNamespaces* namespaces = nullptr);
 
 /// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
-/// part is never held whole. When that fails (a reader error, a malformed or unusual document,
-/// or an exception of the events themselves, which may throw to say that a document needs the
+/// part is never held whole: by XmlScanner, or by XmlStreamParser for what the scanner leaves
+/// to it (XmlPartParser). When that fails (a reader error, a malformed or unusual document, or
+/// an exception of the events themselves, which may throw to say that a document needs the
 /// tree) and the part declares at most kTreeFallbackBytes, the part is read again as a tree
 /// charged to budget, restart is called with it, and its nodes are shown by walk: the result
 /// and every error are then those of the tree. restart starts the events afresh, and may

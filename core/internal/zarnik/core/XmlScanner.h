@@ -1,0 +1,73 @@
+#pragma once
+
+#include "zarnik/core/Error.h"
+#include "zarnik/core/XmlEvents.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarnik::core {
+
+/// A document, or a part of one, that XmlScanner does not read itself: the general parser
+/// (XmlStreamParser) must. Thrown before any event is shown, except for names outside ASCII,
+/// which office parts never use.
+class XmlUnsupportedError : public XmlError {
+public:
+    using XmlError::XmlError;
+};
+
+/// A fast reader for the plain UTF-8 documents that hold a workbook's cells. It shows exactly
+/// the events XmlStreamParser shows, for documents handed over in pieces of any size, and
+/// refuses what XmlStreamParser refuses (DecodingError for bytes that are not strict UTF-8,
+/// XmlError for a document that is not well-formed). It looks for the next markup with
+/// memchr and table loops and reads attributes in place instead of token by token.
+///
+/// It throws XmlUnsupportedError for what it leaves to XmlStreamParser: UTF-16, an XML
+/// declaration other than version 1.0 in UTF-8, a document type declaration, names outside
+/// ASCII. Everything but the names is known before the root element opens, and comments and
+/// processing instructions before the root are held until then, so no event has been shown.
+class XmlScanner {
+public:
+    explicit XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+    XmlScanner(const XmlScanner&) = delete;
+    XmlScanner& operator=(const XmlScanner&) = delete;
+    ~XmlScanner();
+
+    void feed(std::string_view bytes);
+    /// Ends the document; throws when it is incomplete.
+    void finish();
+    /// Whether any event has been shown.
+    [[nodiscard]] bool shown() const noexcept;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Reads a document with XmlScanner, and with XmlStreamParser when the scanner leaves it to
+/// the general parser before showing anything: the bytes seen until then are handed over, so
+/// the document is still read once. The events, the results and the errors are those of
+/// XmlStreamParser.
+class XmlPartParser {
+public:
+    explicit XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+
+    void feed(std::string_view bytes);
+    void finish();
+
+private:
+    /// Runs a step of the scanner; on a hand-over, gives the general parser what came so far.
+    template <class Step>
+    void scan(Step step);
+
+    XmlEvents& events_;
+    const XmlNamespaces* namespaces_;
+    XmlScanner scanner_;
+    std::optional<XmlStreamParser> general_;
+    /// The bytes fed while the scanner has shown nothing yet.
+    std::string unshown_;
+};
+
+}  // namespace zarnik::core

@@ -1,0 +1,926 @@
+#include "zarnik/core/XmlScanner.h"
+
+#include "XmlElementNames.h"
+#include "XmlUtf16.h"
+
+#include "zarnik/core/Utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace zarnik::core {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+constexpr bool isSpace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/// Control characters other than tab, line feed and carriage return: XML 1.0 forbids them.
+constexpr bool isControl(unsigned char c) noexcept {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+constexpr bool isNameStart(unsigned char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+constexpr bool isNameChar(unsigned char c) noexcept {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+/// The bytes a loop over plain characters stops at: the given ones, the forbidden control
+/// characters, and 0xEF, the lead byte of U+FFFE and U+FFFF, which XML 1.0 forbids as well.
+using StopTable = std::array<bool, 256>;
+
+constexpr StopTable stopsAt(std::string_view bytes) noexcept {
+    StopTable table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table[c] = isControl(static_cast<unsigned char>(c)) || c == 0xEF;
+    }
+    for (const char c : bytes) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}
+
+constexpr StopTable kTextStops = stopsAt("<&\r]");
+constexpr StopTable kDoubleQuotedStops = stopsAt("<&\"\t\n\r");
+constexpr StopTable kSingleQuotedStops = stopsAt("<&'\t\n\r");
+constexpr StopTable kCheckedStops = stopsAt("");
+
+const char* skipPlain(const char* at, const char* end, const StopTable& stops) noexcept {
+    while (at < end && !stops[static_cast<unsigned char>(*at)]) {
+        ++at;
+    }
+    return at;
+}
+
+/// Whether the three bytes at at are U+FFFE or U+FFFF (the caller has seen 0xEF).
+bool isNonCharacter(const char* at, const char* end) noexcept {
+    return end - at >= 3 && static_cast<unsigned char>(at[1]) == 0xBF &&
+           (static_cast<unsigned char>(at[2]) == 0xBE || static_cast<unsigned char>(at[2]) == 0xBF);
+}
+
+bool isXmlChar(std::uint32_t code) noexcept {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+void appendUtf8(std::uint32_t code, std::string& out) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+/// The value of a character reference's digits, or nothing when they are empty, not digits of
+/// their base, or above the last character.
+std::optional<std::uint32_t> referenceValue(std::string_view digits, bool hex) noexcept {
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+        std::uint32_t digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        } else {
+            return std::nullopt;
+        }
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0x10FFFF) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+/// Appends what the reference body (between "&" and ";") stands for; false when it is not a
+/// predefined entity or a reference to a character XML 1.0 allows.
+bool resolveReference(std::string_view body, std::string& out) {
+    if (body.starts_with('#')) {
+        const bool hex = body.size() > 1 && body[1] == 'x';
+        const auto code = referenceValue(body.substr(hex ? 2 : 1), hex);
+        if (!code || !isXmlChar(*code)) {
+            return false;
+        }
+        appendUtf8(*code, out);
+        return true;
+    }
+    static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
+        {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}}};
+    for (const auto& [name, character] : kEntities) {
+        if (body == name) {
+            out += character;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The one form of XML declaration read here: version 1.0, optionally UTF-8 and standalone.
+bool isPlainDeclaration(std::string_view body) {
+    // body: what follows "<?xml", up to "?>".
+    std::size_t at = 0;
+    const auto spaces = [&] {
+        const std::size_t from = at;
+        while (at < body.size() && isSpace(body[at])) {
+            ++at;
+        }
+        return at > from;
+    };
+    const auto pseudoAttribute = [&](std::string_view name, auto acceptValue) {
+        const std::size_t from = at;
+        if (!spaces() || body.substr(at, name.size()) != name) {
+            at = from;
+            return false;
+        }
+        at += name.size();
+        spaces();
+        if (at >= body.size() || body[at] != '=') {
+            return false;
+        }
+        ++at;
+        spaces();
+        if (at >= body.size() || (body[at] != '"' && body[at] != '\'')) {
+            return false;
+        }
+        const std::size_t close = body.find(body[at], at + 1);
+        if (close == kNone || !acceptValue(body.substr(at + 1, close - at - 1))) {
+            return false;
+        }
+        at = close + 1;
+        return true;
+    };
+    if (!pseudoAttribute("version", [](std::string_view v) { return v == "1.0"; })) {
+        return false;
+    }
+    const std::size_t beforeEncoding = at;
+    if (!pseudoAttribute("encoding", [](std::string_view v) {
+            return v.size() == 5 && (v[0] | 0x20) == 'u' && (v[1] | 0x20) == 't' &&
+                   (v[2] | 0x20) == 'f' && v.substr(3) == "-8";
+        })) {
+        at = beforeEncoding;
+    }
+    const std::size_t beforeStandalone = at;
+    if (!pseudoAttribute("standalone",
+                         [](std::string_view v) { return v == "yes" || v == "no"; })) {
+        at = beforeStandalone;
+    }
+    spaces();
+    return at == body.size();
+}
+
+enum class Place { Prolog, Content, Epilog };
+
+}  // namespace
+
+struct XmlScanner::Impl {
+    Impl(XmlEvents& target, const XmlNamespaces* namespaces) : events(target), names(namespaces) {}
+
+    XmlEvents& events;
+    detail::XmlElementNames names;
+    Utf8::StreamValidator utf8;
+    /// The bytes not yet read, from pos; offset counts the bytes dropped before buffer.
+    std::string buffer;
+    std::size_t pos = 0;
+    std::size_t offset = 0;
+    /// How far past pos the search for the end of the markup at pos has gone, and the quote
+    /// it is inside: a part that arrives in small pieces is searched once, not once a piece.
+    std::size_t searched = 0;
+    char quote = 0;
+    bool decided = false;
+    bool atStart = true;
+    bool anyShown = false;
+    Place place = Place::Prolog;
+    /// Comments and processing instructions before the root, shown when it opens: until
+    /// then a document can still be handed over without a single event shown.
+    std::vector<XmlNode::Kind> held;
+    /// The text node being read.
+    std::string pending;
+    /// The names of the open elements, one after the other, and where each begins.
+    std::string openNames;
+    std::vector<std::size_t> openStarts;
+    /// The element being opened: its name and attributes, each followed by a NUL.
+    std::string scratch;
+    std::vector<std::size_t> attributeStarts;
+    std::vector<const char*> pairs;
+
+    [[noreturn]] void fail(std::size_t at, std::string_view what) const {
+        throw XmlError("xml parse error at byte offset " + std::to_string(offset + at) + ": " +
+                       std::string(what));
+    }
+    void failAt(const char* at, std::string_view what) const {
+        fail(static_cast<std::size_t>(at - buffer.data()), what);
+    }
+
+    void moveTo(std::size_t next) {
+        pos = next;
+        searched = 0;
+        quote = 0;
+    }
+
+    void decide();
+    void run(bool last);
+    bool readText(bool last);
+    bool readOutsideText();
+    bool readMarkup(bool last);
+    bool readDeclaration(bool last);
+    bool readComment(bool last);
+    bool readInstruction(bool last);
+    bool readCdata(bool last);
+    bool readEndTag(bool last);
+    bool readStartTag(bool last);
+    /// Reads a name at at into scratch, NUL ended; returns the byte after it.
+    const char* readName(const char* at, const char* end);
+    void readAttributes(const char* at, const char* end);
+    void readAttributeValue(const char* at, const char* end, char delimiter);
+    void checkDistinctAttributes(const char* at);
+    const char* readReference(const char* at, const char* end, bool last, std::string& out);
+    void checkCharacters(const char* at, const char* end) const;
+
+    /// The index of the first '>' at or after from (relative to pos) whose preceding bytes
+    /// are tail, or kNone after recording how far the search went.
+    std::size_t findEnd(std::size_t from, std::string_view tail);
+    /// The end of a start tag: the first '>' outside quotes.
+    std::size_t findTagEnd();
+
+    void flush() {
+        if (!pending.empty()) {
+            anyShown = true;
+            events.text(pending);
+            pending.clear();
+        }
+    }
+    void showOther(XmlNode::Kind kind, std::string_view value) {
+        if (place == Place::Prolog) {
+            held.push_back(kind);
+            return;
+        }
+        flush();
+        anyShown = true;
+        events.otherNode(kind, value);
+    }
+};
+
+void XmlScanner::Impl::decide() {
+    decided = true;
+    if (detail::xmlUtf16Start(buffer)) {
+        throw XmlUnsupportedError("xml: a UTF-16 document is read by the general parser");
+    }
+    if (!utf8.feed(buffer)) {
+        throw DecodingError("invalid UTF-8");
+    }
+    if (buffer.starts_with("\xEF\xBB\xBF"sv)) {
+        moveTo(3);
+    }
+}
+
+void XmlScanner::Impl::run(bool last) {
+    while (pos < buffer.size()) {
+        const bool done = buffer[pos] == '<'        ? readMarkup(last)
+                          : place == Place::Content ? readText(last)
+                                                    : readOutsideText();
+        if (!done) {
+            return;
+        }
+    }
+}
+
+bool XmlScanner::Impl::readOutsideText() {
+    atStart = false;
+    const char* data = buffer.data();
+    const char* at = data + pos;
+    const char* end = data + buffer.size();
+    while (at < end && isSpace(*at)) {
+        ++at;
+    }
+    if (at < end && *at != '<') {
+        failAt(at, place == Place::Prolog ? "text before the root element"
+                                          : "junk after document element");
+    }
+    moveTo(static_cast<std::size_t>(at - data));
+    return true;
+}
+
+bool XmlScanner::Impl::readText(bool last) {
+    const char* data = buffer.data();
+    const char* at = data + pos;
+    const char* end = data + buffer.size();
+    const auto wait = [&] {
+        // Only the bytes from at are kept; the search for a reference's end resumes.
+        if (data + pos != at) {
+            moveTo(static_cast<std::size_t>(at - data));
+        }
+        return false;
+    };
+    for (;;) {
+        const char* run = at;
+        at = skipPlain(at, end, kTextStops);
+        pending.append(run, at);
+        if (at == end) {
+            moveTo(buffer.size());
+            return true;
+        }
+        switch (*at) {
+            case '<':
+                moveTo(static_cast<std::size_t>(at - data));
+                return true;
+            case '\r':
+                if (at + 1 == end && !last) {
+                    return wait();
+                }
+                pending += '\n';
+                at += (at + 1 < end && at[1] == '\n') ? 2 : 1;
+                break;
+            case ']':
+                if (end - at < 3 && !last) {
+                    return wait();
+                }
+                if (end - at >= 3 && at[1] == ']' && at[2] == '>') {
+                    failAt(at, "\"]]>\" in text");
+                }
+                pending += ']';
+                ++at;
+                break;
+            case '&': {
+                const char* next = readReference(at, end, last, pending);
+                if (next == nullptr) {
+                    return wait();
+                }
+                at = next;
+                break;
+            }
+            default:
+                if (static_cast<unsigned char>(*at) == 0xEF) {
+                    if (end - at < 3 && !last) {
+                        return wait();
+                    }
+                    if (isNonCharacter(at, end)) {
+                        failAt(at, "not an XML character");
+                    }
+                    pending += *at++;
+                    break;
+                }
+                failAt(at, "not an XML character");
+        }
+    }
+}
+
+const char* XmlScanner::Impl::readReference(const char* at, const char* end, bool last,
+                                            std::string& out) {
+    // A reference is a name or '#' and digits: the search stops at the first other byte.
+    const char* data = buffer.data();
+    const char* body = at + 1;
+    const char* scan = body;
+    if (data + pos == at) {
+        scan = std::max(scan, at + searched);
+    }
+    while (scan < end && (isNameChar(static_cast<unsigned char>(*scan)) || *scan == '#')) {
+        ++scan;
+    }
+    if (scan == end) {
+        if (!last && data + pos == at) {
+            searched = static_cast<std::size_t>(scan - at);
+        }
+        if (last) {
+            failAt(at, "unclosed reference");
+        }
+        return nullptr;
+    }
+    if (*scan != ';' ||
+        !resolveReference(std::string_view(body, static_cast<std::size_t>(scan - body)), out)) {
+        failAt(at, "a reference to an undefined entity or a forbidden character");
+    }
+    return scan + 1;
+}
+
+void XmlScanner::Impl::checkCharacters(const char* at, const char* end) const {
+    for (;;) {
+        at = skipPlain(at, end, kCheckedStops);
+        if (at == end) {
+            return;
+        }
+        if (static_cast<unsigned char>(*at) != 0xEF || isNonCharacter(at, end)) {
+            failAt(at, "not an XML character");
+        }
+        ++at;
+    }
+}
+
+std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view tail) {
+    const std::size_t size = buffer.size() - pos;
+    std::size_t at = std::max(from + tail.size(), searched);
+    const char* data = buffer.data() + pos;
+    while (at < size) {
+        const void* found = std::memchr(data + at, '>', size - at);
+        if (found == nullptr) {
+            break;
+        }
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        if (std::string_view(data + at - tail.size(), tail.size()) == tail) {
+            return at;
+        }
+        ++at;
+    }
+    searched = size;
+    return kNone;
+}
+
+std::size_t XmlScanner::Impl::findTagEnd() {
+    const std::size_t size = buffer.size() - pos;
+    const char* data = buffer.data() + pos;
+    std::size_t at = std::max<std::size_t>(searched, 1);
+    while (at < size) {
+        if (quote != 0) {
+            const void* found = std::memchr(data + at, quote, size - at);
+            if (found == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+            quote = 0;
+            continue;
+        }
+        const char c = data[at];
+        if (c == '>') {
+            return at;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        }
+        ++at;
+    }
+    searched = size;
+    return kNone;
+}
+
+bool XmlScanner::Impl::readMarkup(bool last) {
+    const std::string_view rest = std::string_view(buffer).substr(pos);
+    const auto incomplete = [&](std::string_view what) {
+        if (last) {
+            fail(buffer.size(), what);
+        }
+        return false;
+    };
+    if (atStart) {
+        if (rest.size() < 6 && !last && "<?xml"sv.starts_with(rest.substr(0, 5))) {
+            return false;
+        }
+        if (rest.starts_with("<?xml") && rest.size() >= 6 && (isSpace(rest[5]) || rest[5] == '?')) {
+            return readDeclaration(last);
+        }
+        atStart = false;
+    }
+    if (rest.size() < 2) {
+        return incomplete("unclosed token");
+    }
+    switch (rest[1]) {
+        case '/':
+            return readEndTag(last);
+        case '?':
+            return readInstruction(last);
+        case '!':
+            break;
+        default:
+            return readStartTag(last);
+    }
+    for (const std::string_view opening : {"<!--"sv, "<![CDATA["sv, "<!DOCTYPE"sv}) {
+        if (rest.starts_with(opening)) {
+            if (opening == "<!--") {
+                return readComment(last);
+            }
+            if (opening == "<![CDATA[") {
+                return readCdata(last);
+            }
+            if (place == Place::Prolog) {
+                throw XmlUnsupportedError(
+                    "xml: a document type declaration is read by the general parser");
+            }
+            fail(pos, "a document type declaration after the root element");
+        }
+        if (rest.size() < opening.size() && opening.starts_with(rest)) {
+            return incomplete("unclosed token");
+        }
+    }
+    fail(pos, "not well-formed");
+}
+
+bool XmlScanner::Impl::readDeclaration(bool last) {
+    const std::size_t end = findEnd(5, "?");
+    if (end == kNone) {
+        if (last) {
+            fail(buffer.size(), "unclosed XML declaration");
+        }
+        return false;
+    }
+    if (!isPlainDeclaration(std::string_view(buffer).substr(pos + 5, end - 6))) {
+        throw XmlUnsupportedError("xml: this XML declaration is read by the general parser");
+    }
+    atStart = false;
+    moveTo(pos + end + 1);
+    return true;
+}
+
+bool XmlScanner::Impl::readComment(bool last) {
+    const std::size_t end = findEnd(4, "--");
+    if (end == kNone) {
+        if (last) {
+            fail(buffer.size(), "unclosed comment");
+        }
+        return false;
+    }
+    const std::string_view content = std::string_view(buffer).substr(pos + 4, end - 6);
+    if (content.find("--") != kNone || content.ends_with('-')) {
+        fail(pos, "\"--\" in a comment");
+    }
+    checkCharacters(content.data(), content.data() + content.size());
+    showOther(XmlNode::Kind::Comment, {});
+    moveTo(pos + end + 1);
+    return true;
+}
+
+bool XmlScanner::Impl::readInstruction(bool last) {
+    const std::size_t end = findEnd(2, "?");
+    if (end == kNone) {
+        if (last) {
+            fail(buffer.size(), "unclosed processing instruction");
+        }
+        return false;
+    }
+    const std::string_view body = std::string_view(buffer).substr(pos + 2, end - 3);
+    std::size_t target = 0;
+    if (!body.empty() && isNameStart(static_cast<unsigned char>(body[0]))) {
+        while (target < body.size() && isNameChar(static_cast<unsigned char>(body[target]))) {
+            ++target;
+        }
+    }
+    if (target < body.size() && static_cast<unsigned char>(body[target]) >= 0x80) {
+        throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
+    }
+    if (target == 0 || (target < body.size() && !isSpace(body[target]))) {
+        fail(pos, "not well-formed processing instruction");
+    }
+    if (target == 3 && (body[0] | 0x20) == 'x' && (body[1] | 0x20) == 'm' &&
+        (body[2] | 0x20) == 'l') {
+        fail(pos, "reserved processing instruction target");
+    }
+    checkCharacters(body.data() + target, body.data() + body.size());
+    showOther(XmlNode::Kind::ProcessingInstruction, {});
+    moveTo(pos + end + 1);
+    return true;
+}
+
+bool XmlScanner::Impl::readCdata(bool last) {
+    if (place != Place::Content) {
+        fail(pos, "a CDATA section outside the root element");
+    }
+    const std::size_t end = findEnd(9, "]]");
+    if (end == kNone) {
+        if (last) {
+            fail(buffer.size(), "unclosed CDATA section");
+        }
+        return false;
+    }
+    const char* at = buffer.data() + pos + 9;
+    const char* stop = buffer.data() + pos + end - 2;
+    checkCharacters(at, stop);
+    flush();
+    // Line ends as in text: CR LF and a lone CR become LF.
+    for (;;) {
+        const char* cr =
+            static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(stop - at)));
+        if (cr == nullptr) {
+            pending.append(at, stop);
+            break;
+        }
+        pending.append(at, cr);
+        pending += '\n';
+        at = cr + ((cr + 1 < stop && cr[1] == '\n') ? 2 : 1);
+    }
+    anyShown = true;
+    events.otherNode(XmlNode::Kind::CData, pending);
+    pending.clear();
+    moveTo(pos + end + 1);
+    return true;
+}
+
+bool XmlScanner::Impl::readEndTag(bool last) {
+    const char* data = buffer.data() + pos;
+    const std::size_t size = buffer.size() - pos;
+    const void* found = std::memchr(data + std::max<std::size_t>(searched, 2), '>',
+                                    size - std::max<std::size_t>(searched, 2));
+    if (found == nullptr) {
+        searched = std::max<std::size_t>(size, 2);
+        if (last) {
+            fail(buffer.size(), "unclosed end tag");
+        }
+        return false;
+    }
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (place != Place::Content) {
+        fail(pos, "an end tag outside the root element");
+    }
+    const std::string_view open = std::string_view(openNames).substr(openStarts.back());
+    std::string_view body(data + 2, end - 2);
+    if (!body.starts_with(open)) {
+        fail(pos, "mismatched tag");
+    }
+    body.remove_prefix(open.size());
+    if (!std::all_of(body.begin(), body.end(), isSpace)) {
+        fail(pos, "mismatched tag");
+    }
+    flush();
+    anyShown = true;
+    names.end(events);
+    openNames.resize(openStarts.back());
+    openStarts.pop_back();
+    if (openStarts.empty()) {
+        place = Place::Epilog;
+    }
+    moveTo(pos + end + 1);
+    return true;
+}
+
+bool XmlScanner::Impl::readStartTag(bool last) {
+    // A '<' that cannot open a name is refused at once rather than at the next '>'.
+    const auto first = static_cast<unsigned char>(buffer[pos + 1]);
+    if (first < 0x80 && !isNameStart(first)) {
+        fail(pos, "not well-formed (invalid token)");
+    }
+    const std::size_t end = findTagEnd();
+    if (end == kNone) {
+        if (last) {
+            fail(buffer.size(), "unclosed start tag");
+        }
+        return false;
+    }
+    if (place == Place::Epilog) {
+        fail(pos, "junk after document element");
+    }
+    const char* tag = buffer.data() + pos;
+    const bool empty = tag[end - 1] == '/' && end > 1;
+    readAttributes(tag + 1, tag + (empty ? end - 1 : end));
+    if (place == Place::Prolog) {
+        place = Place::Content;
+        for (const XmlNode::Kind kind : held) {
+            anyShown = true;
+            events.otherNode(kind, {});
+        }
+        held.clear();
+    }
+    flush();
+    pairs.clear();
+    for (std::size_t i = 0; i < attributeStarts.size(); i += 2) {
+        pairs.push_back(scratch.data() + attributeStarts[i]);
+        pairs.push_back(scratch.data() + attributeStarts[i + 1]);
+    }
+    pairs.push_back(nullptr);
+    anyShown = true;
+    names.start(events, scratch.c_str(), pairs.data());
+    if (empty) {
+        names.end(events);
+        if (openStarts.empty()) {
+            place = Place::Epilog;
+        }
+    } else {
+        openStarts.push_back(openNames.size());
+        openNames += scratch.c_str();
+    }
+    moveTo(pos + end + 1);
+    return true;
+}
+
+const char* XmlScanner::Impl::readName(const char* at, const char* end) {
+    const char* start = at;
+    if (at < end && isNameStart(static_cast<unsigned char>(*at))) {
+        ++at;
+        while (at < end && isNameChar(static_cast<unsigned char>(*at))) {
+            ++at;
+        }
+    }
+    if (at < end && static_cast<unsigned char>(*at) >= 0x80) {
+        throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
+    }
+    if (at == start) {
+        failAt(start, "not well-formed (invalid token)");
+    }
+    scratch.append(start, at);
+    scratch += '\0';
+    return at;
+}
+
+void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
+    scratch.clear();
+    attributeStarts.clear();
+    at = readName(at, end);
+    for (;;) {
+        const char* before = at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end) {
+            break;
+        }
+        if (at == before) {
+            failAt(at, "not well-formed (invalid token)");
+        }
+        attributeStarts.push_back(scratch.size());
+        at = readName(at, end);
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || *at != '=') {
+            failAt(at, "not well-formed (invalid token)");
+        }
+        ++at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || (*at != '"' && *at != '\'')) {
+            failAt(at, "not well-formed (invalid token)");
+        }
+        const char delimiter = *at++;
+        const char* close = static_cast<const char*>(
+            std::memchr(at, delimiter, static_cast<std::size_t>(end - at)));
+        if (close == nullptr) {
+            failAt(at, "not well-formed (invalid token)");
+        }
+        attributeStarts.push_back(scratch.size());
+        readAttributeValue(at, close, delimiter);
+        at = close + 1;
+    }
+    checkDistinctAttributes(end);
+}
+
+void XmlScanner::Impl::readAttributeValue(const char* at, const char* end, char delimiter) {
+    const StopTable& stops = delimiter == '"' ? kDoubleQuotedStops : kSingleQuotedStops;
+    for (;;) {
+        const char* run = at;
+        at = skipPlain(at, end, stops);
+        scratch.append(run, at);
+        if (at == end) {
+            break;
+        }
+        switch (*at) {
+            case '\t':
+            case '\n':
+                scratch += ' ';
+                ++at;
+                break;
+            case '\r':
+                scratch += ' ';
+                at += (at + 1 < end && at[1] == '\n') ? 2 : 1;
+                break;
+            case '&': {
+                const char* next = readReference(at, end, true, scratch);
+                at = next;
+                break;
+            }
+            default:
+                if (static_cast<unsigned char>(*at) == 0xEF && !isNonCharacter(at, end)) {
+                    scratch += *at++;
+                    break;
+                }
+                failAt(at, *at == '<' ? "\"<\" in an attribute value" : "not an XML character");
+        }
+    }
+    scratch += '\0';
+}
+
+void XmlScanner::Impl::checkDistinctAttributes(const char* at) {
+    const std::size_t count = attributeStarts.size() / 2;
+    const auto nameOf = [&](std::size_t i) {
+        return std::string_view(scratch.data() + attributeStarts[2 * i]);
+    };
+    if (count <= 16) {
+        for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (nameOf(i) == nameOf(j)) {
+                    failAt(at, "duplicate attribute");
+                }
+            }
+        }
+        return;
+    }
+    // Sorted, so an element with many attributes costs n log n, not n squared.
+    std::vector<std::string_view> sorted;
+    sorted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        sorted.push_back(nameOf(i));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        failAt(at, "duplicate attribute");
+    }
+}
+
+XmlScanner::XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces)
+    : impl_(std::make_unique<Impl>(events, namespaces)) {}
+
+XmlScanner::~XmlScanner() = default;
+
+void XmlScanner::feed(std::string_view bytes) {
+    Impl& impl = *impl_;
+    if (!impl.decided) {
+        impl.buffer.append(bytes);
+        if (impl.buffer.size() < detail::kXmlUtf16Probe) {
+            return;
+        }
+        impl.decide();
+    } else {
+        if (!impl.utf8.feed(bytes)) {
+            throw DecodingError("invalid UTF-8");
+        }
+        if (impl.pos > 0) {
+            impl.buffer.erase(0, impl.pos);
+            impl.offset += impl.pos;
+            impl.pos = 0;
+        }
+        impl.buffer.append(bytes);
+    }
+    impl.run(false);
+}
+
+void XmlScanner::finish() {
+    Impl& impl = *impl_;
+    if (!impl.decided) {
+        impl.decide();
+    }
+    if (!impl.utf8.finish()) {
+        throw DecodingError("invalid UTF-8");
+    }
+    impl.run(true);
+    if (impl.place != Place::Epilog) {
+        impl.fail(impl.buffer.size(),
+                  impl.place == Place::Prolog ? "no element found" : "unclosed element");
+    }
+}
+
+bool XmlScanner::shown() const noexcept { return impl_->anyShown; }
+
+// ---- the scanner first, the general parser when it must ----
+
+XmlPartParser::XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces)
+    : events_(events), namespaces_(namespaces), scanner_(events, namespaces) {}
+
+template <class Step>
+void XmlPartParser::scan(Step step) {
+    try {
+        step();
+    } catch (const XmlUnsupportedError&) {
+        if (scanner_.shown()) {
+            throw;
+        }
+        general_.emplace(events_, namespaces_);
+        general_->feed(unshown_);
+        unshown_ = std::string();
+        return;
+    }
+    if (scanner_.shown()) {
+        unshown_ = std::string();
+    }
+}
+
+void XmlPartParser::feed(std::string_view bytes) {
+    if (general_) {
+        general_->feed(bytes);
+        return;
+    }
+    if (!scanner_.shown()) {
+        unshown_.append(bytes);
+    }
+    scan([&] { scanner_.feed(bytes); });
+}
+
+void XmlPartParser::finish() {
+    if (!general_) {
+        scan([&] { scanner_.finish(); });
+    }
+    if (general_) {
+        general_->finish();
+    }
+}
+
+}  // namespace zarnik::core

@@ -1,0 +1,295 @@
+#include "zarnik/core/Error.h"
+#include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/XmlScanner.h"
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace zarnik::core {
+namespace {
+
+using namespace std::string_view_literals;
+
+/// Writes every event as one line, so two readers can be compared as texts.
+class Recorder : public XmlEvents {
+public:
+    std::string log;
+
+    void startElement(std::string_view name, const XmlAttributes& attributes) override {
+        log += "<" + std::string(name);
+        attributes.forEach([&](std::string_view key, std::string_view value) {
+            log += " " + std::string(key) + "=[" + std::string(value) + "]";
+        });
+        log += ">\n";
+    }
+    void endElement() override { log += "</>\n"; }
+    void text(std::string_view text) override { log += "text[" + std::string(text) + "]\n"; }
+    void otherNode(XmlNode::Kind kind, std::string_view value) override {
+        log += "node" + std::to_string(static_cast<int>(kind)) + "[" + std::string(value) + "]\n";
+    }
+};
+
+const XmlNamespaces& readerNamespaces() {
+    static const XmlNamespaces namespaces{{"urn:main", ""}, {"urn:r", "r"}};
+    return namespaces;
+}
+
+/// The events of a parser fed the document in pieces of the given size.
+template <class Parser>
+std::string eventsOf(std::string_view document, std::size_t pieceSize,
+                     const XmlNamespaces* namespaces = nullptr) {
+    Recorder recorder;
+    Parser parser(recorder, namespaces);
+    for (std::size_t at = 0; at < document.size(); at += pieceSize) {
+        parser.feed(document.substr(at, pieceSize));
+    }
+    parser.finish();
+    return recorder.log;
+}
+
+constexpr std::size_t kPieceSizes[] = {0, 1, 7};  // 0: the document whole
+
+std::size_t pieceSize(std::size_t size, std::string_view document) {
+    return size == 0 ? std::max<std::size_t>(document.size(), 1) : size;
+}
+
+struct DocumentCase {
+    const char* name;
+    std::string document;
+};
+
+void PrintTo(const DocumentCase& row, std::ostream* out) { *out << row.name; }
+
+class XmlScannerMatchesStreamTest : public ::testing::TestWithParam<DocumentCase> {};
+
+// The same events as the general parser, with and without namespaces, however the bytes are cut.
+TEST_P(XmlScannerMatchesStreamTest, ShowsTheSameEventsInAnyPieces) {
+    const std::string& document = GetParam().document;
+    for (const XmlNamespaces* namespaces :
+         {static_cast<const XmlNamespaces*>(nullptr), &readerNamespaces()}) {
+        const std::string expected =
+            eventsOf<XmlStreamParser>(document, document.size() + 1, namespaces);
+        for (const std::size_t size : kPieceSizes) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(eventsOf<XmlScanner>(document, pieceSize(size, document), namespaces),
+                      expected);
+        }
+    }
+}
+
+std::string manyAttributes() {
+    std::string document = "<a";
+    for (int i = 0; i < 40; ++i) {
+        document += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    }
+    return document + "/>";
+}
+
+std::string deepDocument(int depth) {
+    std::string document;
+    for (int i = 0; i < depth; ++i) {
+        document += "<d>t";
+    }
+    for (int i = 0; i < depth; ++i) {
+        document += "</d>";
+    }
+    return document;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlScannerMatchesStreamTest,
+    ::testing::Values(
+        DocumentCase{"Elements", R"(<a x="1" p:y="2"><b/><c><d>text</d></c><e></e></a>)"},
+        DocumentCase{"AttributeOrderAndWhiteSpace",
+                     "<a  z = '1'\n\ty=\"2\"\r\nx='3' ><b q=\"\"\t/></a >"},
+        DocumentCase{"ManyAttributes", manyAttributes()},
+        DocumentCase{"TextReferences",
+                     "<a>x &amp; y &lt;&#65;&#x20AC;&gt; &quot;z&apos; &#0000065;"
+                     "&#x1F600;&#x10FFFF;</a>"},
+        DocumentCase{"AttributeReferences", "<a v=\"&lt;&amp;&#9;&#xA;&#13;&quot;\" w='&apos;>'/>"},
+        DocumentCase{"WhiteSpaceBetweenElements", "<a>\n  <b> </b>\t<c/>\n</a>\n"},
+        DocumentCase{"LineEnds", "<a>one\r\ntwo\rthree&#13;\nfour\r\r\nfive\r</a>"},
+        DocumentCase{"AttributeNormalisation", "<a v=\"x\ty\r\nz&#10;w\rv\n\" q='&quot;'/>"},
+        DocumentCase{"BracketsInText", "<a>]</a><!--x-->"},
+        DocumentCase{"BracketsAndGreaterThan", "<a>]] ]>]x]]]</a>"},
+        DocumentCase{
+            "Cdata",
+            "<a>x<![CDATA[<y>\r\n&amp;]]]>z<![CDATA[]]><![CDATA[\r]]>w<![CDATA[a]]b]]></a>"},
+        DocumentCase{"CommentsAndInstructions",
+                     "<!--top--><?pi data?><a>x<!--c-->w<!---->y<?pi?><?p-q  x?x>?></a><?after?>"
+                     "<!-- after -->\n"},
+        DocumentCase{"Declarations",
+                     "<?xml version=\"1.0\" encoding='utf-8' standalone=\"yes\" ?>\n<a/>"},
+        DocumentCase{"PlainDeclaration", "<?xml version='1.0'?><a/>"},
+        DocumentCase{"InstructionNamedLikeXml", "<?xml-stylesheet href='x'?><a><?xmlx?></a>"},
+        DocumentCase{"MultiByteText",
+                     "<a b=\"\xC3\xA9\">caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBD "
+                     "\xEF\xBB\xBF</a>"},
+        DocumentCase{"ByteOrderMark", "\xEF\xBB\xBF<a>b</a>"},
+        DocumentCase{"Prefixes",
+                     R"(<x:a xmlns:x="urn:main" xmlns:r="urn:r" r:id="7" xmlns:o="urn:o"><x:b )"
+                     R"(o:v="1">t</x:b><c xmlns="urn:r"/><d:e xmlns:d="urn:main"/></x:a>)"},
+        DocumentCase{"DefaultNamespace",
+                     R"(<a xmlns="urn:main"><b xmlns=""><c/></b><r:d xmlns:r="urn:o"/></a>)"},
+        DocumentCase{"NameCharacters", "<_a.b-c:d1 e:f.g_h-2=\"\"></_a.b-c:d1>"},
+        DocumentCase{"EmptyRoot", "<a/>"}, DocumentCase{"Deep", deepDocument(300)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+class XmlScannerRefusesTest : public ::testing::TestWithParam<DocumentCase> {};
+
+// What the general parser refuses, the scanner refuses too, as malformed and not as
+// something to hand over.
+TEST_P(XmlScannerRefusesTest, RefusesLikeTheStream) {
+    const std::string& document = GetParam().document;
+    EXPECT_THROW(eventsOf<XmlStreamParser>(document, document.size() + 1), Error);
+    for (const std::size_t size : kPieceSizes) {
+        SCOPED_TRACE(size);
+        try {
+            eventsOf<XmlScanner>(document, pieceSize(size, document));
+            ADD_FAILURE() << "taken";
+        } catch (const XmlUnsupportedError& error) {
+            ADD_FAILURE() << "handed over: " << error.what();
+        } catch (const XmlError&) {
+        } catch (const DecodingError&) {
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlScannerRefusesTest,
+    ::testing::Values(
+        DocumentCase{"Empty", ""}, DocumentCase{"OnlySpace", " \n"},
+        DocumentCase{"OnlyComment", "<!--x-->"}, DocumentCase{"Unclosed", "<a><b></b>"},
+        DocumentCase{"UnclosedTag", "<a"}, DocumentCase{"Mismatched", "<a><b></a>"},
+        DocumentCase{"EndTagJunk", "<a></a b>"}, DocumentCase{"EndTagPrefix", "<ab></a>"},
+        DocumentCase{"TwoRoots", "<a/><b/>"}, DocumentCase{"TextAfterRoot", "<a/>x"},
+        DocumentCase{"TextBeforeRoot", "x<a/>"}, DocumentCase{"ReferenceAfterRoot", "<a/>&amp;"},
+        DocumentCase{"CdataEndInText", "<a>x]]>y</a>"},
+        DocumentCase{"CdataOutsideRoot", "<![CDATA[x]]><a/>"},
+        DocumentCase{"NulReference", "<a>&#0;</a>"},
+        DocumentCase{"ControlReference", "<a>&#x1F;</a>"},
+        DocumentCase{"SurrogateReference", "<a>&#xD800;</a>"},
+        DocumentCase{"NonCharacterReference", "<a>&#xFFFE;</a>"},
+        DocumentCase{"ReferenceBeyondUnicode", "<a>&#1114112;</a>"},
+        DocumentCase{"HugeReference", "<a>&#99999999999999999999;</a>"},
+        DocumentCase{"EmptyReference", "<a>&#;&#x;</a>"},
+        DocumentCase{"UpperCaseHexMark", "<a v='&#X41;'/>"},
+        DocumentCase{"UndefinedEntity", "<a>&nbsp;</a>"},
+        DocumentCase{"UnclosedReference", "<a>&amp</a>"},
+        DocumentCase{"BareAmpersand", "<a>x & y</a>"},
+        DocumentCase{"ReferenceInAttributeUnclosed", "<a v='&amp'/>"},
+        DocumentCase{"ForbiddenReferenceInAttribute", "<a v='&#1;'/>"},
+        DocumentCase{"ControlInText", "<a>\x01</a>"},
+        DocumentCase{"NulInText", std::string("<a>\0</a>", 8)},
+        DocumentCase{"ControlInAttribute", "<a v='\x1F'/>"},
+        DocumentCase{"ControlInComment", "<a><!--\x02--></a>"},
+        DocumentCase{"ControlInCdata", "<a><![CDATA[\x0B]]></a>"},
+        DocumentCase{"ControlInInstruction", "<a><?p \x0C?></a>"},
+        DocumentCase{"NonCharacterInText", "<a>\xEF\xBF\xBF</a>"},
+        DocumentCase{"NonCharacterInAttribute", "<a v='\xEF\xBF\xBE'/>"},
+        DocumentCase{"InvalidUtf8", "<a>caf\xE9</a>"},
+        DocumentCase{"Surrogate", "<a>\xED\xA0\x80</a>"},
+        DocumentCase{"DuplicateAttribute", "<a x='1' y='2' x='3'/>"},
+        DocumentCase{"DuplicateAmongMany", manyAttributes().insert(2, "n39='x' ")},
+        DocumentCase{"LessThanInAttribute", "<a v='<'/>"},
+        DocumentCase{"NoSpaceBetweenAttributes", "<a x='1'y='2'/>"},
+        DocumentCase{"UnquotedAttribute", "<a x=1/>"}, DocumentCase{"NoValue", "<a x/>"},
+        DocumentCase{"MixedQuotes", "<a x='1\"/>"},
+        DocumentCase{"DoubleDashInComment", "<a><!-- a -- b --></a>"},
+        DocumentCase{"DashBeforeCommentEnd", "<a><!-- a ---></a>"},
+        DocumentCase{"UnclosedComment", "<a><!-- a </a>"},
+        DocumentCase{"UnclosedCdata", "<a><![CDATA[x</a>"},
+        DocumentCase{"MisplacedDeclaration", "<a><?xml version='1.0'?></a>"},
+        DocumentCase{"DeclarationAfterSpace", " <?xml version='1.0'?><a/>"},
+        DocumentCase{"ReservedInstruction", "<a><?XmL x?></a>"},
+        DocumentCase{"InstructionWithoutTarget", "<a><? x?></a>"},
+        DocumentCase{"InstructionTargetJunk", "<a><?p!?></a>"},
+        DocumentCase{"SpaceAfterLessThan", "<a>< b/></a>"}, DocumentCase{"DigitName", "<1a/>"},
+        DocumentCase{"SlashInTag", "<a/ >"},
+        DocumentCase{"MarkupDeclaration", "<a><!ELEMENT a></a>"},
+        DocumentCase{"DoctypeAfterRoot", "<a/><!DOCTYPE a>"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+class XmlScannerHandsOverTest : public ::testing::TestWithParam<DocumentCase> {};
+
+// What it leaves to the general parser it says before showing anything, and the part parser
+// then gives the general parser's events or error.
+TEST_P(XmlScannerHandsOverTest, HandsOverBeforeAnyEvent) {
+    const std::string& document = GetParam().document;
+    for (const std::size_t size : kPieceSizes) {
+        SCOPED_TRACE(size);
+        Recorder recorder;
+        XmlScanner scanner(recorder);
+        const std::size_t piece = pieceSize(size, document);
+        EXPECT_THROW(
+            {
+                for (std::size_t at = 0; at < document.size(); at += piece) {
+                    scanner.feed(std::string_view(document).substr(at, piece));
+                }
+                scanner.finish();
+            },
+            XmlUnsupportedError);
+        EXPECT_FALSE(scanner.shown());
+        EXPECT_EQ(recorder.log, "");
+
+        std::string expected;
+        try {
+            expected = eventsOf<XmlStreamParser>(document, piece);
+        } catch (const Error& error) {
+            expected = error.what();
+        }
+        std::string handedOver;
+        try {
+            handedOver = eventsOf<XmlPartParser>(document, piece);
+        } catch (const Error& error) {
+            handedOver = error.what();
+        }
+        EXPECT_EQ(handedOver, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, XmlScannerHandsOverTest,
+    ::testing::Values(DocumentCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
+                      DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+                      DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
+                      DocumentCase{
+                          "OtherEncoding",
+                          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},
+                      DocumentCase{"OtherVersion", "<?xml version=\"1.1\"?><a/>"},
+                      DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"},
+                      DocumentCase{"NameOutsideAscii", "<!--x--><caf\xC3\xA9 v='1'/>"},
+                      DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"},
+                      DocumentCase{"InstructionTargetOutsideAscii",
+                                   "<?\xEB\xBB\xBF"
+                                   "e f?><a/>"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A big part in small pieces: searches for the end of long markup resume where they stopped.
+TEST(XmlScannerTest, ReadsLongMarkupAndTextInSmallPieces) {
+    const std::string value(200'000, 'v');
+    const std::string document = "<a v=\"" + value + "\"><!--" + value + "--><![CDATA[" + value +
+                                 "]]>" + value + "&#" + std::string(100'000, '0') + "65;</a>";
+    EXPECT_EQ(eventsOf<XmlScanner>(document, 64), eventsOf<XmlStreamParser>(document, 64));
+}
+
+// A name outside ASCII after the first events cannot be handed over any more: it is an error.
+TEST(XmlScannerTest, ANameOutsideAsciiLaterIsAnError) {
+    for (const std::string_view document : {"<a><caf\xC3\xA9/></a>"sv,
+                                            "<a>x<?\xEB\xBB\xBF"
+                                            "e f?></a>"sv}) {
+        Recorder recorder;
+        XmlPartParser parser(recorder);
+        EXPECT_THROW(
+            {
+                parser.feed(document);
+                parser.finish();
+            },
+            XmlUnsupportedError);
+    }
+}
+
+}  // namespace
+}  // namespace zarnik::core
