@@ -246,10 +246,11 @@ TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
     const std::string odd = "<!DOCTYPE a><a>" + std::string(1000, 'x') + "</a>";
     ZipArchive archive = ZipArchive::open(makeZip({{"late", late}, {"odd", odd}}));
 
+    // The stream's own error, at the end tag that does not match.
     PartReading big;
     EXPECT_THAT([&] { big.read(archive, "late"); },
                 ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
-                                              std::to_string(late.size() - 2) +
+                                              std::to_string(late.size() - 4) +
                                               ": mismatched tag")));
     EXPECT_EQ(big.restarts, 0);
 
