@@ -241,6 +241,8 @@ def compare(workbook, ours, theirs):
 
 
 def main():
+    # A cell of a real workbook can hold far more than the csv module's default field limit.
+    csv.field_size_limit(sys.maxsize)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", type=Path)
     parser.add_argument("--sheet-dump", required=True)
