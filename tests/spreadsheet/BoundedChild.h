@@ -81,11 +81,12 @@ inline void writeAll(int fd, const std::string& text) {
 
 }  // namespace detail
 
-/// Runs body in a forked child under an address-space limit of kChildAddressSpace more than it
-/// starts with (not under AddressSanitizer) and reports how it ended and how much memory it took. The body returns a
-/// text that describes its result, so that a test can check what a successful case produced.
+/// Runs body in a forked child under an address-space limit of addressSpace more than it starts
+/// with (not under AddressSanitizer, which reserves far more address space than it uses) and
+/// reports how it ended and how much memory it took. The body returns a text that describes its
+/// result, so that a test can check what a successful case produced.
 inline ChildOutcome runBounded(const std::function<std::string()>& body,
-                               std::uint64_t addressSpace = kChildAddressSpace) {
+                               [[maybe_unused]] std::uint64_t addressSpace = kChildAddressSpace) {
     int channel[2];
     if (::pipe(channel) != 0) {
         return {"pipe failed", "", 0};
