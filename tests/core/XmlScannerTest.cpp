@@ -1,3 +1,5 @@
+#include "XmlRecorder.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/XmlScanner.h"
@@ -12,24 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-/// Writes every event as one line, so two readers can be compared as texts.
-class Recorder : public XmlEvents {
-public:
-    std::string log;
-
-    void startElement(std::string_view name, const XmlAttributes& attributes) override {
-        log += "<" + std::string(name);
-        attributes.forEach([&](std::string_view key, std::string_view value) {
-            log += " " + std::string(key) + "=[" + std::string(value) + "]";
-        });
-        log += ">\n";
-    }
-    void endElement() override { log += "</>\n"; }
-    void text(std::string_view text) override { log += "text[" + std::string(text) + "]\n"; }
-    void otherNode(XmlNode::Kind kind, std::string_view value) override {
-        log += "node" + std::to_string(static_cast<int>(kind)) + "[" + std::string(value) + "]\n";
-    }
-};
+using test::Recorder;
 
 const XmlNamespaces& readerNamespaces() {
     static const XmlNamespaces namespaces{{"urn:main", ""}, {"urn:r", "r"}};
