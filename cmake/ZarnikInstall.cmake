@@ -44,7 +44,7 @@ install(FILES ${PROJECT_BINARY_DIR}/ZarnikConfig.cmake ${PROJECT_BINARY_DIR}/Zar
 # ---- pkg-config file of the spreadsheet library ----
 # Static archives need their dependencies on the link line of a plain `pkg-config --libs`; a
 # shared library brings its own and only needs them for `--static`.
-set(ZARNIK_PC_DEPENDENCIES "libzip expat spdlog fmt pugixml")
+set(ZARNIK_PC_DEPENDENCIES "libzip libisal expat spdlog fmt pugixml")
 if(ZARNIK_STATIC)
     set(ZARNIK_PC_REQUIRES "${ZARNIK_PC_DEPENDENCIES}")
     set(ZARNIK_PC_REQUIRES_PRIVATE "")

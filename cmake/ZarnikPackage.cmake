@@ -37,7 +37,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME zarnik-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # What a consumer of the static libraries needs to find and link with them.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libpugixml-dev, libexpat1-dev, libzip-dev, libspdlog-dev, libfmt-dev, pkg-config")
+    "libpugixml-dev, libexpat1-dev, libzip-dev, libisal-dev, libspdlog-dev, libfmt-dev, pkg-config")
 set(CPACK_DEBIAN_DEV_DESCRIPTION
     "Zarnik spreadsheet reader - C++ development files
 Static libraries and headers of a spreadsheet reader for C++20: xlsx, xlsm and ods workbooks

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git help2man desktop-file-utils
-    libpugixml-dev libexpat1-dev libzip-dev zlib1g-dev
+    libpugixml-dev libexpat1-dev libzip-dev zlib1g-dev libisal-dev
     libspdlog-dev libfmt-dev libcli11-dev nlohmann-json3-dev
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev

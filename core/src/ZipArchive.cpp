@@ -1,5 +1,6 @@
 #include "zarnik/core/ZipArchive.h"
 
+#include "EntryOutput.h"
 #include "ZipDirectory.h"
 
 #include "zarnik/core/Error.h"
@@ -18,6 +19,8 @@ namespace zarnik::core {
 
 namespace {
 
+using detail::entryError;
+
 constexpr std::size_t kChunkSize = 64 * 1024;
 /// The most that deflate can make of one byte; nothing is reserved beyond it.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
@@ -26,36 +29,31 @@ ZipError openError(const std::string& detail) {
     return ZipError("cannot open zip archive: " + detail);
 }
 
-ZipError entryError(std::string_view name, const std::string& detail) {
-    return ZipError("cannot read zip entry " + quoted(name) + ": " + detail);
-}
-
 LimitError entryTooLarge(std::string_view name, std::uint64_t size, std::uint64_t limit) {
     return LimitError("zip entry " + quoted(name) + " is too large: " + std::to_string(size) +
                       " bytes exceeds the limit of " + std::to_string(limit) + " bytes");
 }
 
-LimitError entryLongerThanDeclared(std::string_view name, std::uint64_t declared) {
-    return LimitError("zip entry " + quoted(name) + " inflates to more than its declared size of " +
-                      std::to_string(declared) + " bytes");
-}
-
-LimitError entryRatioTooHigh(std::string_view name, std::uint64_t ratio) {
-    return LimitError("zip entry " + quoted(name) + " inflates to more than " +
-                      std::to_string(ratio) + " times its compressed size");
-}
-
-/// True when inflated > ratio * compressed, without overflowing.
-bool passesRatio(std::uint64_t inflated, std::uint64_t compressed, std::uint64_t ratio) {
-    if (ratio != 0 && compressed > std::numeric_limits<std::uint64_t>::max() / ratio) {
-        return false;
-    }
-    return inflated > ratio * compressed;
-}
-
 struct FileClose {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
 };
+
+/// Reads an entry of a method other than stored or deflated through libzip, which checks its
+/// checksum itself; the ratio is checked against the entry's whole compressed size.
+void readThroughLibzip(std::string_view name, zip_file_t& file, std::uint64_t compressed,
+                       detail::EntryOutput& output) {
+    std::array<char, kChunkSize> chunk{};
+    while (true) {
+        const zip_int64_t count = zip_fread(&file, chunk.data(), chunk.size());
+        if (count < 0) {
+            throw entryError(name, zip_file_strerror(&file));
+        }
+        if (count == 0) {
+            return;
+        }
+        output.put(std::string_view(chunk.data(), static_cast<std::size_t>(count)), compressed);
+    }
+}
 
 }  // namespace
 
@@ -188,47 +186,39 @@ void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
     // The compressed bytes the entry can really have: what lies at its place in the archive.
     const std::uint64_t compressed =
         std::min<std::uint64_t>(stat.comp_size, spans[index].compressedSize);
+    const bool methodKnown = (stat.valid & ZIP_STAT_COMP_METHOD) != 0;
+    const bool stored = methodKnown && stat.comp_method == ZIP_CM_STORE;
+    const bool deflated = methodKnown && stat.comp_method == ZIP_CM_DEFLATE;
 
-    std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(archive, index, 0));
-    if (!file) {
-        throw entryError(name, zip_strerror(archive));
+    // Stored and deflated entries, all that office programs write, are read from their span
+    // directly; libzip reads the other methods it knows.
+    std::unique_ptr<zip_file_t, FileClose> file;
+    if (!stored && !deflated) {
+        file.reset(zip_fopen_index(archive, index, 0));
+        if (!file) {
+            throw entryError(name, zip_strerror(archive));
+        }
     }
     // No more than those bytes can give, so a lying header cannot claim memory.
-    const bool stored = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_STORE;
     const std::uint64_t mostPossible =
         stored || compressed > std::numeric_limits<std::uint64_t>::max() / kDeflateMaxRatio
             ? compressed
             : compressed * kDeflateMaxRatio;
     reserve(std::min(declared, mostPossible));
 
-    std::array<char, kChunkSize> chunk{};
-    std::uint64_t produced = 0;
-    while (true) {
-        const zip_int64_t count = zip_fread(file.get(), chunk.data(), chunk.size());
-        if (count < 0) {
-            throw entryError(name, zip_file_strerror(file.get()));
-        }
-        if (count == 0) {
-            break;
-        }
-        const auto size = static_cast<std::size_t>(count);
-        if (produced + size > declared) {
-            throw entryLongerThanDeclared(name, declared);
-        }
-        produced += size;
-        if (produced > limits.ratioCheckThreshold &&
-            passesRatio(produced, compressed, limits.maxInflateRatio)) {
-            throw entryRatioTooHigh(name, limits.maxInflateRatio);
-        }
-        if (budget != nullptr) {
-            budget->chargeInflated(size, "part " + quoted(name));
-        }
-        sink(std::string_view(chunk.data(), size));
+    detail::EntryOutput output(name, declared, limits, budget, sink);
+    const std::string_view data =
+        std::string_view(bytes).substr(static_cast<std::size_t>(spans[index].dataStart),
+                                       static_cast<std::size_t>(compressed));
+    if (stored) {
+        output.copyStored(data);
+    } else if (deflated) {
+        output.inflate(data);
+    } else {
+        readThroughLibzip(name, *file, compressed, output);
     }
-    if (produced != declared) {
-        throw entryError(name, "it inflates to " + std::to_string(produced) +
-                                   " bytes, not the declared " + std::to_string(declared));
-    }
+    output.finish((stat.valid & ZIP_STAT_CRC) != 0 ? std::optional<std::uint32_t>(stat.crc)
+                                                   : std::nullopt);
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -33,6 +33,14 @@ void patchLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value
     }
 }
 
+std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
 /// Declares a different uncompressed size for the only entry of an archive, in both headers.
 std::string withDeclaredSize(std::string bytes, std::uint32_t size) {
     const std::size_t local = bytes.find(std::string("PK\x03\x04", 4));
@@ -211,7 +219,7 @@ TEST(ZipArchiveTest, RefusesADamagedEntry) {
         const char* message;
     } cases[] = {
         {"checksum",         badCrc,         "cannot read zip entry 'a': CRC error"},
-        {"deflate stream",   badStream,      "cannot read zip entry 'a': Zlib error: data error"},
+        {"deflate stream",   badStream,      "cannot read zip entry 'a': the deflate data is damaged"},
         {"shorter data",     longerDeclared, "cannot read zip entry 'a': it inflates to 43 bytes, not the declared 50"},
     };
     // clang-format on
@@ -220,6 +228,107 @@ TEST(ZipArchiveTest, RefusesADamagedEntry) {
         ZipArchive archive = ZipArchive::open(row.bytes);
         EXPECT_THAT([&] { (void)archive.read("a"); }, ThrowsMessage<ZipError>(StrEq(row.message)));
     }
+}
+
+void appendLittleEndian(std::string& bytes, std::uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFFU);
+    }
+}
+
+/// An archive of one entry "a" whose data, method, checksum and size are written as given.
+std::string rawZip(std::uint16_t method, const std::string& data, std::uint32_t crc,
+                   std::uint32_t size) {
+    const auto header = [&](std::uint32_t signature, bool central) {
+        std::string bytes;
+        appendLittleEndian(bytes, signature, 4);
+        if (central) {
+            appendLittleEndian(bytes, 20, 2);  // made by
+        }
+        appendLittleEndian(bytes, 20, 2);  // needed to extract
+        appendLittleEndian(bytes, 0, 2);   // flags
+        appendLittleEndian(bytes, method, 2);
+        appendLittleEndian(bytes, 0, 4);  // time and date
+        appendLittleEndian(bytes, crc, 4);
+        appendLittleEndian(bytes, static_cast<std::uint32_t>(data.size()), 4);
+        appendLittleEndian(bytes, size, 4);
+        appendLittleEndian(bytes, 1, 2);  // name length
+        appendLittleEndian(bytes, 0, 2);  // extra length
+        if (central) {
+            appendLittleEndian(bytes, 0, 2);  // comment length
+            appendLittleEndian(bytes, 0, 2);  // disk
+            appendLittleEndian(bytes, 0, 2);  // internal attributes
+            appendLittleEndian(bytes, 0, 4);  // external attributes
+            appendLittleEndian(bytes, 0, 4);  // local header at the start
+        }
+        return bytes + "a";
+    };
+    const std::string local = header(0x04034b50, false) + data;
+    const std::string central = header(0x02014b50, true);
+    std::string end;
+    appendLittleEndian(end, 0x06054b50, 4);
+    appendLittleEndian(end, 0, 4);  // disks
+    appendLittleEndian(end, 1, 2);
+    appendLittleEndian(end, 1, 2);
+    appendLittleEndian(end, static_cast<std::uint32_t>(central.size()), 4);
+    appendLittleEndian(end, static_cast<std::uint32_t>(local.size()), 4);
+    appendLittleEndian(end, 0, 2);
+    return local + central + end;
+}
+
+/// The raw deflate stream of text, as an archive writer makes it.
+std::string deflated(const std::string& text) {
+    const std::string zip = makeZip({{"a", text}});
+    const std::uint32_t compressed = littleEndian32(zip, 18);
+    return zip.substr(30 + 1, compressed);
+}
+
+// A deflated entry is read to the end of its stream: bytes that follow the stream within the
+// entry's data are never inflated, and data that stops before the stream ends gives what it
+// holds, which the checksum then refuses.
+TEST(ZipArchiveTest, ReadsADeflatedEntryToTheEndOfItsStream) {
+    std::string text;
+    for (int i = 0; i < 50'000; ++i) {
+        text += std::to_string(i * 7919 % 10007) + ' ';
+    }
+    const std::uint32_t crc = littleEndian32(makeZip({{"a", text}}), 14);
+    const std::string stream = deflated(text);
+    const auto size = static_cast<std::uint32_t>(text.size());
+
+    ZipArchive trailing = ZipArchive::open(rawZip(8, stream + std::string(5000, '\xFF'), crc, size));
+    EXPECT_THAT(trailing.read("a"), Optional(std::string_view(text)));
+
+    ZipArchive cut = ZipArchive::open(rawZip(8, stream.substr(0, stream.size() / 2), crc, size));
+    EXPECT_THAT([&] { (void)cut.read("a"); },
+                ThrowsMessage<ZipError>(StrEq("cannot read zip entry 'a': CRC error")));
+
+    ZipArchive empty = ZipArchive::open(rawZip(8, "", 0, 0));
+    EXPECT_THAT(empty.read("a"), Optional(std::string_view()));
+}
+
+// The ratio is that of the bytes inflated to the compressed bytes the stream has used so far,
+// so a small bomb cannot hide behind data that it never reads.
+TEST(ZipArchiveTest, ChecksTheRatioAgainstTheCompressedBytesConsumed) {
+    const std::string bomb(3'000'000, 'a');
+    const std::string stream = deflated(bomb);
+    const std::uint32_t crc = littleEndian32(makeZip({{"a", bomb}}), 14);
+    // 3 MB from about 3 KB, padded to 100 KB: 30:1 over the whole data, 1000:1 over the stream.
+    const std::string padded = stream + std::string(100'000 - stream.size(), '\0');
+
+    ZipArchive archive =
+        ZipArchive::open(rawZip(8, padded, crc, static_cast<std::uint32_t>(bomb.size())), kEarlyRatio);
+    EXPECT_THAT([&] { (void)archive.read("a"); },
+                ThrowsMessage<LimitError>(
+                    StrEq("zip entry 'a' inflates to more than 100 times its compressed size")));
+}
+
+// Methods other than stored and deflated are left to libzip, with its errors.
+TEST(ZipArchiveTest, LeavesOtherMethodsToLibzip) {
+    ZipArchive archive = ZipArchive::open(rawZip(9, deflated("text"), 0, 4));
+
+    EXPECT_THAT([&] { (void)archive.read("a"); },
+                ThrowsMessage<ZipError>(
+                    StrEq("cannot read zip entry 'a': Compression method not supported")));
 }
 
 TEST(ZipArchiveTest, RefusesAnEncryptedEntry) {
@@ -255,14 +364,6 @@ TEST(ZipArchiveTest, SurvivesEveryDamagedByte) {
         } catch (const Error&) {
         }
     }
-}
-
-std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
 }
 
 /// Points the central record of entry `entry` at the local header and data of entry `target`,
