@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Times whole commands on big inputs, side by side in one run: our readers, the floor (inflating
-# a workbook's XML parts with zlib and discarding them; a plain scan of a csv) and the readers a
-# user would pick instead. Prints the median wall time, the median CPU time (user + system) and
-# the peak memory of every command, with ratios to the floor and to the fastest peer.
+# a workbook's XML parts with zlib and discarding them, and the same with ISA-L; a plain scan of
+# a csv) and the readers a user would pick instead. Prints the median wall time, the median CPU
+# time (user + system) and the peak memory of every command, with ratios to the zlib floor and
+# to the fastest peer. The xlsx is read twice: as exceljs's streaming writer writes it, and as
+# LibreOffice saves it again ("xlsx-lo"); the ods is LibreOffice's too.
 # Not run in CI: it installs its peers (Debian and npm) and takes a quarter of an hour.
 #
 # usage: bench/compare.sh [BUILD_DIR]     (default build/bench, a Release build)
 # environment: RUNS (3), ROWS (200000), COLUMNS (20), CSV_MB (100), SUPPLIERS (20000),
-#              ACCOUNTS (30000), PEER_RUNS (RUNS)
+#              ACCOUNTS (30000), PEER_RUNS (RUNS),
+#              INPUTS ("xlsx xlsx-lo ods csv job": the inputs to make and time),
+#              PEERS (1; 0 times only our commands and the floors),
+#              BASELINE (another sheet-dump, timed beside ours on the same inputs)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,28 +26,35 @@ COLUMNS=${COLUMNS:-20}
 CSV_MB=${CSV_MB:-100}
 SUPPLIERS=${SUPPLIERS:-20000}
 ACCOUNTS=${ACCOUNTS:-30000}
+INPUTS=${INPUTS:-xlsx xlsx-lo ods csv job}
+PEERS=${PEERS:-1}
+BASELINE=${BASELINE:-}
 mkdir -p "$work"
 
 # --- peers and tools ------------------------------------------------------------------------
 missing=()
 [[ -x /usr/bin/time ]] || missing+=(time)
 [[ -f /usr/include/zlib.h ]] || missing+=(zlib1g-dev)
-command -v xlsx2csv >/dev/null || missing+=(xlsx2csv)
-/usr/bin/python3 -c 'import openpyxl' 2>/dev/null || missing+=(python3-openpyxl)
-/usr/bin/python3 -c 'import pandas' 2>/dev/null || missing+=(python3-pandas)
+[[ -f /usr/include/isa-l/igzip_lib.h ]] || missing+=(libisal-dev)
+if ((PEERS)); then
+    command -v xlsx2csv >/dev/null || missing+=(xlsx2csv)
+    /usr/bin/python3 -c 'import openpyxl' 2>/dev/null || missing+=(python3-openpyxl)
+    /usr/bin/python3 -c 'import pandas' 2>/dev/null || missing+=(python3-pandas)
+fi
 command -v soffice >/dev/null || missing+=(libreoffice-calc-nogui)
 command -v node >/dev/null || missing+=(nodejs npm)
 if ((${#missing[@]})); then
     echo "installing ${missing[*]}" >&2
     apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# exceljs also writes the workbooks.
 if [[ ! -d $work/npm/node_modules/exceljs || ! -d $work/npm/node_modules/xlsx ]]; then
     mkdir -p "$work/npm"
     (cd "$work/npm" && npm init -y >/dev/null && npm install --no-audit --no-fund exceljs xlsx >&2)
 fi
 export NODE_PATH=$work/npm/node_modules
 cmake --build "$build" --target sheet-dump multipress-import >&2
-c++ -O2 -std=c++20 -o "$work/inflate_floor" "$scripts/inflate_floor.cpp" -lz
+c++ -O2 -std=c++20 -o "$work/inflate_floor" "$scripts/inflate_floor.cpp" -lisal -lz
 floor=$work/inflate_floor
 sheetdump=$build/apps/sheetdump/sheet-dump
 import=$build/apps/import/multipress-import
@@ -56,19 +68,26 @@ grid=$work/grid-${ROWS}x${COLUMNS}
 csv=$work/text-${CSV_MB}MB.csv
 suppliers=$work/suppliers-$SUPPLIERS.xlsx
 accounts=$work/accounts-$ACCOUNTS.xlsx
+wanted() { [[ " $INPUTS " == *" $1 "* ]]; }
 headers() {  # the header texts of a field vocabulary, as a JSON list
     grep -o "{$1::[A-Za-z0-9_]*, \"[^\"]*\", \"[^\"]*\"}" "$root/importer/src/$1.cpp" |
         sed 's/.*, "\([^"]*\)"}$/"\1"/' | paste -sd, | sed 's/.*/[&]/'
 }
 [[ -s $grid.xlsx ]] || { echo "writing $grid.xlsx (exceljs)" >&2
     node "$scripts/make_workbooks.js" grid "$grid.xlsx" "$ROWS" "$COLUMNS"; }
-[[ -s $grid.ods ]] || { echo "writing $grid.ods (LibreOffice)" >&2
+wanted ods && [[ ! -s $grid.ods ]] && { echo "writing $grid.ods (LibreOffice)" >&2
     soffice --headless --convert-to ods --outdir "$work" "$grid.xlsx" >/dev/null 2>&1; }
-[[ -s $csv ]] || { echo "writing $csv (Python csv)" >&2
+# The same workbook opened and saved again by LibreOffice, which compresses differently.
+libreoffice=$work/libreoffice
+gridLo=$libreoffice/$(basename "$grid").xlsx
+wanted xlsx-lo && [[ ! -s $gridLo ]] && { echo "writing $gridLo (LibreOffice)" >&2
+    mkdir -p "$libreoffice"
+    soffice --headless --convert-to xlsx --outdir "$libreoffice" "$grid.xlsx" >/dev/null 2>&1; }
+wanted csv && [[ ! -s $csv ]] && { echo "writing $csv (Python csv)" >&2
     /usr/bin/python3 "$scripts/make_csv.py" "$csv" "$CSV_MB"; }
-[[ -s $suppliers ]] || node "$scripts/make_workbooks.js" suppliers "$suppliers" "$SUPPLIERS" \
+wanted job && [[ ! -s $suppliers ]] && node "$scripts/make_workbooks.js" suppliers "$suppliers" "$SUPPLIERS" \
     "$(headers LeverancierField)"
-[[ -s $accounts ]] || node "$scripts/make_workbooks.js" accounts "$accounts" "$ACCOUNTS" \
+wanted job && [[ ! -s $accounts ]] && node "$scripts/make_workbooks.js" accounts "$accounts" "$ACCOUNTS" \
     "$SUPPLIERS" "$(headers IbanBicField)"
 
 # --- timing -----------------------------------------------------------------------------------
@@ -78,7 +97,11 @@ results=$work/results.tsv
 measure() {
     local group=$1 role=$2 name=$3 runs=$RUNS
     shift 3
-    [[ $role == peer ]] && runs=$PEER_RUNS
+    wanted "$group" || return 0
+    if [[ $role == peer ]]; then
+        ((PEERS)) || return 0
+        runs=$PEER_RUNS
+    fi
     echo "  $group: $name" >&2
     for ((run = 0; run < runs; ++run)); do
         # A peer that gives up on the input (SheetJS cannot hold a 600 MB content.xml in one
@@ -91,18 +114,32 @@ measure() {
         printf '%s\t%s\t%s\t%s\n' "$group" "$role" "$name" "$(tail -1 "$work/time.txt")" >>"$results"
     done
 }
+# measureWorkbook GROUP FILE WHAT PART...: both floors and our sheet-dump (and the baseline's).
+measureWorkbook() {
+    local group=$1 file=$2 what=$3
+    shift 3
+    measure "$group" floor "zlib inflate of $what" "$floor" "$file" "$@"
+    measure "$group" floor-isal "ISA-L inflate of $what" "$floor" --isal "$file" "$@"
+    measure "$group" ours "sheet-dump --format tsv" "$sheetdump" --format tsv "$file"
+    if [[ -n $BASELINE ]]; then
+        measure "$group" baseline "baseline sheet-dump --format tsv" "$BASELINE" --format tsv "$file"
+    fi
+}
 xlsxParts=(xl/worksheets/sheet1.xml xl/sharedStrings.xml)
 
-measure xlsx floor "zlib inflate of sheet + shared strings" \
-    "$floor" "$grid.xlsx" "${xlsxParts[@]}"
-measure xlsx ours "sheet-dump --format tsv" "$sheetdump" --format tsv "$grid.xlsx"
+measureWorkbook xlsx "$grid.xlsx" "sheet + shared strings" "${xlsxParts[@]}"
 measure xlsx peer "xlsx2csv" xlsx2csv "$grid.xlsx"
 measure xlsx peer "openpyxl read-only" /usr/bin/python3 "$scripts/peer_openpyxl.py" "$grid.xlsx"
 measure xlsx peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$grid.xlsx"
 measure xlsx peer "exceljs streaming" node "$scripts/peer_exceljs.js" "$grid.xlsx"
 
-measure ods floor "zlib inflate of content.xml" "$floor" "$grid.ods" content.xml
-measure ods ours "sheet-dump --format tsv" "$sheetdump" --format tsv "$grid.ods"
+measureWorkbook xlsx-lo "$gridLo" "sheet + shared strings" "${xlsxParts[@]}"
+measure xlsx-lo peer "xlsx2csv" xlsx2csv "$gridLo"
+measure xlsx-lo peer "openpyxl read-only" /usr/bin/python3 "$scripts/peer_openpyxl.py" "$gridLo"
+measure xlsx-lo peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$gridLo"
+measure xlsx-lo peer "exceljs streaming" node "$scripts/peer_exceljs.js" "$gridLo"
+
+measureWorkbook ods "$grid.ods" "content.xml" content.xml
 measure ods peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$grid.ods"
 
 measure csv floor "read and scan (wc -l)" wc -l "$csv"
@@ -112,6 +149,8 @@ measure csv peer "pandas.read_csv" /usr/bin/python3 "$scripts/peer_pandas.py" "$
 
 measure job floor "zlib inflate of the supplier list" \
     "$floor" "$suppliers" "${xlsxParts[@]}"
+measure job floor-isal "ISA-L inflate of the supplier list" \
+    "$floor" --isal "$suppliers" "${xlsxParts[@]}"
 measure job ours "multipress-import (both lists, join, output)" "$import" \
     --suppliers "$suppliers" --accounts "$accounts" --output "$work/multipress.tsv"
 measure job peer "xlsx2csv (supplier list only)" xlsx2csv "$suppliers"
@@ -121,9 +160,9 @@ measure job peer "SheetJS (supplier list only)" node "$scripts/peer_sheetjs.js" 
 measure job peer "exceljs streaming (supplier list only)" node "$scripts/peer_exceljs.js" "$suppliers"
 
 # --- report -----------------------------------------------------------------------------------
-/usr/bin/python3 - "$results" "$grid.xlsx" "$grid.ods" "$csv" "$RUNS" "$PEER_RUNS" <<'PY'
+/usr/bin/python3 - "$results" "$grid.xlsx" "$gridLo" "$grid.ods" "$csv" "$RUNS" "$PEER_RUNS" <<'PY'
 import statistics, sys, zipfile, os
-results, xlsx, ods, csv, runs, peerRuns = sys.argv[1:]
+results, xlsx, xlsxLo, ods, csv, runs, peerRuns = sys.argv[1:]
 rows = {}
 for line in open(results):
     group, role, name, times = line.rstrip("\n").split("\t")
@@ -132,13 +171,20 @@ for line in open(results):
 def size(path, parts):
     with zipfile.ZipFile(path) as archive:
         return sum(archive.getinfo(part).file_size for part in parts)
-xml = {"xlsx": size(xlsx, ["xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"]),
-       "ods": size(ods, ["content.xml"]), "csv": os.path.getsize(csv)}
+xlsxParts = ["xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"]
+inputs = {"xlsx": (xlsx, xlsxParts), "xlsx-lo": (xlsxLo, xlsxParts), "ods": (ods, ["content.xml"])}
+groups = {key[0] for key in rows}
+xml = {name: size(*inputs[name]) for name in inputs if name in groups}
+if "csv" in groups:
+    xml["csv"] = os.path.getsize(csv)
 print(f"runs: {runs} (peers {peerRuns}); medians; CPU = user + system; peak RSS of the slowest run")
+print("x floor: wall time over that of the zlib floor")
 for name, value in xml.items():
     print(f"{name}: {value / 1e6:.1f} MB of {'XML' if name != 'csv' else 'text'} parsed")
-for group in ["xlsx", "ods", "csv", "job"]:
+for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
     entries = [(key, samples) for key, samples in rows.items() if key[0] == group]
+    if not entries:
+        continue
     median = {key: (statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples),
                     max(s[2] for s in samples)) for key, samples in entries}
     floor = next(v for k, v in median.items() if k[1] == "floor")
@@ -148,7 +194,7 @@ for group in ["xlsx", "ods", "csv", "job"]:
     print(f"\n{group}")
     print(f"  {'command':48} {'wall s':>8} {'CPU s':>8} {'peak MB':>8} {'x floor':>8} {'x peer':>8}")
     for (_, role, name), (wall, cpu, rss) in median.items():
-        print(f"  {name:48} {wall:8.2f} {cpu:8.2f} {rss / 1024:8.0f} {wall / floorWall:8.1f} {wall / fastest:8.2f}")
-        if role == "ours" and group in xml:
+        print(f"  {name:48} {wall:8.2f} {cpu:8.2f} {rss / 1024:8.0f} {wall / floorWall:8.1f} {wall / fastest if peers else float('nan'):8.2f}")
+        if role in ("ours", "baseline") and group in xml:
             print(f"  {'  peak RSS / parsed size':48} {rss * 1024 / xml[group]:8.2f}")
 PY

@@ -47,6 +47,15 @@ ZipError entryError(std::string_view name, const std::string& detail) {
     return ZipError("cannot read zip entry " + quoted(name) + ": " + detail);
 }
 
+EntryOutput::EntryOutput(std::string_view name, std::uint64_t declared, const ZipLimits& limits,
+                         MemoryBudget* budget, const Sink& sink)
+    : name_(name),
+      place_("part " + quoted(name)),
+      declared_(declared),
+      limits_(limits),
+      budget_(budget),
+      sink_(sink) {}
+
 void EntryOutput::copyStored(std::string_view data) {
     for (std::size_t at = 0; at < data.size(); at += kPieceSize) {
         const std::string_view piece = data.substr(at, kPieceSize);
@@ -98,7 +107,7 @@ void EntryOutput::put(std::string_view piece, std::uint64_t consumed) {
         throw entryRatioTooHigh(name_, limits_.maxInflateRatio);
     }
     if (budget_ != nullptr) {
-        budget_->chargeInflated(piece.size(), "part " + quoted(name_));
+        budget_->chargeInflated(piece.size(), place_);
     }
     crc_ = crc32_gzip_refl(crc_, unsignedBytes(piece.data()), piece.size());
     sink_(piece);

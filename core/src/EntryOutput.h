@@ -27,8 +27,7 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     EntryOutput(std::string_view name, std::uint64_t declared, const ZipLimits& limits,
-                MemoryBudget* budget, const Sink& sink) noexcept
-        : name_(name), declared_(declared), limits_(limits), budget_(budget), sink_(sink) {}
+                MemoryBudget* budget, const Sink& sink);
 
     /// Hands over the stored data of an entry as it lies in the archive, without copying it.
     void copyStored(std::string_view data);
@@ -45,6 +44,8 @@ public:
 
 private:
     std::string_view name_;
+    /// "part 'NAME'", where the inflated bytes are charged.
+    std::string place_;
     std::uint64_t declared_;
     const ZipLimits& limits_;
     MemoryBudget* budget_;

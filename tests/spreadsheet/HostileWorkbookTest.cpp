@@ -523,7 +523,7 @@ const BudgetCase kBudgetCases[] = {
      kBudget, "ZipError", "cannot open zip archive: the data of two entries overlap"},
     {"StoredEntryDeclaringNearlyTwoGigabytes", "declared.ods", bytes([] {
          return patchEntry(odsPackage(odsContent(odsTextRow("a")), ZipMethod::Stored), "content.xml", kSizeField, 0x71000000U); }),
-     kBudget, "ZipError", "cannot read zip entry 'content.xml': Zip archive inconsistent"},
+     kBudget, "ZipError", "cannot read zip entry 'content.xml': it inflates to 437 bytes, not the declared 1895825408"},
 
     // Time: an error late in a big part is the stream's, with no second read as a tree
     {"LateErrorInABigWorksheet", "late.xlsx", bytes([] {
