@@ -178,7 +178,8 @@ xml = {name: size(*inputs[name]) for name in inputs if name in groups}
 if "csv" in groups:
     xml["csv"] = os.path.getsize(csv)
 print(f"runs: {runs} (peers {peerRuns}); medians; CPU = user + system; peak RSS of the slowest run")
-print("x floor: wall time over that of the zlib floor")
+print("x floor: wall time over that of the zlib floor; CPU x floor: the same for CPU time, which")
+print("a machine shared with other work disturbs less; x peer: wall time over the fastest peer's")
 for name, value in xml.items():
     print(f"{name}: {value / 1e6:.1f} MB of {'XML' if name != 'csv' else 'text'} parsed")
 for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
@@ -189,12 +190,14 @@ for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
                     max(s[2] for s in samples)) for key, samples in entries}
     floor = next(v for k, v in median.items() if k[1] == "floor")
     floorWall = max(floor[0], 0.01)  # /usr/bin/time counts in hundredths
+    floorCpu = max(floor[1], 0.01)
     peers = [v for k, v in median.items() if k[1] == "peer"]
     fastest = min((p[0] for p in peers), default=float("nan"))
     print(f"\n{group}")
-    print(f"  {'command':48} {'wall s':>8} {'CPU s':>8} {'peak MB':>8} {'x floor':>8} {'x peer':>8}")
+    print(f"  {'command':48} {'wall s':>8} {'CPU s':>8} {'peak MB':>8} {'x floor':>8} {'CPU x floor':>12} {'x peer':>8}")
     for (_, role, name), (wall, cpu, rss) in median.items():
-        print(f"  {name:48} {wall:8.2f} {cpu:8.2f} {rss / 1024:8.0f} {wall / floorWall:8.1f} {wall / fastest if peers else float('nan'):8.2f}")
+        versusPeer = f"{wall / fastest:8.2f}" if peers else f"{'-':>8}"
+        print(f"  {name:48} {wall:8.2f} {cpu:8.2f} {rss / 1024:8.0f} {wall / floorWall:8.1f} {cpu / floorCpu:12.1f} {versusPeer}")
         if role in ("ours", "baseline") and group in xml:
             print(f"  {'  peak RSS / parsed size':48} {rss * 1024 / xml[group]:8.2f}")
 PY
