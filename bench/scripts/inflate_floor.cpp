@@ -2,9 +2,6 @@
 // buffer and discards the bytes; prints how many came out. With --isal the entries are inflated
 // by ISA-L (the inflater of the reader itself) instead of zlib. Built by compare.sh alone.
 // usage: inflate_floor [--isal] FILE ENTRY...
-#include <isa-l/igzip_lib.h>
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +11,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
 
 namespace {
 
@@ -27,7 +27,8 @@ std::uint32_t little(const std::string& bytes, std::size_t at, int width) {
 
 bool useIsal = false;
 
-std::uint64_t inflateZlib(const unsigned char* data, std::uint32_t compressed, std::string_view name) {
+std::uint64_t inflateZlib(const unsigned char* data, std::uint32_t compressed,
+                          std::string_view name) {
     z_stream stream{};
     inflateInit2(&stream, -MAX_WBITS);
     stream.next_in = const_cast<unsigned char*>(data);
@@ -48,7 +49,8 @@ std::uint64_t inflateZlib(const unsigned char* data, std::uint32_t compressed, s
     return total;
 }
 
-std::uint64_t inflateIsal(const unsigned char* data, std::uint32_t compressed, std::string_view name) {
+std::uint64_t inflateIsal(const unsigned char* data, std::uint32_t compressed,
+                          std::string_view name) {
     const auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
     state->next_in = const_cast<unsigned char*>(data);
@@ -58,7 +60,8 @@ std::uint64_t inflateIsal(const unsigned char* data, std::uint32_t compressed, s
     while (state->block_state != ISAL_BLOCK_FINISH) {
         state->next_out = buffer.data();
         state->avail_out = static_cast<std::uint32_t>(buffer.size());
-        if (isal_inflate(state.get()) < 0 || (state->avail_out == buffer.size() && state->avail_in == 0)) {
+        if (isal_inflate(state.get()) < 0 ||
+            (state->avail_out == buffer.size() && state->avail_in == 0)) {
             throw std::runtime_error("corrupt entry " + std::string(name));
         }
         total += buffer.size() - state->avail_out;
@@ -79,12 +82,14 @@ std::uint64_t inflateEntry(const std::string& zip, std::string_view wanted) {
             at += 46 + skip;
             continue;
         }
-        const std::size_t data = local + 30 + little(zip, local + 26, 2) + little(zip, local + 28, 2);
+        const std::size_t data =
+            local + 30 + little(zip, local + 26, 2) + little(zip, local + 28, 2);
         if (method == 0) {
             return compressed;
         }
         const auto* begin = reinterpret_cast<const unsigned char*>(zip.data() + data);
-        return useIsal ? inflateIsal(begin, compressed, wanted) : inflateZlib(begin, compressed, wanted);
+        return useIsal ? inflateIsal(begin, compressed, wanted)
+                       : inflateZlib(begin, compressed, wanted);
     }
     throw std::runtime_error("no entry " + std::string(wanted));
 }

@@ -13,9 +13,6 @@
 namespace zarnik::core::detail {
 namespace {
 
-/// The size of the pieces handed to the sink: small enough to stay in the cache while a
-/// streaming parser reads them.
-constexpr std::size_t kPieceSize = 64 * 1024;
 /// ISA-L counts its input in 32 bits: longer data is fed in slices of this size.
 constexpr std::uint64_t kInputSlice = std::uint64_t{1} << 30;
 

@@ -3,6 +3,7 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/ZipLimits.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,10 @@ class MemoryBudget;
 }
 
 namespace zarnik::core::detail {
+
+/// The size of the pieces an entry is handed out in: small enough to stay in the cache while a
+/// streaming parser reads them.
+inline constexpr std::size_t kPieceSize = 64 * 1024;
 
 /// "cannot read zip entry 'NAME': DETAIL", the error of an entry whose bytes cannot be read.
 [[nodiscard]] ZipError entryError(std::string_view name, const std::string& detail);

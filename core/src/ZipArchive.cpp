@@ -21,7 +21,6 @@ namespace {
 
 using detail::entryError;
 
-constexpr std::size_t kChunkSize = 64 * 1024;
 /// The most that deflate can make of one byte; nothing is reserved beyond it.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
@@ -42,7 +41,7 @@ struct FileClose {
 /// checksum itself; the ratio is checked against the entry's whole compressed size.
 void readThroughLibzip(std::string_view name, zip_file_t& file, std::uint64_t compressed,
                        detail::EntryOutput& output) {
-    std::array<char, kChunkSize> chunk{};
+    std::array<char, detail::kPieceSize> chunk{};
     while (true) {
         const zip_int64_t count = zip_fread(&file, chunk.data(), chunk.size());
         if (count < 0) {
@@ -207,9 +206,8 @@ void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
     reserve(std::min(declared, mostPossible));
 
     detail::EntryOutput output(name, declared, limits, budget, sink);
-    const std::string_view data =
-        std::string_view(bytes).substr(static_cast<std::size_t>(spans[index].dataStart),
-                                       static_cast<std::size_t>(compressed));
+    const std::string_view data = std::string_view(bytes).substr(
+        static_cast<std::size_t>(spans[index].dataStart), static_cast<std::size_t>(compressed));
     if (stored) {
         output.copyStored(data);
     } else if (deflated) {
@@ -270,7 +268,8 @@ bool ZipArchive::readChunks(std::string_view name,
     if (entry == impl_->indexByName.end()) {
         return false;
     }
-    impl_->inflateChunks(name, entry->second, [](std::uint64_t) {}, sink);
+    impl_->inflateChunks(
+        name, entry->second, [](std::uint64_t) {}, sink);
     return true;
 }
 

@@ -295,7 +295,8 @@ TEST(ZipArchiveTest, ReadsADeflatedEntryToTheEndOfItsStream) {
     const std::string stream = deflated(text);
     const auto size = static_cast<std::uint32_t>(text.size());
 
-    ZipArchive trailing = ZipArchive::open(rawZip(8, stream + std::string(5000, '\xFF'), crc, size));
+    ZipArchive trailing =
+        ZipArchive::open(rawZip(8, stream + std::string(5000, '\xFF'), crc, size));
     EXPECT_THAT(trailing.read("a"), Optional(std::string_view(text)));
 
     ZipArchive cut = ZipArchive::open(rawZip(8, stream.substr(0, stream.size() / 2), crc, size));
@@ -315,8 +316,8 @@ TEST(ZipArchiveTest, ChecksTheRatioAgainstTheCompressedBytesConsumed) {
     // 3 MB from about 3 KB, padded to 100 KB: 30:1 over the whole data, 1000:1 over the stream.
     const std::string padded = stream + std::string(100'000 - stream.size(), '\0');
 
-    ZipArchive archive =
-        ZipArchive::open(rawZip(8, padded, crc, static_cast<std::uint32_t>(bomb.size())), kEarlyRatio);
+    ZipArchive archive = ZipArchive::open(
+        rawZip(8, padded, crc, static_cast<std::uint32_t>(bomb.size())), kEarlyRatio);
     EXPECT_THAT([&] { (void)archive.read("a"); },
                 ThrowsMessage<LimitError>(
                     StrEq("zip entry 'a' inflates to more than 100 times its compressed size")));
