@@ -521,6 +521,13 @@ const BudgetCase kBudgetCases[] = {
          zip.add("xl/workbook.xml", test::workbookXml(""));
          return withEntriesSharingData(zip.build()); }),
      kBudget, "ZipError", "cannot open zip archive: the data of two entries overlap"},
+    {"HalfAMillionEmptyEntries", "entries.xlsx", bytes([] {
+         ZipBuilder zip;
+         for (int i = 0; i < 500'000; ++i) {
+             zip.add(std::to_string(i), "", ZipMethod::Stored);
+         }
+         return zip.build(); }),
+     kBudget, "LimitError", "FILE: reading the archive's directory needs more than the memory limit of 268435456 bytes"},
     {"StoredEntryDeclaringNearlyTwoGigabytes", "declared.ods", bytes([] {
          return patchEntry(odsPackage(odsContent(odsTextRow("a")), ZipMethod::Stored), "content.xml", kSizeField, 0x71000000U); }),
      kBudget, "ZipError", "cannot read zip entry 'content.xml': Zip archive inconsistent"},
