@@ -311,7 +311,7 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
                                    ? std::string(row.expected)
                                    : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
-    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    test::recordOutcome(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
@@ -410,7 +410,7 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         EXPECT_EQ(outcome.result, "ok");
         EXPECT_EQ(outcome.message, expected);
         EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
-        RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+        test::recordOutcome(outcome);
     }
 }
 
@@ -583,7 +583,7 @@ TEST_P(HostileBudgetTest, EndsInAClearErrorWithinTheBudget) {
     }
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
     EXPECT_EQ(outcome.message, expected);
-    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    test::recordOutcome(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileBudgetTest, ::testing::ValuesIn(kBudgetCases),
