@@ -5,8 +5,9 @@ Each workbook (xlsx, xlsm, ods) below FOLDER is converted by LibreOffice headles
 CSV file per sheet and read by `sheet-dump --format json`; the cells are compared sheet by sheet.
 Differences that are by design are allowed:
 
-  - numbers: sheet-dump writes plain numerals (12.0, 0.25) where LibreOffice shows the format;
-    two cells that read as the same number are the same;
+  - numbers: sheet-dump writes plain numerals (12.0, 0.25) where LibreOffice shows the format,
+    with a decimal comma when the format is of another language; two cells that read as the
+    same number are the same;
   - dates and times: sheet-dump writes ISO texts (2021-01-02T00:00:00.000) and LibreOffice its
     locale's form (01/02/2021, 10:10:10 AM); both are read as a date-time and compared;
   - a custom date or time format of an xlsx cell: sheet-dump gives the serial number,
@@ -175,7 +176,12 @@ def same_cell(ours, theirs, date1904):
         return True
     a, b = as_number(ours), as_number(theirs)
     if a is not None and b is not None:
-        return a == b or math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)
+        if same_number(a, b):
+            return True
+        # A number format of another language shows a decimal comma: -1,2 for -1.2.
+        if re.fullmatch(r"[-+]?\d*,\d+", theirs):
+            return same_number(a, float(theirs.replace(",", ".")))
+        return False
     their_moment = as_moment(theirs)
     if their_moment is None:
         return False
@@ -186,6 +192,10 @@ def same_cell(ours, theirs, date1904):
     if our_moment is None and a is not None:
         our_moment = serial_as(their_moment[0], a, date1904)
     return our_moment is not None and same_moment(our_moment, their_moment)
+
+
+def same_number(a, b):
+    return a == b or math.isclose(a, b, rel_tol=1e-9, abs_tol=1e-12)
 
 
 def reason_of_cell(theirs, today):
@@ -244,7 +254,12 @@ def describe(difference):
     sheet, column, row, ours, theirs = difference
     if column is None:
         return f"sheet {sheet!r}: {ours}"
-    return f"sheet {sheet!r} {column_name(column)}{row + 1}: ours {ours!r}, LibreOffice {theirs!r}"
+    return (f"sheet {sheet!r} {column_name(column)}{row + 1}: ours {shortened(ours)!r}, "
+            f"LibreOffice {shortened(theirs)!r}")
+
+
+def shortened(text, length=120):
+    return text if len(text) <= length else text[:length] + f"... ({len(text)} characters)"
 
 
 # ---- the table of known differences ----
