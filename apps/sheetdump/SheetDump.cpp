@@ -253,7 +253,6 @@ void dump(const Options& options, std::ostream& out) {
             throw Misuse("--raw reads workbooks only (xlsx, xlsm, ods), not '." + extension + "'");
         }
         core::MemoryBudget budget = limits.newBudget();
-        budget.setFile(file.string());
         std::unique_ptr<spreadsheet::SpreadsheetDecoder> decoder;
         try {
             decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(core::readBytes(file, &budget),

@@ -31,11 +31,9 @@ void MemoryBudget::chargeInflated(std::uint64_t bytes, std::string_view place) {
     inflated_ += bytes;
 }
 
-std::string MemoryBudget::filePrefix() const { return file_.empty() ? "" : file_ + ": "; }
-
 void MemoryBudget::refuse(std::string_view place, std::string_view what,
                           std::uint64_t limit) const {
-    std::string message = filePrefix() + "reading ";
+    std::string message = "reading ";
     message += place.empty() ? std::string_view("the file") : place;
     message += " needs more than the ";
     message += what;
@@ -45,8 +43,8 @@ void MemoryBudget::refuse(std::string_view place, std::string_view what,
 
 std::uint64_t parseByteSize(std::string_view text) {
     const auto invalid = [text] {
-        return FormatError("not a size in bytes: '" + std::string(text.substr(0, 100)) +
-                           "' (a number with an optional K, M or G)");
+        return FormatError("not a size in bytes: " + quoted(text) +
+                           " (a number with an optional K, M or G)");
     };
     unsigned shift = 0;
     if (!text.empty()) {

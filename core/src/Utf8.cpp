@@ -162,34 +162,13 @@ std::string fromUtf16(std::string_view bytes, ByteOrder order) {
         throw DecodingError("invalid UTF-16: odd number of bytes (" + std::to_string(bytes.size()) +
                             ")");
     }
-    const auto unitAt = [&](std::size_t at) {
-        const auto first = static_cast<unsigned char>(bytes[at]);
-        const auto second = static_cast<unsigned char>(bytes[at + 1]);
-        return order == ByteOrder::BigEndian ? static_cast<char32_t>((first << 8U) | second)
-                                             : static_cast<char32_t>((second << 8U) | first);
-    };
-    const auto invalidAt = [](std::size_t at) {
-        return DecodingError("invalid UTF-16 at byte offset " + std::to_string(at) +
-                             ": unpaired surrogate");
-    };
     std::string text;
     // Most delimited text is ASCII, one byte for every two read.
     text.reserve(bytes.size() / 2);
-    for (std::size_t at = 0; at < bytes.size(); at += 2) {
-        const char32_t unit = unitAt(at);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            throw invalidAt(at);
-        }
-        if (unit < 0xD800 || unit > 0xDBFF) {
-            append(text, unit);
-            continue;
-        }
-        const char32_t low = at + 2 < bytes.size() ? unitAt(at + 2) : 0;
-        if (low < 0xDC00 || low > 0xDFFF) {
-            throw invalidAt(at);
-        }
-        append(text, 0x10000 + ((unit - 0xD800) << 10U) + (low - 0xDC00));
-        at += 2;
+    Utf16Decoder decoder(order == ByteOrder::BigEndian);
+    if (!decoder.feed(bytes, text) || !decoder.finish()) {
+        throw DecodingError("invalid UTF-16 at byte offset " +
+                            std::to_string(decoder.errorOffset()) + ": unpaired surrogate");
     }
     return text;
 }
@@ -305,6 +284,8 @@ bool Utf16Decoder::feed(std::string_view bytes, std::string& out) {
             continue;
         }
         haveByte_ = false;
+        const std::size_t unitAt = offset_;
+        offset_ += 2;
         const auto unit = static_cast<char16_t>(bigEndian_ ? (byte_ << 8U) | b : (b << 8U) | byte_);
         if (highSurrogate_ != 0) {
             if (unit < 0xDC00 || unit > 0xDFFF) {
@@ -314,7 +295,9 @@ bool Utf16Decoder::feed(std::string_view bytes, std::string& out) {
             highSurrogate_ = 0;
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             highSurrogate_ = unit;
+            highSurrogateAt_ = unitAt;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            errorAt_ = unitAt;
             return false;
         } else {
             append(out, unit);

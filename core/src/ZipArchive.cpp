@@ -64,6 +64,9 @@ struct ZipArchive::Impl {
     std::string bytes;
     ZipLimits limits;
     MemoryBudget* budget = nullptr;
+    /// What the opened directory takes; charged to the budget before it is read, or when a
+    /// budget is given to an archive opened without one.
+    std::uint64_t indexBytes = 0;
     zip_t* archive = nullptr;
     /// Where each entry's data lies, by index, as checked against the archive.
     std::vector<detail::EntrySpan> spans;
@@ -98,6 +101,11 @@ void ZipArchive::Impl::open() {
     // libzip takes an empty input for a new, empty archive; an empty file is no archive.
     if (bytes.empty()) {
         throw openError("Not a zip archive");
+    }
+    // What the archive library and the name index will hold, charged before either reads it.
+    indexBytes = detail::directoryMemory(bytes);
+    if (budget != nullptr) {
+        budget->charge(indexBytes, "the archive's directory");
     }
     zip_error_t error;
     zip_error_init(&error);
@@ -255,7 +263,12 @@ std::optional<std::uint64_t> ZipArchive::declaredSize(std::string_view name) con
     return impl_->stat(name, entry->second).size;
 }
 
-void ZipArchive::setBudget(MemoryBudget* budget) noexcept { impl_->budget = budget; }
+void ZipArchive::setBudget(MemoryBudget* budget) {
+    if (budget != nullptr && budget != impl_->budget) {
+        budget->charge(impl_->indexBytes, "the archive's directory");
+    }
+    impl_->budget = budget;
+}
 
 std::optional<std::string_view> ZipArchive::read(std::string_view name) {
     if (auto cached = impl_->inflated.find(name); cached != impl_->inflated.end()) {

@@ -18,6 +18,11 @@ constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
+/// What an opened directory takes, per entry and per byte of its central records (names and
+/// extra fields, held by the archive library and by our name index). Generous rather than
+/// exact: a million empty entries cost about half a gigabyte.
+constexpr std::uint64_t kMemoryPerEntry = 512;
+constexpr std::uint64_t kMemoryPerDirectoryByte = 3;
 
 ZipError directoryError(const std::string& detail) {
     return ZipError("cannot open zip archive: " + detail);
@@ -104,7 +109,26 @@ void readZip64Extra(const Reader& bytes, std::uint64_t extra, std::uint64_t extr
     }
 }
 
+std::uint64_t maxEntries(const Reader& bytes, const Directory& directory) noexcept {
+    return (bytes.size() - directory.offset) / kCentralSize;
+}
+
 }  // namespace
+
+std::uint64_t directoryMemory(std::string_view archive) {
+    const Reader bytes(archive);
+    try {
+        const Directory directory = findDirectory(bytes);
+        if (directory.offset > bytes.size()) {
+            return 0;
+        }
+        const std::uint64_t entries = std::min(directory.entries, maxEntries(bytes, directory));
+        return entries * kMemoryPerEntry +
+               (bytes.size() - directory.offset) * kMemoryPerDirectoryByte;
+    } catch (const ZipError&) {
+        return 0;
+    }
+}
 
 std::vector<EntrySpan> entrySpans(std::string_view archive) {
     const Reader bytes(archive);
@@ -113,7 +137,7 @@ std::vector<EntrySpan> entrySpans(std::string_view archive) {
         throw directoryError("the central directory lies past the end of the archive");
     }
     // Every central record takes at least kCentralSize bytes: a count beyond that is a lie.
-    if (directory.entries > (bytes.size() - directory.offset) / kCentralSize) {
+    if (directory.entries > maxEntries(bytes, directory)) {
         throw directoryError("more entries than the central directory can hold");
     }
     std::vector<EntrySpan> spans;

@@ -180,7 +180,6 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 
 Spreadsheet& Spreadsheet::readSync() {
     core::MemoryBudget budget = limits_.newBudget();
-    budget.setFile(file_.string());
     // File-system errors name the path already; every other reading error gets it here, once.
     try {
         if (isWorkbook(extension_)) {
@@ -190,7 +189,7 @@ Spreadsheet& Spreadsheet::readSync() {
         }
     } catch (const std::bad_alloc&) {
         // Whatever was being built is gone by now, so there is room for the message.
-        throw core::LimitError(budget.filePrefix() + "out of memory while reading");
+        throw core::LimitError(file_.string() + ": out of memory while reading");
     } catch (const core::Error& error) {
         core::rethrowNamingFile(error, file_.string());
     }

@@ -16,7 +16,6 @@ using ::testing::StartsWith;
 
 TEST(MemoryBudgetTest, ChargesUpToTheLimitAndRefusesWithoutCharging) {
     MemoryBudget budget(100);
-    budget.setFile("book.ods");
     budget.charge(60, "sheet 'A'");
     budget.charge(40, "sheet 'A'");
     EXPECT_EQ(budget.used(), 100U);
@@ -26,7 +25,7 @@ TEST(MemoryBudgetTest, ChargesUpToTheLimitAndRefusesWithoutCharging) {
         FAIL() << "a charge past the limit was taken";
     } catch (const LimitError& error) {
         EXPECT_STREQ(error.what(),
-                     "book.ods: reading sheet 'B' needs more than the memory limit of 100 bytes");
+                     "reading sheet 'B' needs more than the memory limit of 100 bytes");
     }
     // A refused charge leaves the account as it was, and released bytes can be charged again.
     EXPECT_EQ(budget.used(), 100U);

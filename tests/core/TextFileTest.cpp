@@ -112,10 +112,9 @@ TEST(TextFileTest, ChargesTheFileAndItsLinesToTheBudget) {
     const auto lines = splitLines("a,b\nc,d\n", &budget);
     EXPECT_EQ(budget.used(), 8U + 8U + 3 * sizeof(std::string));
     MemoryBudget small(7);
-    small.setFile(file.string());
     EXPECT_THAT([&] { (void)readBytes(file, &small); },
                 ThrowsMessage<LimitError>(StrEq(
-                    file.string() + ": reading the file needs more than the memory limit of 7 bytes")));
+                    "reading the file needs more than the memory limit of 7 bytes")));
 }
 
 TEST(TextFileTest, SplitsLinesAtEveryLineEnd) {

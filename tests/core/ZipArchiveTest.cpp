@@ -316,20 +316,26 @@ TEST(ZipArchiveTest, ChargesKeptEntriesAndInflatedBytesToTheBudget) {
     MemoryBudget budget(1'000'000, 700'000);
     ZipArchive archive = ZipArchive::open(
         makeZip({{"kept", text}, {"streamed", text}, {"third", text}}), {}, &budget);
+    // The directory is charged on opening: a few hundred bytes for each of three entries.
+    const std::uint64_t directory = budget.used();
+    EXPECT_GT(directory, 3 * 256U);
+    EXPECT_LT(directory, 3 * 1024U);
 
     EXPECT_EQ(archive.read("kept")->size(), text.size());
-    EXPECT_EQ(budget.used(), text.size());
+    EXPECT_EQ(budget.used(), directory + text.size());
     archive.readChunks("streamed", [](std::string_view) {});
-    EXPECT_EQ(budget.used(), text.size());
+    EXPECT_EQ(budget.used(), directory + text.size());
     EXPECT_EQ(budget.inflated(), 2 * text.size());
     EXPECT_THAT([&] { archive.readChunks("third", [](std::string_view) {}); },
                 ThrowsMessage<LimitError>(StrEq(
                     "reading part 'third' needs more than the inflated limit of 700000 bytes")));
 
+    // A budget given later is charged the directory too, and nothing for a refused entry.
     MemoryBudget small(100'000);
     archive.setBudget(&small);
+    EXPECT_EQ(small.used(), directory);
     EXPECT_THROW((void)archive.read("third"), LimitError);
-    EXPECT_EQ(small.used(), 0U);
+    EXPECT_EQ(small.used(), directory);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "zarnik/core/Error.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <new>
 #include <string>
 #include <typeinfo>
+
+#include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,6 +38,8 @@ struct ChildOutcome {
     std::string message;
     /// Peak resident memory of the child in bytes.
     std::uint64_t peakBytes = 0;
+    /// Wall time of the child, for the record only: tests assert no times.
+    double seconds = 0;
 };
 
 /// The address space a case may use beyond what the child inherits from the test runner (which
@@ -89,8 +94,9 @@ inline ChildOutcome runBounded(const std::function<std::string()>& body,
                                [[maybe_unused]] std::uint64_t addressSpace = kChildAddressSpace) {
     int channel[2];
     if (::pipe(channel) != 0) {
-        return {"pipe failed", "", 0};
+        return {"pipe failed", "", 0, 0};
     }
+    const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
@@ -131,6 +137,8 @@ inline ChildOutcome runBounded(const std::function<std::string()>& body,
     }
     ChildOutcome outcome;
     outcome.peakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (WIFSIGNALED(status)) {
         outcome.result = "signal " + std::to_string(WTERMSIG(status));
     } else if (WEXITSTATUS(status) != 0 || report.empty()) {
@@ -141,6 +149,14 @@ inline ChildOutcome runBounded(const std::function<std::string()>& body,
         outcome.message = newline == std::string::npos ? "" : report.substr(newline + 1);
     }
     return outcome;
+}
+
+/// Records the child's peak memory and time in the test report (--gtest_output), where the
+/// families of hostile files are compared between builds.
+inline void recordOutcome(const ChildOutcome& outcome) {
+    ::testing::Test::RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    ::testing::Test::RecordProperty("childMilliseconds",
+                                    std::to_string(static_cast<long>(outcome.seconds * 1000)));
 }
 
 /// Peak memory a hostile case may take: well under the address-space limit, with room for the

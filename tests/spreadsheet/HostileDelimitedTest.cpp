@@ -103,7 +103,7 @@ TEST_P(HostileDelimitedTest, ReadsOrFailsClearlyInBoundedMemory) {
                                    ? std::string(row.expected)
                                    : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
-    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    test::recordOutcome(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileDelimitedTest, ::testing::ValuesIn(kCases),

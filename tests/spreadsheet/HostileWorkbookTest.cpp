@@ -311,7 +311,7 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
                                    ? std::string(row.expected)
                                    : file.string() + ": " + row.expected);
     EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
-    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    test::recordOutcome(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
@@ -410,7 +410,7 @@ TEST(HostileWorkbookTest, RefusesEveryTruncationOfARealFile) {
         EXPECT_EQ(outcome.result, "ok");
         EXPECT_EQ(outcome.message, expected);
         EXPECT_LT(outcome.peakBytes, test::kPeakMemoryBound);
-        RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+        test::recordOutcome(outcome);
     }
 }
 
@@ -521,6 +521,13 @@ const BudgetCase kBudgetCases[] = {
          zip.add("xl/workbook.xml", test::workbookXml(""));
          return withEntriesSharingData(zip.build()); }),
      kBudget, "ZipError", "cannot open zip archive: the data of two entries overlap"},
+    {"HalfAMillionEmptyEntries", "entries.xlsx", bytes([] {
+         ZipBuilder zip;
+         for (int i = 0; i < 500'000; ++i) {
+             zip.add(std::to_string(i), "", ZipMethod::Stored);
+         }
+         return zip.build(); }),
+     kBudget, "LimitError", "FILE: reading the archive's directory needs more than the memory limit of 268435456 bytes"},
     {"StoredEntryDeclaringNearlyTwoGigabytes", "declared.ods", bytes([] {
          return patchEntry(odsPackage(odsContent(odsTextRow("a")), ZipMethod::Stored), "content.xml", kSizeField, 0x71000000U); }),
      kBudget, "ZipError", "cannot read zip entry 'content.xml': Zip archive inconsistent"},
@@ -576,7 +583,7 @@ TEST_P(HostileBudgetTest, EndsInAClearErrorWithinTheBudget) {
     }
     EXPECT_EQ(outcome.result, row.result) << outcome.message;
     EXPECT_EQ(outcome.message, expected);
-    RecordProperty("peakMiB", std::to_string(outcome.peakBytes >> 20));
+    test::recordOutcome(outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileBudgetTest, ::testing::ValuesIn(kBudgetCases),

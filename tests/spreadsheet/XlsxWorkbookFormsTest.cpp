@@ -397,6 +397,9 @@ TEST(XlsxWorkbookFormsTest, ReadsDateCells) {
         {"PT13H45M30S",                   "13:45:30"},
         {"P1DT2H3M4.5S",                  "26:03:04.5"},
         {"-PT30M",                        "-00:30:00"},
+        // Whole minutes and hours carry up, as in ods time values
+        {"PT90M",                         "01:30:00"},
+        {"P2D",                           "48:00:00"},
     };
     // clang-format on
     for (const auto& c : cases) {

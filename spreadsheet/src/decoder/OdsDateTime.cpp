@@ -405,12 +405,20 @@ std::string utcDateText(std::string_view value) {
     return print(dateTime);
 }
 
-std::string odsTimeText(std::string_view value) {
+std::optional<std::string> durationText(std::string_view value) {
     const std::optional<Duration> duration = DurationReader(value).read();
     if (!duration) {
-        throw core::FormatError("invalid time " + core::quoted(value));
+        return std::nullopt;
     }
     return print(*duration);
+}
+
+std::string odsTimeText(std::string_view value) {
+    std::optional<std::string> text = durationText(value);
+    if (!text) {
+        throw core::FormatError("invalid time " + core::quoted(value));
+    }
+    return std::move(*text);
 }
 
 }  // namespace zarnik::spreadsheet::detail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,8 @@ namespace zarnik::spreadsheet::detail {
 /// "PT13H45M30S" gives "13:45:30", "P1DT2H3M4S" "26:03:04", "PT07H05M00.5S" "07:05:00.5".
 /// Throws FormatError("invalid time '<value>'") for any other text.
 [[nodiscard]] std::string odsTimeText(std::string_view value);
+
+/// The same text of an ISO 8601 duration as odsTimeText, or nothing when value is not one.
+[[nodiscard]] std::optional<std::string> durationText(std::string_view value);
 
 }  // namespace zarnik::spreadsheet::detail

@@ -167,8 +167,8 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string 
                                                                     const DecoderLimits& limits,
                                                                     core::MemoryBudget& budget) {
     refuseCompoundFile(bytes);
-    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
-                                 &budget);
+    return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip, &budget),
+                                 limits, &budget);
 }
 
 SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,

@@ -111,20 +111,7 @@ bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 [[noreturn]] void throwInvalidValue(std::string_view value) {
-    throw core::FormatError("invalid date, time or duration '" + std::string(value) + "'");
-}
-
-/// Reads the digits at value[pos] as a number; false when there are none or too many.
-bool readNumber(std::string_view value, std::size_t& pos, std::int64_t& number) {
-    const std::size_t start = pos;
-    number = 0;
-    while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9') {
-        if (pos - start >= 12) {
-            return false;
-        }
-        number = number * 10 + (value[pos++] - '0');
-    }
-    return pos > start;
+    throw core::FormatError("invalid date, time or duration " + core::quoted(value));
 }
 
 /// "HH:MM[:SS[.f]]" as "HH:MM:SS", or nothing when the value is no time of day.
@@ -159,73 +146,6 @@ std::optional<std::string> timeOfDayText(std::string_view value) {
         return std::nullopt;
     }
     return std::string(value.substr(0, 5)) + ":" + seconds;
-}
-
-/// An ISO 8601 duration "[-]P[nD][T[nH][nM][n[.f]S]]" as "[-]HH:MM:SS[.f]": days count as 24
-/// hours, the seconds' fraction stays as written.
-std::optional<std::string> durationText(std::string_view value) {
-    std::size_t pos = 0;
-    const bool negative = value.starts_with('-');
-    pos += negative ? 1 : 0;
-    if (pos >= value.size() || value[pos++] != 'P') {
-        return std::nullopt;
-    }
-    std::int64_t wholeDays = 0;
-    std::int64_t hours = 0;
-    std::int64_t minutes = 0;
-    std::int64_t seconds = 0;
-    std::string fraction;
-    bool any = false;
-    const auto part = [&](char unit, std::int64_t& out) {
-        const std::size_t start = pos;
-        std::int64_t number = 0;
-        if (readNumber(value, pos, number) && pos < value.size() && value[pos] == unit) {
-            ++pos;
-            out = number;
-            any = true;
-            return true;
-        }
-        pos = start;
-        return false;
-    };
-    (void)part('D', wholeDays);
-    if (pos < value.size()) {
-        if (value[pos++] != 'T') {
-            return std::nullopt;
-        }
-        (void)part('H', hours);
-        (void)part('M', minutes);
-        const std::size_t start = pos;
-        std::int64_t number = 0;
-        if (readNumber(value, pos, number)) {
-            std::size_t end = pos;
-            if (end < value.size() && value[end] == '.') {
-                ++end;
-                while (end < value.size() && value[end] >= '0' && value[end] <= '9') {
-                    ++end;
-                }
-                fraction = std::string(value.substr(pos, end - pos));
-            }
-            if (end < value.size() && value[end] == 'S' && fraction != ".") {
-                seconds = number;
-                pos = end + 1;
-                any = true;
-            } else {
-                pos = start;
-                fraction.clear();
-            }
-        }
-    }
-    if (!any || pos != value.size()) {
-        return std::nullopt;
-    }
-    std::string out = negative ? "-" : "";
-    appendPadded(out, wholeDays * 24 + hours, 2);
-    out += ':';
-    appendPadded(out, minutes, 2);
-    out += ':';
-    appendPadded(out, seconds, 2);
-    return out + fraction;
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ public:
                           std::uint64_t inflatedLimitBytes = kDefaultInflatedBytes) noexcept
         : limit_(limitBytes), inflatedLimit_(inflatedLimitBytes) {}
 
-    /// The file being read, named first in every refusal; empty when the bytes have no file.
-    void setFile(std::string file) { file_ = std::move(file); }
-    [[nodiscard]] const std::string& file() const noexcept { return file_; }
-
     /// Charges bytes for what is read at place (such as "sheet 'Data'" or
     /// "part 'xl/sharedStrings.xml'"). Throws LimitError, charging nothing, when the total would
     /// pass the limit.
@@ -52,14 +48,10 @@ public:
     [[nodiscard]] std::uint64_t inflated() const noexcept { return inflated_; }
     [[nodiscard]] std::uint64_t inflatedLimit() const noexcept { return inflatedLimit_; }
 
-    /// "FILE: " (or nothing without a file), the prefix of every message about this file.
-    [[nodiscard]] std::string filePrefix() const;
-
 private:
     [[noreturn]] void refuse(std::string_view place, std::string_view what,
                              std::uint64_t limit) const;
 
-    std::string file_;
     std::uint64_t limit_;
     std::uint64_t used_ = 0;
     std::uint64_t inflatedLimit_;

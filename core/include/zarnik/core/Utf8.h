@@ -38,12 +38,20 @@ public:
     [[nodiscard]] bool feed(std::string_view bytes, std::string& out);
     /// False when the bytes seen end inside a code unit or a surrogate pair.
     [[nodiscard]] bool finish() const noexcept { return !haveByte_ && highSurrogate_ == 0; }
+    /// The byte offset, counted over everything fed, of the code unit that begins the sequence
+    /// that feed or finish refused.
+    [[nodiscard]] std::size_t errorOffset() const noexcept {
+        return highSurrogate_ != 0 ? highSurrogateAt_ : errorAt_;
+    }
 
 private:
     bool bigEndian_;
     bool haveByte_ = false;
     unsigned char byte_ = 0;
     char16_t highSurrogate_ = 0;
+    std::size_t offset_ = 0;
+    std::size_t highSurrogateAt_ = 0;
+    std::size_t errorAt_ = 0;
 };
 
 /// Each byte taken as the code point of the same value, written as UTF-8.

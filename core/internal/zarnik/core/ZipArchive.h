@@ -20,7 +20,8 @@ class ZipArchive {
 public:
     /// Opens the bytes as an archive; throws ZipError when they are not one, when an entry claims
     /// more compressed bytes than the archive holds at its place, or when the data of two entries
-    /// overlap. With a budget, every entry kept and every byte inflated is charged to it.
+    /// overlap. With a budget, the directory, every entry kept and every byte inflated are
+    /// charged to it.
     [[nodiscard]] static ZipArchive open(std::string bytes, const ZipLimits& limits = {},
                                          MemoryBudget* budget = nullptr);
 
@@ -33,9 +34,10 @@ public:
     /// The size the entry declares for its inflated bytes, or nothing when there is no such entry.
     /// Throws ZipError when it cannot be read.
     [[nodiscard]] std::optional<std::uint64_t> declaredSize(std::string_view name) const;
-    /// Charges what is read from now on to budget (none: nothing is charged). The budget must
-    /// outlive the reads.
-    void setBudget(MemoryBudget* budget) noexcept;
+    /// Charges what is read from now on to budget (none: nothing is charged), and the memory
+    /// the directory takes when the archive was opened under another budget or none. The budget
+    /// must outlive the reads. Throws LimitError when the directory does not fit.
+    void setBudget(MemoryBudget* budget);
 
     /// The inflated bytes of the entry (empty for an entry without data), or nothing when there is
     /// no such entry. The view stays valid as long as the archive. Throws ZipError for a corrupt
