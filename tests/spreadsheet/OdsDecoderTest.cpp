@@ -204,6 +204,8 @@ TEST(OdsDecoderTest, ReadsSpaceTabAndLineBreakElements) {
         {"in a link",       "<text:a>x<text:tab/>y<text:line-break/>z</text:a>", "x\ty\nz"},
         {"nested",          "<text:span><text:a><text:span>p<text:s/>q</text:span></text:a></text:span>", "p q"},
         {"line break",      "first<text:line-break/>second",          "first\nsecond"},
+        // a CDATA section is text like any other
+        {"cdata",           "a<![CDATA[ <b> ]]><text:s/>c",           "a <b>  c"},
     };
     // clang-format on
     for (const Case& row : cases) {

@@ -162,6 +162,29 @@ std::string firstCell(const SpreadsheetDecoder& decoder) {
         rows.front().front());
 }
 
+struct FileCase {
+    const char* file;
+    std::size_t tables;
+    const char* firstCell;
+};
+
+/// Each corpus file reads, with the number of tables and the first cell given.
+void expectTablesAndFirstCells(const std::filesystem::path& corpus,
+                               const std::vector<FileCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::unique_ptr<SpreadsheetDecoder> decoder;
+        try {
+            decoder = SpreadsheetDecoder::decodeBytes(readFile(corpus / c.file));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        EXPECT_EQ(decoder->tables().size(), c.tables);
+        EXPECT_EQ(firstCell(*decoder), c.firstCell);
+    }
+}
+
 // Workbooks of other programs in the forms they really take: sheets without cells, the Strict
 // namespaces, other prefixes, date cells, cells without references, other package layouts,
 // missing styles, formulas without values and parts in UTF-16. Each reads, with the tables
@@ -171,13 +194,8 @@ TEST(XlsxDecoderFilesTest, CorpusWorkbooksInEveryFormRead) {
     if (!std::filesystem::is_directory(corpus)) {
         GTEST_SKIP() << "no corpus at " << corpus;
     }
-    struct Case {
-        const char* file;
-        std::size_t tables;
-        const char* firstCell;
-    };
     // clang-format off
-    const std::vector<Case> cases = {
+    const std::vector<FileCase> cases = {
         {"calamine/any_sheets.xlsx", 3, "1"},
         {"exceljs/chart-sheet.xlsx", 1, "Month"},
         {"phpspreadsheet/ChartSheet.xlsx", 1, "Month"},
@@ -219,18 +237,23 @@ TEST(XlsxDecoderFilesTest, CorpusWorkbooksInEveryFormRead) {
         {"phpspreadsheet/utf16be.xlsx", 1, "1"},
     };
     // clang-format on
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        std::unique_ptr<SpreadsheetDecoder> decoder;
-        try {
-            decoder = SpreadsheetDecoder::decodeBytes(readFile(corpus / c.file));
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-            continue;
-        }
-        EXPECT_EQ(decoder->tables().size(), c.tables);
-        EXPECT_EQ(firstCell(*decoder), c.firstCell);
+    expectTablesAndFirstCells(corpus, cases);
+}
+
+// Texts whose pieces stand apart in the file: the runs of an inline rich text, CDATA sections,
+// and phonetic runs, which are the reading guide shown above the text and not part of it.
+TEST(XlsxDecoderFilesTest, CorpusTextsInPiecesReadAsLibreOfficeShowsThem) {
+    const std::filesystem::path corpus(test::kCorpusDir);
+    if (!std::filesystem::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
     }
+    expectTablesAndFirstCells(
+        corpus, {
+                    {"calamine/minimal_package.xlsx", 1, "ARREST BOOKINGS for 01/30/17"},
+                    {"calamine/inlineStr_cdata.xlsx", 1, "Hello CDATA"},
+                    {"calamine/rph.xlsx", 1, "課きく\u3000毛こ"},
+                    {"sheetjs/phonetic_text.xlsx", 1, "漢字"},
+                });
 }
 
 // Encrypted workbooks cannot be read without their password, and say so.

@@ -238,7 +238,8 @@ constexpr std::string_view kValueStrings = R"(
 <si><t>a&#13;&#10;b</t></si>
 <si><t><![CDATA[cdata]]>tekst</t></si>
 <si/>
-<si><t>a<t>b</t>c</t></si>)";
+<si><t>a<t>b</t>c</t></si>
+<si><r><t>base</t></r><rPh sb="0" eb="4"><r><t>reading</t></r></rPh><r><t>end</t></r></si>)";
 
 /// The value of cell A1 written with the given attributes and content.
 CellValue valueOf(std::string_view attributes, std::string_view content) {
@@ -258,15 +259,22 @@ TEST(XlsxDecoderTest, ConvertsCellValuesByTypeAndFormat) {
     };
     // clang-format off
     const std::vector<Case> cases = {
-        // Texts by type: shared (runs joined, phonetic runs too), inline (first run only), formula, error.
+        // Texts by type: shared and inline (rich-text runs joined, phonetic runs left out: they
+        // are the reading guide shown above the text; CDATA is text), formula, error.
         {R"(t="s")",         "<v>1</v>",                    "een twee"s},
-        {R"(t="s")",         "<v>2</v>",                    "漢字かんじ"s},
+        {R"(t="s")",         "<v>2</v>",                    "漢字"s},
         {R"(t="s")",         "<v>3</v>",                    "a\nb"s},
-        {R"(t="s")",         "<v>4</v>",                    "tekst"s},
+        {R"(t="s")",         "<v>4</v>",                    "cdatatekst"s},
         {R"(t="s")",         "<v>5</v>",                    ""s},
         {R"(t="s")",         "<v>6</v>",                    "acb"s},
-        {R"(t="inlineStr")", "<is><r><t>eerste</t></r><r><t>tweede</t></r></is>", "eerste"s},
+        {R"(t="s")",         "<v>7</v>",                    "baseend"s},
+        {R"(t="inlineStr")", "<is><r><t>eerste</t></r><r><t>tweede</t></r></is>", "eerstetweede"s},
+        {R"(t="inlineStr")", "<is><t>ARREST for </t><r><t>01/30/17</t></r></is>", "ARREST for 01/30/17"s},
+        {R"(t="inlineStr")", "<is><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh></is>", "漢字"s},
+        {R"(t="inlineStr")", "<is><t><![CDATA[Hello]]> <![CDATA[CDATA]]></t></is>", "Hello CDATA"s},
         {R"(t="inlineStr")", "<is><t>a<t>b</t>c</t></is>", "ac"s},
+        {R"(t="str")",       "<f>A2</f><v><![CDATA[uit]]>komst</v>", "uitkomst"s},
+        {"",                 "<v><![CDATA[12345]]></v>",    integer(12345)},
         {R"(t="str")",       "<f>A2</f><v>uitkomst</v>",    "uitkomst"s},
         {R"(t="e")",         "<v>#DIV/0!</v>",              "#DIV/0!"s},
         // Booleans: only "1" is true.
@@ -343,13 +351,13 @@ TEST(XlsxDecoderTest, RejectsValuesThatCannotBeRead) {
                 ThrowsMessage<core::FormatError>(StrEq("not an integer: ''")));
     // Indexes outside their lists.
     EXPECT_THAT(
-        decodeCell(R"(t="s")", "<v>7</v>"),
+        decodeCell(R"(t="s")", "<v>8</v>"),
         ThrowsMessage<core::RangeError>(StrEq(
-            "shared string index 7 of cell 'A1' in sheet 'S' is outside the 7 shared strings")));
+            "shared string index 8 of cell 'A1' in sheet 'S' is outside the 8 shared strings")));
     EXPECT_THAT(
         decodeCell(R"(t="s")", "<v>-1</v>"),
         ThrowsMessage<core::RangeError>(StrEq(
-            "shared string index -1 of cell 'A1' in sheet 'S' is outside the 7 shared strings")));
+            "shared string index -1 of cell 'A1' in sheet 'S' is outside the 8 shared strings")));
     EXPECT_THAT(decodeCell(R"(s="17")", "<v>1</v>"),
                 ThrowsMessage<core::RangeError>(StrEq(
                     "style index 17 of cell 'A1' in sheet 'S' is outside the 17 cell formats")));
@@ -401,6 +409,24 @@ TEST(XlsxDecoderTest, RefusesSheetsBeyondTheGridBeforePaddingThem) {
         limits.maxCells = c.maxCells;
         EXPECT_THAT([&] { (void)decode({.rows = c.rows}, limits); },
                     ThrowsMessage<core::LimitError>(StrEq(c.message)));
+    }
+}
+
+TEST(XlsxDecoderTest, SharedTextsAreTheSameReadAsTheyInflateAndReadAsATree) {
+    // The part is read as it inflates; a "t" inside a "t" makes it read as a tree instead.
+    // Either way a phonetic run is left out and a CDATA section is text.
+    const std::string items =
+        R"(<si><t>漢字</t><rPh sb="0" eb="2"><t>かんじ</t></rPh></si>)"
+        R"(<si><r><t>with</t></r><r><t>Color</t></r><rPh sb="0" eb="1"><t>カ</t></rPh></si>)"
+        R"(<si><t><![CDATA[Hello]]> <![CDATA[CDATA]]></t></si>)";
+    const std::string cells =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>)"
+        R"(<c r="C1" t="s"><v>2</v></c></row>)";
+    const Rows expected{{"漢字"s, "withColor"s, "Hello CDATA"s}};
+    for (const std::string& nested : {""s, "<si><t>a<t>b</t>c</t></si>"s}) {
+        SCOPED_TRACE(nested.empty() ? "stream" : "tree");
+        EXPECT_EQ(rowsOf({.rows = cells, .sharedStrings = test::sharedStringsXml(items + nested)}),
+                  expected);
     }
 }
 

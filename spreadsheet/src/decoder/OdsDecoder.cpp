@@ -403,7 +403,12 @@ bool OdsDecoder::State::streamContent() {
                 appendNormalizedNewLine(cellText_, value);
             }
         }
-        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+            // A CDATA section is character data like any other text.
+            if (kind == core::XmlNode::Kind::CData) {
+                text(value);
+            }
+        }
 
     private:
         static core::XmlError needsTree() {
@@ -703,8 +708,9 @@ CellValue OdsDecoder::State::readCell(const XmlNode& cell, const CellPlace& plac
 }
 
 std::string OdsDecoder::State::readString(const XmlNode& element, const CellPlace& place) const {
-    // The text nodes and the space, tab and line-break elements below the element in document
-    // order, walked with a stack of our own so that deep nesting costs memory, not call depth.
+    // The text nodes (CDATA sections among them) and the space, tab and line-break elements
+    // below the element in document order, walked with a stack of our own so that deep nesting
+    // costs memory, not call depth.
     std::string text;
     std::vector<std::pair<std::vector<XmlNode>, std::size_t>> stack;
     stack.emplace_back(element.childNodes(), 0);
@@ -720,7 +726,7 @@ std::string OdsDecoder::State::readString(const XmlNode& element, const CellPlac
                 text, node.name(), [&](std::string_view name) { return node.attribute(name); },
                 place, decoder.budget());
             stack.emplace_back(node.childNodes(), 0);
-        } else if (node.kind() == XmlNode::Kind::Text) {
+        } else if (node.kind() == XmlNode::Kind::Text || node.kind() == XmlNode::Kind::CData) {
             appendNormalizedNewLine(text, node.value());
         }
     }

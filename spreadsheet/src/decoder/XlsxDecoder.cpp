@@ -156,7 +156,7 @@ struct CellAttributes {
 };
 
 /// What a cell element holds for decoding: its attributes, whether it has any child node, the
-/// value of its first "v" child and of its first "t" descendant.
+/// value of its first "v" child and the values of its "t" descendants outside phonetic runs.
 struct CellContent {
     KeptAttribute reference;
     KeptAttribute type;
@@ -212,6 +212,18 @@ bool holdsValue(const CellContent& cell, std::optional<std::string_view> type) {
         return !cell.hasF;
     }
     return !cell.v.empty() || type == "str";
+}
+
+/// Whether a "t" below the shared string item stands in a phonetic run ("rPh"), the reading
+/// guide shown above the text, which is not part of the text.
+bool insidePhoneticRun(core::XmlNode run, core::XmlNode item) {
+    for (pugi::xml_node node = run.raw().parent(); node && node != item.raw();
+         node = node.parent()) {
+        if (std::string_view(node.name()) == "rPh") {
+            return true;
+        }
+    }
+    return false;
 }
 
 /// The column letters of a column number from 1: 1 gives "A", 27 gives "AA".
@@ -370,9 +382,11 @@ void XlsxDecoder::State::parseSharedStrings() {
     if (!sharedStringsTarget) {
         return;
     }
-    // Every "si" anywhere gives one text: the values of every "t" anywhere inside it, rich-text
-    // runs and phonetic runs alike. A "si" or "t" inside another would need the whole tree to
-    // order their texts; no writer does that, and such a part is read as a tree instead.
+    // Every "si" anywhere gives one text: the values of every "t" anywhere inside it, the runs of
+    // a rich text joined, except those of a phonetic run ("rPh"): that is the reading guide an
+    // office program shows above the text, not part of it. A "si" or "t" inside another would
+    // need the whole tree to order their texts; no writer does that, and such a part is read as
+    // a tree instead.
     class Reader final : public core::XmlEvents {
     public:
         Reader(std::vector<std::string>& texts, core::MemoryBudget& budget, std::string place)
@@ -393,7 +407,9 @@ void XlsxDecoder::State::parseSharedStrings() {
                 }
                 siDepth_ = depth_;
                 item_.clear();
-            } else if (name == "t" && siDepth_ != 0) {
+            } else if (name == "rPh" && siDepth_ != 0 && rPhDepth_ == 0) {
+                rPhDepth_ = depth_;
+            } else if (name == "t" && siDepth_ != 0 && rPhDepth_ == 0) {
                 if (tDepth_ != 0) {
                     throw core::XmlError("shared string runs nested in each other are read as "
                                          "a tree, and this part is too large for one");
@@ -407,6 +423,8 @@ void XlsxDecoder::State::parseSharedStrings() {
             }
             if (depth_ == tDepth_) {
                 tDepth_ = 0;
+            } else if (depth_ == rPhDepth_) {
+                rPhDepth_ = 0;
             } else if (depth_ == siDepth_) {
                 siDepth_ = 0;
                 // Twenty million empty items are twenty million texts, and their list takes up
@@ -423,7 +441,11 @@ void XlsxDecoder::State::parseSharedStrings() {
                 appendNormalizedNewLine(item_, value);
             }
         }
-        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+            if (kind == core::XmlNode::Kind::CData) {
+                text(value);
+            }
+        }
 
     private:
         std::vector<std::string>& texts_;
@@ -432,6 +454,7 @@ void XlsxDecoder::State::parseSharedStrings() {
         std::string item_;
         std::size_t depth_ = 0;
         std::size_t siDepth_ = 0;
+        std::size_t rPhDepth_ = 0;
         std::size_t tDepth_ = 0;
     };
     const std::string part = resolvePart(workbookFolder, *sharedStringsTarget);
@@ -443,7 +466,9 @@ void XlsxDecoder::State::parseSharedStrings() {
                           for (const auto& item : tree.root().descendants("si")) {
                               std::string text;
                               for (const auto& run : item.descendants("t")) {
-                                  text += parseValue(run);
+                                  if (!insidePhoneticRun(run, item)) {
+                                      text += parseValue(run);
+                                  }
                               }
                               budget.charge(2 * sizeof(std::string) + text.size(),
                                             "part " + quoted(part));
@@ -455,9 +480,10 @@ void XlsxDecoder::State::parseSharedStrings() {
 }
 
 std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
+    // A CDATA section is character data like any other text.
     std::string text;
     for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
             appendNormalizedNewLine(text, child.value());
         }
     }
@@ -547,6 +573,9 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 if (depth == tDepth_) {
                     tDepth_ = 0;
                 }
+                if (depth == rPhDepth_) {
+                    rPhDepth_ = 0;
+                }
                 if (depth + 1 == cellDepth_) {
                     cellDepth_ = 0;
                     state_.parseCell(cell_, table_, sheet_, row_, lastCell_);
@@ -572,15 +601,18 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                 appendNormalizedNewLine(cell_.t, value);
             }
         }
-        void otherNode(core::XmlNode::Kind, std::string_view) override {
-            if (cellDepth_ != 0 && depth_ == cellDepth_) {
+        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+            // A CDATA section is character data like any other text.
+            if (kind == core::XmlNode::Kind::CData) {
+                text(value);
+            } else if (cellDepth_ != 0 && depth_ == cellDepth_) {
                 cell_.hasChildNodes = true;
             }
         }
 
         void reset() {
             sawSheetData = inWorksheet_ = inSheetData_ = inRow_ = false;
-            depth_ = cellDepth_ = vDepth_ = tDepth_ = 0;
+            depth_ = cellDepth_ = vDepth_ = tDepth_ = rPhDepth_ = 0;
             lastRow_ = 0;
         }
 
@@ -595,7 +627,11 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
                     vDepth_ = depth;
                 }
             }
-            if (!cell_.hasT && name == "t") {
+            // The runs of an inline rich text are joined, as those of a shared string are;
+            // a phonetic run is the reading guide shown above the text, not part of it.
+            if (name == "rPh" && rPhDepth_ == 0) {
+                rPhDepth_ = depth;
+            } else if (name == "t" && tDepth_ == 0 && rPhDepth_ == 0) {
                 cell_.hasT = true;
                 tDepth_ = depth;
             }
@@ -616,9 +652,11 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
         /// Depth of the children of the open cell, or 0 outside a cell.
         std::size_t cellDepth_ = 0;
         CellContent cell_;
-        /// Depth of the first "v" child and the first "t" descendant while they are open.
+        /// Depth of the first "v" child, of a "t" descendant and of a phonetic run while they
+        /// are open.
         std::size_t vDepth_ = 0;
         std::size_t tDepth_ = 0;
+        std::size_t rPhDepth_ = 0;
     };
 
     Reader reader(*this, table, name);
@@ -720,7 +758,6 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
     const std::string_view cellId = *attributes.reference;
     const auto& type = attributes.type;
     if (type == "inlineStr") {
-        // Only the first run of an inline rich text counts.
         if (!cell.hasT) {
             throw cellWithout("t", sheet, cellId);
         }
