@@ -94,6 +94,17 @@ void walk(XmlNode start, XmlEvents& events) {
     }
 }
 
+void show(XmlNode element, XmlEvents& events) {
+    showStart(element, events);
+    walk(element, events);
+    events.endElement();
+}
+
+void showStart(XmlNode element, XmlEvents& events) {
+    TreeAttributes attributes;
+    events.startElement(element.name(), attributes.of(element.raw()));
+}
+
 // ---- the stream ----
 
 struct XmlStreamParser::Impl {
@@ -311,7 +322,7 @@ std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view nam
 }
 
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
+                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
                  const XmlNamespaces* namespaces) {
     // Decided before a byte is read: after a late error in a big part, a second read as a tree
     // would take many times the part's size and hide the real error behind a failed allocation.
@@ -320,7 +331,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         return false;
     }
     const bool treeMayDecide = *size <= kTreeFallbackBytes;
-    // What the events kept from the stream goes when they restart on the tree.
+    // What the events kept from the stream goes when the tree is shown instead.
     const std::uint64_t usedBefore = budget.used();
     try {
         XmlPartParser parser(events, namespaces);
@@ -341,8 +352,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
     budget.release(budget.used() - usedBefore);
     const XmlDocument document = parseTree(archive.read(name).value_or(""), budget,
                                            partPlace(name), namespaces);
-    restart(document);
-    walk(document.root(), events);
+    replay(document);
     return true;
 }
 

@@ -69,6 +69,14 @@ public:
 /// Shows the nodes below node (the node itself excluded) as events. Walks without recursion.
 void walk(XmlNode node, XmlEvents& events);
 
+/// Shows an element and the nodes below it as events: its start, walk, its end. A reader that
+/// needs a tree's elements in an order of its own is shown them one by one this way.
+void show(XmlNode element, XmlEvents& events);
+
+/// Shows only the start of an element; the caller shows what it chooses of its content and
+/// then ends it with events.endElement().
+void showStart(XmlNode element, XmlEvents& events);
+
 /// Parses a document handed over in pieces of any size and shows its nodes as events while it
 /// reads, holding no more of the document than the open elements and the current text node.
 /// Throws DecodingError when the bytes are not strict UTF-8 and XmlError when they are not a
@@ -114,14 +122,14 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
 /// to it (XmlPartParser). When that fails (a reader error, a malformed or unusual document, or
 /// an exception of the events themselves, which may throw to say that a document needs the
 /// tree) and the part declares at most kTreeFallbackBytes, the part is read again as a tree
-/// charged to budget, restart is called with it, and its nodes are shown by walk: the result
-/// and every error are then those of the tree. restart starts the events afresh, and may
-/// instead do their work on the tree itself. A bigger part, whose tree would take many times
-/// its size, keeps the stream's error, and so does a refusal of the budget or of a limit.
-/// Returns false, showing nothing, when the archive has no such entry.
+/// charged to budget and replay is called with it: replay shows the tree to events started
+/// afresh, with walk, or element by element (show) where the reader needs an order the stream
+/// cannot give. The result and every error are then those of the tree. A bigger part, whose
+/// tree would take many times its size, keeps the stream's error, and so does a refusal of the
+/// budget or of a limit. Returns false, showing nothing, when the archive has no such entry.
 /// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
+                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
                  const XmlNamespaces* namespaces = nullptr);
 
 }  // namespace zarnik::core
