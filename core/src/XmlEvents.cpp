@@ -29,15 +29,14 @@ public:
         pairs_.clear();
         for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
-            pairs_.push_back(attribute.name());
-            pairs_.push_back(attribute.value());
+            pairs_.emplace_back(attribute.name());
+            pairs_.emplace_back(attribute.value());
         }
-        pairs_.push_back(nullptr);
-        return XmlAttributes(pairs_.data());
+        return {pairs_.data(), pairs_.size() / 2};
     }
 
 private:
-    std::vector<const char*> pairs_;
+    std::vector<std::string_view> pairs_;
 };
 
 /// Shows one node; an element only opens, its end comes when the walk leaves it.
@@ -132,6 +131,7 @@ struct XmlStreamParser::Impl {
     std::string pending;
     bool inCdata = false;
     detail::XmlElementNames names;
+    detail::XmlAttributeViews attributes;
     /// The first bytes, held until they tell whether the document is UTF-16; then its decoder.
     bool decided = false;
     std::string probe;
@@ -171,7 +171,7 @@ struct XmlStreamParser::Impl {
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** pairs) {
         guarded(self, [&](Impl& impl) {
             impl.flush();
-            impl.names.start(impl.events, name, pairs);
+            impl.names.start(impl.events, name, impl.attributes.of(pairs));
         });
     }
     static void XMLCALL onEnd(void* self, const XML_Char* /*name*/) {

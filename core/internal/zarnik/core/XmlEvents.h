@@ -1,14 +1,14 @@
 #pragma once
 
+#include "zarnik/core/Xml.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "zarnik/core/Xml.h"
 
 namespace zarnik::core {
 
@@ -16,20 +16,19 @@ class MemoryBudget;
 class ZipArchive;
 
 /// The attributes of an element as an event shows them: qualified names as written, values
-/// normalised as in the tree. Valid only during the event.
+/// normalised as in the tree. Views into the parser's buffers, valid only during the event.
 class XmlAttributes {
 public:
-    /// pairs: name, value, name, value, ..., then a null pointer.
-    explicit XmlAttributes(const char* const* pairs) noexcept : pairs_(pairs) {}
+    /// pairs: name, value, name, value, ...; count pairs in all.
+    XmlAttributes(const std::string_view* pairs, std::size_t count) noexcept
+        : pairs_(pairs), count_(count) {}
 
-    /// Value of the first attribute whose qualified name equals name (which holds no NUL), or
-    /// nothing.
+    /// Value of the first attribute whose qualified name equals name, or nothing.
     [[nodiscard]] std::optional<std::string_view> find(std::string_view name) const noexcept {
-        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
-            // Compared in place: most names differ early, so no length is taken.
-            if (std::strncmp(*pair, name.data(), name.size()) == 0 &&
-                (*pair)[name.size()] == '\0') {
-                return std::string_view(pair[1]);
+        const std::string_view* const end = pairs_ + 2 * count_;
+        for (const std::string_view* pair = pairs_; pair != end; pair += 2) {
+            if (pair[0] == name) {
+                return pair[1];
             }
         }
         return std::nullopt;
@@ -38,13 +37,15 @@ public:
     /// Calls visit(name, value) for every attribute in document order.
     template <class Visit>
     void forEach(Visit visit) const {
-        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
-            visit(std::string_view(pair[0]), std::string_view(pair[1]));
+        const std::string_view* const end = pairs_ + 2 * count_;
+        for (const std::string_view* pair = pairs_; pair != end; pair += 2) {
+            visit(pair[0], pair[1]);
         }
     }
 
 private:
-    const char* const* pairs_;
+    const std::string_view* pairs_;
+    std::size_t count_;
 };
 
 /// A reader of a document's nodes in document order, as the tree holds them: text arrives as
