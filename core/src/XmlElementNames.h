@@ -4,13 +4,29 @@
 
 #include "zarnik/core/XmlEvents.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarnik::core::detail {
+
+/// The attributes of a parser that hands them as NUL-ended name and value pairs ending in a
+/// null pointer, as views.
+class XmlAttributeViews {
+public:
+    [[nodiscard]] XmlAttributes of(const char* const* pairs) {
+        views_.clear();
+        for (const char* const* pair = pairs; *pair != nullptr; ++pair) {
+            views_.emplace_back(*pair);
+        }
+        return {views_.data(), views_.size() / 2};
+    }
+
+private:
+    std::vector<std::string_view> views_;
+};
 
 /// Shows the elements a parser reads under the names the reader gives them: as written, or,
 /// when it knows namespaces, by what their prefixes stand for. Every parser that shows events
@@ -23,41 +39,44 @@ public:
         }
     }
 
-    /// Opens the element's namespace scope and shows it. pairs: name, value, ..., then null.
-    void start(XmlEvents& events, const char* name, const char* const* pairs) {
+    /// Opens the element's namespace scope and shows it.
+    void start(XmlEvents& events, std::string_view name, const XmlAttributes& attributes) {
         if (!scope_) {
-            events.startElement(name, XmlAttributes(pairs));
+            events.startElement(name, attributes);
             return;
         }
         scope_->open();
-        std::size_t count = 0;
-        for (const char* const* pair = pairs; *pair != nullptr; pair += 2, ++count) {
-            (void)scope_->declare(pair[0], pair[1]);
-        }
+        attributes.forEach([&](std::string_view key, std::string_view value) {
+            (void)scope_->declare(key, value);
+        });
         const bool renamedElement = scope_->rename(name, false, elementName_);
         bool renamedAttribute = false;
-        attributeNames_.resize(std::max(attributeNames_.size(), count));
-        for (std::size_t i = 0; i < count; ++i) {
+        std::size_t count = 0;
+        attributes.forEach([&](std::string_view key, std::string_view) {
+            if (attributeNames_.size() == count) {
+                attributeNames_.emplace_back();
+            }
             // An empty name marks an attribute shown as written.
-            if (scope_->rename(pairs[2 * i], true, attributeNames_[i])) {
+            if (scope_->rename(key, true, attributeNames_[count])) {
                 renamedAttribute = true;
             } else {
-                attributeNames_[i].clear();
+                attributeNames_[count].clear();
             }
+            ++count;
+        });
+        if (!renamedAttribute) {
+            events.startElement(renamedElement ? std::string_view(elementName_) : name, attributes);
+            return;
         }
-        const char* const* shown = pairs;
-        if (renamedAttribute) {
-            attributePairs_.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                attributePairs_.push_back(attributeNames_[i].empty() ? pairs[2 * i]
-                                                                     : attributeNames_[i].c_str());
-                attributePairs_.push_back(pairs[2 * i + 1]);
-            }
-            attributePairs_.push_back(nullptr);
-            shown = attributePairs_.data();
-        }
+        shownPairs_.clear();
+        std::size_t i = 0;
+        attributes.forEach([&](std::string_view key, std::string_view value) {
+            const std::string& renamed = attributeNames_[i++];
+            shownPairs_.push_back(renamed.empty() ? key : std::string_view(renamed));
+            shownPairs_.push_back(value);
+        });
         events.startElement(renamedElement ? std::string_view(elementName_) : name,
-                            XmlAttributes(shown));
+                            XmlAttributes(shownPairs_.data(), count));
     }
 
     /// Shows the end of the current element and closes its scope.
@@ -73,7 +92,7 @@ private:
     /// The renamed names of the current element and its attribute list as shown.
     std::string elementName_;
     std::vector<std::string> attributeNames_;
-    std::vector<const char*> attributePairs_;
+    std::vector<std::string_view> shownPairs_;
 };
 
 }  // namespace zarnik::core::detail

@@ -29,15 +29,14 @@ public:
         pairs_.clear();
         for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
              attribute = attribute.next_attribute()) {
-            pairs_.push_back(attribute.name());
-            pairs_.push_back(attribute.value());
+            pairs_.emplace_back(attribute.name());
+            pairs_.emplace_back(attribute.value());
         }
-        pairs_.push_back(nullptr);
-        return XmlAttributes(pairs_.data());
+        return {pairs_.data(), pairs_.size() / 2};
     }
 
 private:
-    std::vector<const char*> pairs_;
+    std::vector<std::string_view> pairs_;
 };
 
 /// Shows one node; an element only opens, its end comes when the walk leaves it.
@@ -94,6 +93,17 @@ void walk(XmlNode start, XmlEvents& events) {
     }
 }
 
+void show(XmlNode element, XmlEvents& events) {
+    showStart(element, events);
+    walk(element, events);
+    events.endElement();
+}
+
+void showStart(XmlNode element, XmlEvents& events) {
+    TreeAttributes attributes;
+    events.startElement(element.name(), attributes.of(element.raw()));
+}
+
 // ---- the stream ----
 
 struct XmlStreamParser::Impl {
@@ -121,6 +131,7 @@ struct XmlStreamParser::Impl {
     std::string pending;
     bool inCdata = false;
     detail::XmlElementNames names;
+    detail::XmlAttributeViews attributes;
     /// The first bytes, held until they tell whether the document is UTF-16; then its decoder.
     bool decided = false;
     std::string probe;
@@ -160,7 +171,7 @@ struct XmlStreamParser::Impl {
     static void XMLCALL onStart(void* self, const XML_Char* name, const XML_Char** pairs) {
         guarded(self, [&](Impl& impl) {
             impl.flush();
-            impl.names.start(impl.events, name, pairs);
+            impl.names.start(impl.events, name, impl.attributes.of(pairs));
         });
     }
     static void XMLCALL onEnd(void* self, const XML_Char* /*name*/) {
@@ -311,7 +322,7 @@ std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view nam
 }
 
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
+                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
                  const XmlNamespaces* namespaces) {
     // Decided before a byte is read: after a late error in a big part, a second read as a tree
     // would take many times the part's size and hide the real error behind a failed allocation.
@@ -320,7 +331,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         return false;
     }
     const bool treeMayDecide = *size <= kTreeFallbackBytes;
-    // What the events kept from the stream goes when they restart on the tree.
+    // What the events kept from the stream goes when the tree is shown instead.
     const std::uint64_t usedBefore = budget.used();
     try {
         XmlPartParser parser(events, namespaces);
@@ -341,8 +352,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
     budget.release(budget.used() - usedBefore);
     const XmlDocument document = parseTree(archive.read(name).value_or(""), budget,
                                            partPlace(name), namespaces);
-    restart(document);
-    walk(document.root(), events);
+    replay(document);
     return true;
 }
 

@@ -223,10 +223,19 @@ struct XmlScanner::Impl {
     /// The names of the open elements, one after the other, and where each begins.
     std::string openNames;
     std::vector<std::size_t> openStarts;
-    /// The element being opened: its name and attributes, each followed by a NUL.
+    /// The element being opened: its name, then the name and value of each attribute. A name,
+    /// and a value without references or white space to normalise, stays in the tag where it
+    /// was read; any other value is written out in scratch.
+    struct Piece {
+        /// The piece in the tag, or null for one in scratch from start.
+        const char* at;
+        std::size_t start;
+        std::size_t size;
+    };
+    std::vector<Piece> pieces;
     std::string scratch;
-    std::vector<std::size_t> attributeStarts;
-    std::vector<const char*> pairs;
+    /// The attributes as shown: views of the pieces.
+    std::vector<std::string_view> views;
 
     [[noreturn]] void fail(std::size_t at, std::string_view what) const {
         throw XmlError("xml parse error at byte offset " + std::to_string(offset + at) + ": " +
@@ -253,7 +262,7 @@ struct XmlScanner::Impl {
     bool readCdata(bool last);
     bool readEndTag(bool last);
     bool readStartTag(bool last);
-    /// Reads a name at at into scratch, NUL ended; returns the byte after it.
+    /// Reads a name at at as the next piece; returns the byte after it.
     const char* readName(const char* at, const char* end);
     void readAttributes(const char* at, const char* end);
     void readAttributeValue(const char* at, const char* end, char delimiter);
@@ -691,14 +700,9 @@ bool XmlScanner::Impl::readStartTag(bool last) {
         held.clear();
     }
     flush();
-    pairs.clear();
-    for (std::size_t i = 0; i < attributeStarts.size(); i += 2) {
-        pairs.push_back(scratch.data() + attributeStarts[i]);
-        pairs.push_back(scratch.data() + attributeStarts[i + 1]);
-    }
-    pairs.push_back(nullptr);
     anyShown = true;
-    names.start(events, scratch.c_str(), pairs.data());
+    const std::string_view name = views.front();
+    names.start(events, name, XmlAttributes(views.data() + 1, views.size() / 2));
     if (empty) {
         names.end(events);
         if (openStarts.empty()) {
@@ -706,7 +710,7 @@ bool XmlScanner::Impl::readStartTag(bool last) {
         }
     } else {
         openStarts.push_back(openNames.size());
-        openNames += scratch.c_str();
+        openNames += name;
     }
     moveTo(pos + end + 1);
     return true;
@@ -726,14 +730,13 @@ const char* XmlScanner::Impl::readName(const char* at, const char* end) {
     if (at == start) {
         failAt(start, "not well-formed (invalid token)");
     }
-    scratch.append(start, at);
-    scratch += '\0';
+    pieces.push_back({start, 0, static_cast<std::size_t>(at - start)});
     return at;
 }
 
 void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
+    pieces.clear();
     scratch.clear();
-    attributeStarts.clear();
     at = readName(at, end);
     for (;;) {
         const char* before = at;
@@ -746,7 +749,6 @@ void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
         if (at == before) {
             failAt(at, "not well-formed (invalid token)");
         }
-        attributeStarts.push_back(scratch.size());
         at = readName(at, end);
         while (at < end && isSpace(*at)) {
             ++at;
@@ -767,22 +769,30 @@ void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
         if (close == nullptr) {
             failAt(at, "not well-formed (invalid token)");
         }
-        attributeStarts.push_back(scratch.size());
         readAttributeValue(at, close, delimiter);
         at = close + 1;
+    }
+    // Views only now: scratch has stopped growing.
+    views.clear();
+    for (const Piece& piece : pieces) {
+        views.emplace_back(piece.at != nullptr ? piece.at : scratch.data() + piece.start,
+                           piece.size);
     }
     checkDistinctAttributes(end);
 }
 
 void XmlScanner::Impl::readAttributeValue(const char* at, const char* end, char delimiter) {
     const StopTable& stops = delimiter == '"' ? kDoubleQuotedStops : kSingleQuotedStops;
-    for (;;) {
-        const char* run = at;
-        at = skipPlain(at, end, stops);
-        scratch.append(run, at);
-        if (at == end) {
-            break;
-        }
+    const char* const value = at;
+    at = skipPlain(at, end, stops);
+    if (at == end) {
+        pieces.push_back({value, 0, static_cast<std::size_t>(end - value)});
+        return;
+    }
+    // A value with references or white space to normalise is written out.
+    const std::size_t start = scratch.size();
+    scratch.append(value, at);
+    while (at != end) {
         switch (*at) {
             case '\t':
             case '\n':
@@ -805,15 +815,16 @@ void XmlScanner::Impl::readAttributeValue(const char* at, const char* end, char 
                 }
                 failAt(at, *at == '<' ? "\"<\" in an attribute value" : "not an XML character");
         }
+        const char* run = at;
+        at = skipPlain(at, end, stops);
+        scratch.append(run, at);
     }
-    scratch += '\0';
+    pieces.push_back({nullptr, start, scratch.size() - start});
 }
 
 void XmlScanner::Impl::checkDistinctAttributes(const char* at) {
-    const std::size_t count = attributeStarts.size() / 2;
-    const auto nameOf = [&](std::size_t i) {
-        return std::string_view(scratch.data() + attributeStarts[2 * i]);
-    };
+    const std::size_t count = views.size() / 2;
+    const auto nameOf = [&](std::size_t i) { return views[1 + 2 * i]; };
     if (count <= 16) {
         for (std::size_t i = 1; i < count; ++i) {
             for (std::size_t j = 0; j < i; ++j) {

@@ -131,6 +131,23 @@ TEST(XmlStreamParserTest, PassesOnWhatTheEventsThrow) {
                 ThrowsMessage<RangeError>(StrEq("no text here")));
 }
 
+// An element of a tree shown alone gives the events it would give as a document of its own;
+// shown by its start only, the caller chooses what follows.
+TEST(ShowTest, ShowsOneElementOfATree) {
+    const XmlDocument document =
+        XmlDocument::parse(R"(<a k="v"><b x="1" y="2">t<c/><!--n--></b><d/></a>)");
+    const XmlNode b = document.root().firstDescendant("b");
+    Recorder whole;
+    show(b, whole);
+    EXPECT_EQ(whole.log, treeEvents(R"(<b x="1" y="2">t<c/><!--n--></b>)"));
+
+    Recorder chosen;
+    showStart(document.root().firstChildElement("a"), chosen);
+    show(document.root().firstDescendant("d"), chosen);
+    chosen.endElement();
+    EXPECT_EQ(chosen.log, "<a k=[v]>\n<d>\n</>\n</>\n");
+}
+
 /// Counts how often a reader had to start again.
 struct PartReading {
     Recorder recorder;
@@ -140,9 +157,10 @@ struct PartReading {
     bool read(ZipArchive& archive, std::string_view name) {
         return readXmlPart(
             archive, name, recorder,
-            [&](const XmlDocument&) {
+            [&](const XmlDocument& tree) {
                 ++restarts;
                 recorder.log.clear();
+                walk(tree.root(), recorder);
             },
             budget);
     }
@@ -217,7 +235,13 @@ TEST(ReadXmlPartTest, FailsWithTheTreesError) {
     MemoryBudget budget;
     EXPECT_THAT(
         [&] {
-            readXmlPart(plain, "a", refusing, [&](const XmlDocument&) { ++restarts; }, budget);
+            readXmlPart(
+                plain, "a", refusing,
+                [&](const XmlDocument& tree) {
+                    ++restarts;
+                    walk(tree.root(), refusing);
+                },
+                budget);
         },
         ThrowsMessage<RangeError>(StrEq("refused")));
     EXPECT_EQ(restarts, 1);

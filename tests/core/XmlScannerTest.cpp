@@ -72,6 +72,18 @@ std::string manyAttributes() {
     return document + "/>";
 }
 
+/// Values read in place beside values written out (references, white space, a character whose
+/// lead byte the plain loop stops at), long enough for the written-out ones to outgrow their
+/// first buffer.
+std::string mixedAttributeValues() {
+    std::string written;
+    for (int i = 0; i < 300; ++i) {
+        written += "&amp;\t";
+    }
+    return "<a p='plain' r='" + written + "' q=\"x\" s='" + written + written +
+           "' t='\xEF\x80\x80k' u=''><b v='&lt;' w='in place'/></a>";
+}
+
 std::string deepDocument(int depth) {
     std::string document;
     for (int i = 0; i < depth; ++i) {
@@ -90,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"AttributeOrderAndWhiteSpace",
                      "<a  z = '1'\n\ty=\"2\"\r\nx='3' ><b q=\"\"\t/></a >"},
         DocumentCase{"ManyAttributes", manyAttributes()},
+        DocumentCase{"AttributesInPlaceAndWrittenOut", mixedAttributeValues()},
         DocumentCase{"TextReferences",
                      "<a>x &amp; y &lt;&#65;&#x20AC;&gt; &quot;z&apos; &#0000065;"
                      "&#x1F600;&#x10FFFF;</a>"},

@@ -152,12 +152,10 @@ const CellCase kCellCases[] = {
 };
 // clang-format on
 
-TEST(OdsDecoderTest, ReadsEveryKindOfCellValue) {
-    for (const CellCase& row : kCellCases) {
-        SCOPED_TRACE(row.name);
-        // A text after the cell keeps an empty cell in the row, so every case reads the same way.
-        EXPECT_EQ(rowsOf(rowXml(row.cell + textCell("end"))), (Rows{{row.expected, "end"s}}));
-    }
+/// The content as the tree reads it: a document type declaration leaves the whole part to the
+/// tree, which shows its elements to the same reader in the order the content means.
+std::string asTree(std::string_view content) {
+    return "<!DOCTYPE office:document-content>"s + std::string(content);
 }
 
 /// The rows of table "S" read both ways the decoder has: as the document streams, and as a tree
@@ -184,6 +182,17 @@ void expectErrorBothWays(std::string_view rows, const std::string& message,
         SCOPED_TRACE(way);
         EXPECT_THAT([&] { static_cast<void>(decode(contentXml(body), limits)); },
                     ThrowsMessage<Kind>(StrEq(message)));
+    }
+}
+
+TEST(OdsDecoderTest, ReadsEveryKindOfCellValue) {
+    for (const CellCase& row : kCellCases) {
+        SCOPED_TRACE(row.name);
+        // A text after the cell keeps an empty cell in the row, so every case reads the same way.
+        for (const auto& [way, rows] : rowsBothWays(rowXml(row.cell + textCell("end")))) {
+            SCOPED_TRACE(way);
+            EXPECT_EQ(rows, (Rows{{row.expected, "end"s}}));
+        }
     }
 }
 
@@ -373,6 +382,53 @@ TEST(OdsDecoderTest, FindsRowsAtAnyDepth) {
     EXPECT_EQ(decoder->tables().find("Inner")->rows, (Rows{{"inner"s}}));
 }
 
+// What no writer nests, the tree still reads in the order the content means: a style takes the
+// first table-cell properties anywhere inside it, even those of a style nested in it; a row
+// inside a row comes after it; a paragraph gives the text of a table nested in it, whose rows
+// are rows of the table around it as well.
+TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
+    const std::string styles =
+        R"(<style:style style:name="outer" style:family="table-cell">)"
+        R"(<style:style style:name="inner" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#010203"/></style:style>)"
+        R"(<style:table-cell-properties fo:background-color="#aabbcc"/></style:style>)";
+    const std::string rows =
+        rowXml(textCell("a", R"(table:style-name="outer")") +
+               textCell("b", R"(table:style-name="inner")") + rowXml(textCell("row in row")) +
+               textCell("c")) +
+        rowXml("<table:table-cell><text:p>p" +
+               tableXml("Inner", rowXml(textCell(R"(q<text:s text:c="2"/>r)"))) +
+               "s</text:p></table:table-cell>" + textCell("after"));
+    const std::string content = contentXml(tableXml("T", rows), styles);
+    // The stream cannot order these and hands the part to the tree: both give the same.
+    for (const std::string& document : {content, asTree(content)}) {
+        SCOPED_TRACE(document.substr(0, 10));
+        const auto decoder = decode(document);
+        EXPECT_EQ(tableNames(*decoder), (std::vector<std::string>{"T", "Inner"}));
+        const SpreadsheetTable& table = *decoder->tables().find("T");
+        EXPECT_EQ(table.rows, (Rows{{"a"s, "b"s, "c"s},
+                                    {"row in row"s, kNull, kNull},
+                                    {"pq  rs"s, "after"s, kNull},
+                                    {"q  r"s, kNull, kNull}}));
+        EXPECT_EQ(backgroundsOf(table)[0],
+                  (std::vector<std::string>{"FF010203", "FF010203", "FFFFFFFF"}));
+        EXPECT_EQ(decoder->tables().find("Inner")->rows, (Rows{{"q  r"s}}));
+    }
+}
+
+// A table the stream has finished before it meets what needs the tree is read again from the
+// tree, and counts once towards the workbook's cells.
+TEST(OdsDecoderTest, CountsATableReadAgainFromTheTreeOnce) {
+    const std::string body =
+        tableXml("S", rowXml(textCell("a", R"(table:number-columns-repeated="6")"),
+                             R"(table:number-rows-repeated="10")")) +
+        R"(<style:style style:name="late" style:family="table-cell"/>)";
+    DecoderLimits limits;
+    limits.maxCells = 100;
+    const auto decoder = decode(contentXml(body), limits);
+    EXPECT_EQ(decoder->tables().find("S")->rows.size(), 10U);
+}
+
 TEST(OdsDecoderTest, NamesTablesByTrimmedNameInFirstPlace) {
     const std::string body = tableXml(" \tFirst\n", rowXml(textCell("old"))) +
                              tableXml("Empty", rowXml("<table:table-cell/>")) +
@@ -453,18 +509,21 @@ TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {
         textCell("9") + R"(<table:table-cell table:style-name="amber" table:number-columns-repeated="2"/>)" +
         textCell("10"));
     // clang-format on
-    const auto decoder =
-        decode(contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles));
-    const SpreadsheetTable& table = decoder->tables().front().second;
-    EXPECT_EQ(
-        backgroundsOf(table),
-        (Backgrounds{{"FFFFCC00", "FFTRANSPARENT", "FF#ABC", "FFFFFFFF", "FFFFFFFF", "FF00FF00",
-                      "FF222222", "FFFFFFFF", "FFFFFFFF", "FFFFCC00", "FFFFCC00", "FFFFFFFF"},
-                     // the padding of a short row has no style at all
-                     {"FFFFFFFF", "", "", "", "", "", "", "", "", "", "", ""}}));
-    EXPECT_EQ(table.styleRows[0][0]->foreground, "FF000000");
-    EXPECT_EQ(table.styleRows[0][3], &defaultCellStyle());
-    EXPECT_EQ(table.styleRows[0][9], table.styleRows[0][0]);
+    const std::string content = contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles);
+    for (const std::string& document : {content, asTree(content)}) {
+        SCOPED_TRACE(document.substr(0, 10));
+        const auto decoder = decode(document);
+        const SpreadsheetTable& table = decoder->tables().front().second;
+        EXPECT_EQ(
+            backgroundsOf(table),
+            (Backgrounds{{"FFFFCC00", "FFTRANSPARENT", "FF#ABC", "FFFFFFFF", "FFFFFFFF", "FF00FF00",
+                          "FF222222", "FFFFFFFF", "FFFFFFFF", "FFFFCC00", "FFFFCC00", "FFFFFFFF"},
+                         // the padding of a short row has no style at all
+                         {"FFFFFFFF", "", "", "", "", "", "", "", "", "", "", ""}}));
+        EXPECT_EQ(table.styleRows[0][0]->foreground, "FF000000");
+        EXPECT_EQ(table.styleRows[0][3], &defaultCellStyle());
+        EXPECT_EQ(table.styleRows[0][9], table.styleRows[0][0]);
+    }
 }
 
 // Styles are looked up in the whole document, wherever they stand.
@@ -602,8 +661,11 @@ TEST(OdsDecoderTest, RefusesMissingAttributes) {
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_THAT([&] { static_cast<void>(decode(contentXml(row.body, row.styles))); },
-                    ThrowsMessage<core::XmlError>(StrEq(row.message)));
+        const std::string content = contentXml(row.body, row.styles);
+        for (const std::string& document : {content, asTree(content)}) {
+            EXPECT_THAT([&] { static_cast<void>(decode(document)); },
+                        ThrowsMessage<core::XmlError>(StrEq(row.message)));
+        }
     }
 }
 

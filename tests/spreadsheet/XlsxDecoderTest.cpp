@@ -251,6 +251,36 @@ CellValue valueOf(std::string_view attributes, std::string_view content) {
     return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : CellValue{"no single cell"s};
 }
 
+// Every "si" anywhere is one text: the text children of every "t" anywhere inside it, in the
+// order the runs begin, read alike from the stream and from the tree (which a document type
+// declaration, or items and runs nested in each other, leave the part to).
+TEST(XlsxDecoderTest, ReadsSharedStringsAlikeFromTheStreamAndTheTree) {
+    const std::string items =
+        R"(<si><t>plain</t></si><si><r><t>a</t></r><r><rPr/><t> b&#13;&#10;c</t></r></si>)"
+        R"(<si><t>x_x000D_y</t><rPh><t>ph</t></rPh></si><si/><si>outside<t>in</t></si>)"
+        R"(<si><t>1<!--c-->2<![CDATA[3]]>4<b>5</b>6</t></si><x><si><t>deep</t></si></x>)";
+    // Phonetic runs left out, CDATA sections read as text, comments and elements inside a run
+    // not.
+    const Rows expected{{"plain"s, "a b\nc"s, "x\ry"s, ""s, "in"s, "12346"s, "deep"s}};
+    std::string cells;
+    for (int i = 0; i < 7; ++i) {
+        cells += R"(<c t="s"><v>)" + std::to_string(i) + "</v></c>";
+    }
+    const std::string row = "<row>" + cells + "</row>";
+    const std::string part = test::sharedStringsXml(items);
+    for (const std::string& strings : {part, "<!DOCTYPE sst>" + part}) {
+        SCOPED_TRACE(strings.substr(0, 10));
+        EXPECT_EQ(rowsOf(test::XlsxParts{.rows = row, .sharedStrings = strings}), expected);
+    }
+    // An item inside an item is a text of its own after it, and a text of the item around it.
+    const std::string nested = test::sharedStringsXml(
+        "<si><t>o1<t>i1</t>o2</t><si><t>n</t></si><t>o3</t></si><si><t>z</t></si>");
+    EXPECT_EQ(rowsOf(test::XlsxParts{.rows = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c>)"
+                                             R"(<c t="s"><v>2</v></c></row>)",
+                                     .sharedStrings = nested}),
+              (Rows{{"o1o2i1no3"s, "n"s, "z"s}}));
+}
+
 TEST(XlsxDecoderTest, ConvertsCellValuesByTypeAndFormat) {
     struct Case {
         const char* attributes;

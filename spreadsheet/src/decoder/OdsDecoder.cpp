@@ -48,13 +48,6 @@ core::XmlError missingAttribute(std::string_view element, std::string_view name)
                           core::quoted(name));
 }
 
-std::string_view requiredAttribute(const XmlNode& element, std::string_view name) {
-    if (auto value = element.attribute(name)) {
-        return *value;
-    }
-    throw missingAttribute(element.name(), name);
-}
-
 /// A table name without the white space around it. The set is Unicode's White_Space (U+0085
 /// but not U+FEFF): a name is typed by a user, and a byte-order mark inside one is kept as typed.
 std::string trimmed(std::string_view text) {
@@ -245,9 +238,8 @@ std::optional<CellValue> typedValue(std::string_view element, const Attribute& a
     }
 }
 
-/// A row element as read, from the stream or from the tree: the values and styles of its cells
-/// up to its last cell with a value, and the repetition counts as written, read only for rows
-/// that are kept.
+/// A row element as read: the values and styles of its cells up to its last cell with a value,
+/// and the repetition counts as written, read only for rows that are kept.
 struct TableRow {
     std::vector<CellValue> values;
     std::vector<const CellStyle*> styles;
@@ -278,12 +270,13 @@ std::uint64_t textBytes(const std::vector<CellValue>& values) {
 struct OdsDecoder::State {
     explicit State(OdsDecoder& owner) : decoder(owner) {}
 
+    class ContentReader;
+
     void parseContent();
-    void parseStyles(const core::XmlDocument& document);
     bool streamContent();
-    void parseTable(const XmlNode& element, const std::string& name);
-    static std::vector<XmlNode> findRows(const XmlNode& table);
-    [[nodiscard]] TableRow readRow(const XmlNode& row, CellPlace place);
+    /// Shows the tree of content.xml to a content reader: every style first, then each table
+    /// with its rows one by one.
+    void replayContent(const core::XmlDocument& document);
     /// Expands the rows of a table, the last one read, into its table.
     void finishTable(std::vector<TableRow>& rows, const std::string& name);
     void checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
@@ -292,15 +285,229 @@ struct OdsDecoder::State {
     void chargeExpandedRow(std::string_view name, const TableRow& row, std::uint64_t count);
     /// The style of a cell with that style name; the default style for none or an unknown one.
     [[nodiscard]] const CellStyle* styleNamed(std::optional<std::string_view> name) const;
-    static std::vector<XmlNode> findCells(const XmlNode& row);
-    [[nodiscard]] CellValue readCell(const XmlNode& cell, const CellPlace& place) const;
-    [[nodiscard]] std::string readString(const XmlNode& element, const CellPlace& place) const;
 
     OdsDecoder& decoder;
     core::TextMap<const CellStyle*> cellStylesByName;
     /// Owns the styles read from the document; a deque keeps their addresses, which the tables'
     /// style rows point to, when more are added.
     std::deque<CellStyle> cellStyles;
+};
+
+/// Reads content.xml from its events, the one place of every rule of the content: a style and
+/// its colour, the rows of a table, the cells of a row up to its last value, a cell's value and
+/// the text of its paragraphs. Only the cells of the current table are held.
+///
+/// The stream shows the document in its own order, which holds only while styles come before
+/// the tables and no table, row or style opens inside another of its kind; otherwise the stream
+/// says that the document needs the tree. The tree is shown in the order the content means
+/// (replayContent): every style, then every table with its rows, each row shown whole. What a
+/// style or a row holds is then its content, whatever elements it nests.
+class OdsDecoder::State::ContentReader final : public core::XmlEvents {
+public:
+    /// fromTree: the elements come from replayContent, one style or row at a time.
+    ContentReader(State& state, bool fromTree) : state_(state), fromTree_(fromTree) {}
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        const std::size_t depth = depth_++;
+        if (styleDepth_ != 0) {
+            if (name == "style:style" || name == "table:table") {
+                nested();
+            }
+            if (!styleHasProperties_ && name == "style:table-cell-properties") {
+                styleHasProperties_ = true;
+                keep(styleBackground_, attributes.find("fo:background-color"));
+            }
+        } else if (tableDepth_ != 0) {
+            inTable(name, attributes, depth);
+        } else if (name == "style:style") {
+            // The tree shows every style before the first table.
+            if (sawTable_) {
+                throw needsTree();
+            }
+            styleDepth_ = depth_;
+            styleName_ = required(name, attributes, "style:name");
+            (void)required(name, attributes, "style:family");
+            styleHasProperties_ = false;
+        } else if (name == "table:table") {
+            sawTable_ = true;
+            tableDepth_ = depth_;
+            tableName_ = trimmed(required(name, attributes, "table:name"));
+            rows_.clear();
+            nextRow_ = 1;
+        }
+    }
+    void endElement() override {
+        const std::size_t depth = depth_--;
+        if (depth == paragraphDepth_) {
+            paragraphDepth_ = 0;
+        } else if (depth == cellDepth_) {
+            cellDepth_ = 0;
+            endCell();
+        } else if (depth == rowDepth_) {
+            rowDepth_ = 0;
+            endRow();
+        } else if (depth == tableDepth_) {
+            tableDepth_ = 0;
+            state_.finishTable(rows_, tableName_);
+        } else if (depth == styleDepth_) {
+            styleDepth_ = 0;
+            endStyle();
+        }
+    }
+    void text(std::string_view value) override {
+        if (paragraphDepth_ != 0) {
+            appendNormalizedNewLine(cellText_, value);
+        }
+    }
+    void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+        // A CDATA section is character data like any other text.
+        if (kind == core::XmlNode::Kind::CData) {
+            text(value);
+        }
+    }
+
+private:
+    static core::XmlError needsTree() {
+        return core::XmlError(
+            "content.xml with styles after a table, or tables or rows nested in each other, "
+            "is read as a tree, and this part is too large for one");
+    }
+
+    /// A style or table inside a style, or a style, table or row inside a table's row: the
+    /// stream cannot place it, while in the tree it is content of what is being shown.
+    void nested() const {
+        if (!fromTree_) {
+            throw needsTree();
+        }
+    }
+
+    static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
+        slot = value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+
+    static std::string required(std::string_view element, const core::XmlAttributes& attributes,
+                                std::string_view name) {
+        if (auto value = attributes.find(name)) {
+            return std::string(*value);
+        }
+        throw missingAttribute(element, name);
+    }
+
+    /// A style with table-cell properties gets an entry: its background colour, or the default
+    /// style when the properties give none. A later style of the same name replaces it.
+    void endStyle() {
+        if (!styleHasProperties_) {
+            return;
+        }
+        const CellStyle* cellStyle = &defaultCellStyle();
+        if (styleBackground_) {
+            cellStyle = &state_.cellStyles.emplace_back(
+                CellStyle{"FF000000", backgroundColor(*styleBackground_)});
+        }
+        state_.cellStylesByName.set(styleName_, cellStyle);
+    }
+
+    /// An element inside the current table that opens at depth.
+    void inTable(std::string_view name, const core::XmlAttributes& attributes, std::size_t depth) {
+        const bool row = name == "table:table-row";
+        if (name == "table:table" || name == "style:style" || (row && rowDepth_ != 0)) {
+            nested();
+        } else if (row) {
+            // Rows at any depth belong to the table: those in header-row and group containers
+            // as well as those of a table nested in a cell, which the tree shows after the row
+            // they stand in.
+            startRow(attributes);
+            return;
+        }
+        if (rowDepth_ != 0 && depth == rowDepth_ &&
+            (name == "table:table-cell" || name == "table:covered-table-cell")) {
+            startCell(name, attributes);
+        } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" && !cellTyped_) {
+            if (paragraphs_++ != 0) {
+                cellText_ += '\n';
+            }
+            paragraphDepth_ = depth_;
+        } else if (paragraphDepth_ != 0) {
+            appendInlineSpace(
+                cellText_, name,
+                [&](std::string_view attribute) { return attributes.find(attribute); }, place_,
+                state_.decoder.budget());
+        }
+    }
+
+    void startRow(const core::XmlAttributes& attributes) {
+        rowDepth_ = depth_;
+        state_.decoder.chargeRows(tableName_, 1);
+        TableRow& row = rows_.emplace_back();
+        keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
+        place_.row = nextRow_;
+        nextRow_ = saturatingAdd(nextRow_, placeCopies(row.repeatedText));
+        nextColumn_ = 1;
+    }
+
+    /// Trailing empty cells go, so that their repetition counts cost nothing.
+    void endRow() {
+        TableRow& row = rows_.back();
+        while (!row.values.empty() && std::holds_alternative<std::monostate>(row.values.back())) {
+            row.values.pop_back();
+            row.styles.pop_back();
+            state_.decoder.budget().release(kCellBytes);
+        }
+    }
+
+    /// A cell's value comes from its typed attributes, or else from its paragraphs: the cell
+    /// has a text as soon as it has one paragraph, even an empty one.
+    void startCell(std::string_view name, const core::XmlAttributes& attributes) {
+        cellDepth_ = depth_;
+        state_.decoder.chargeCells(tableName_, 1);
+        TableRow& row = rows_.back();
+        row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
+        const std::optional<std::string_view> repeated =
+            attributes.find("table:number-columns-repeated");
+        if (repeated) {
+            row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
+        }
+        place_.column = nextColumn_;
+        nextColumn_ = saturatingAdd(nextColumn_, placeCopies(repeated));
+        std::optional<CellValue> value = typedValue(
+            name, [&](std::string_view attribute) { return attributes.find(attribute); }, place_);
+        cellTyped_ = value.has_value();
+        row.values.push_back(value ? std::move(*value) : CellValue());
+        paragraphs_ = 0;
+        cellText_.clear();
+    }
+
+    void endCell() {
+        if (!cellTyped_ && paragraphs_ != 0) {
+            state_.decoder.chargeText(tableName_, cellText_.size());
+            rows_.back().values.back() = std::move(cellText_);
+            cellText_.clear();
+        }
+    }
+
+    State& state_;
+    bool fromTree_;
+    std::size_t depth_ = 0;
+    bool sawTable_ = false;
+    // The style being read.
+    std::size_t styleDepth_ = 0;
+    std::string styleName_;
+    bool styleHasProperties_ = false;
+    std::optional<std::string> styleBackground_;
+    // The table, row, cell and paragraph being read; a depth of 0 means none.
+    std::size_t tableDepth_ = 0;
+    std::string tableName_;
+    std::vector<TableRow> rows_;
+    std::size_t rowDepth_ = 0;
+    std::size_t cellDepth_ = 0;
+    bool cellTyped_ = false;
+    std::size_t paragraphs_ = 0;
+    std::size_t paragraphDepth_ = 0;
+    std::string cellText_;
+    // Where the current cell stands, and where the next row and cell begin.
+    CellPlace place_{&tableName_};
+    std::uint64_t nextRow_ = 1;
+    std::uint64_t nextColumn_ = 1;
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
@@ -319,213 +526,32 @@ void OdsDecoder::State::parseContent() {
     }
 }
 
-/// Reads content.xml as it inflates: styles first, then each table row by row, so that only the
-/// cells of the current table are held, never the part or a tree of it. A document whose
-/// styles follow a table, or whose tables or rows nest, is read as a tree instead.
+/// Reads content.xml as it inflates, so that only the cells of the current table are held,
+/// never the part or a tree of it; a document the stream cannot read in its order is shown
+/// from its tree instead.
 bool OdsDecoder::State::streamContent() {
-    class Reader final : public core::XmlEvents {
-    public:
-        explicit Reader(State& state) : state_(state) {}
-
-        /// Set when the tree has been decoded instead and the events are to be ignored.
-        bool done = false;
-
-        void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
-            if (done) {
-                return;
-            }
-            const std::size_t depth = depth_++;
-            if (styleDepth_ != 0) {
-                if (name == "style:style" || name == "table:table") {
-                    throw needsTree();
-                }
-                if (!styleHasProperties_ && name == "style:table-cell-properties") {
-                    styleHasProperties_ = true;
-                    keep(styleBackground_, attributes.find("fo:background-color"));
-                }
-            } else if (name == "style:style") {
-                if (sawTable_) {
-                    throw needsTree();
-                }
-                styleDepth_ = depth_;
-                styleName_ = required(name, attributes, "style:name");
-                (void)required(name, attributes, "style:family");
-                styleHasProperties_ = false;
-            } else if (name == "table:table") {
-                if (tableDepth_ != 0) {
-                    throw needsTree();
-                }
-                sawTable_ = true;
-                tableDepth_ = depth_;
-                tableName_ = trimmed(required(name, attributes, "table:name"));
-                rows_.clear();
-                nextRow_ = 1;
-            } else if (tableDepth_ != 0) {
-                inTable(name, attributes, depth);
-            }
-        }
-        void endElement() override {
-            if (done) {
-                return;
-            }
-            const std::size_t depth = depth_--;
-            if (depth == paragraphDepth_) {
-                paragraphDepth_ = 0;
-            } else if (depth == cellDepth_) {
-                cellDepth_ = 0;
-                endCell();
-            } else if (depth == rowDepth_) {
-                rowDepth_ = 0;
-                auto& row = rows_.back();
-                while (!row.values.empty() &&
-                       std::holds_alternative<std::monostate>(row.values.back())) {
-                    row.values.pop_back();
-                    row.styles.pop_back();
-                    state_.decoder.budget().release(kCellBytes);
-                }
-            } else if (depth == tableDepth_) {
-                tableDepth_ = 0;
-                state_.finishTable(rows_, tableName_);
-            } else if (depth == styleDepth_) {
-                styleDepth_ = 0;
-                if (styleHasProperties_) {
-                    const CellStyle* cellStyle = &defaultCellStyle();
-                    if (styleBackground_) {
-                        cellStyle = &state_.cellStyles.emplace_back(
-                            CellStyle{"FF000000", backgroundColor(*styleBackground_)});
-                    }
-                    state_.cellStylesByName.set(styleName_, cellStyle);
-                }
-            }
-        }
-        void text(std::string_view value) override {
-            if (!done && paragraphDepth_ != 0) {
-                appendNormalizedNewLine(cellText_, value);
-            }
-        }
-        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
-            // A CDATA section is character data like any other text.
-            if (kind == core::XmlNode::Kind::CData) {
-                text(value);
-            }
-        }
-
-    private:
-        static core::XmlError needsTree() {
-            return core::XmlError(
-                "content.xml with styles after a table, or tables or rows nested in each other, "
-                "is read as a tree, and this part is too large for one");
-        }
-
-        static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
-            slot = value ? std::optional<std::string>(*value) : std::nullopt;
-        }
-
-        static std::string required(std::string_view element, const core::XmlAttributes& attributes,
-                                    std::string_view name) {
-            if (auto value = attributes.find(name)) {
-                return std::string(*value);
-            }
-            throw missingAttribute(element, name);
-        }
-
-        /// An element inside the current table that opens at depth.
-        void inTable(std::string_view name, const core::XmlAttributes& attributes,
-                     std::size_t depth) {
-            if (name == "table:table-row") {
-                // Rows at any depth belong to the table; a row inside a row would need the tree
-                // to order them.
-                if (rowDepth_ != 0) {
-                    throw needsTree();
-                }
-                rowDepth_ = depth_;
-                state_.decoder.chargeRows(tableName_, 1);
-                TableRow& row = rows_.emplace_back();
-                keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
-                place_.row = nextRow_;
-                nextRow_ = saturatingAdd(nextRow_, placeCopies(row.repeatedText));
-                nextColumn_ = 1;
-            } else if (rowDepth_ != 0 && depth == rowDepth_ &&
-                       (name == "table:table-cell" || name == "table:covered-table-cell")) {
-                startCell(name, attributes);
-            } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" && !cellTyped_) {
-                if (paragraphs_++ != 0) {
-                    cellText_ += '\n';
-                }
-                paragraphDepth_ = depth_;
-            } else if (paragraphDepth_ != 0) {
-                appendInlineSpace(
-                    cellText_, name,
-                    [&](std::string_view attribute) { return attributes.find(attribute); }, place_,
-                    state_.decoder.budget());
-            }
-        }
-
-        void startCell(std::string_view name, const core::XmlAttributes& attributes) {
-            cellDepth_ = depth_;
-            state_.decoder.chargeCells(tableName_, 1);
-            TableRow& row = rows_.back();
-            row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
-            const std::optional<std::string_view> repeated =
-                attributes.find("table:number-columns-repeated");
-            if (repeated) {
-                row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
-            }
-            place_.column = nextColumn_;
-            nextColumn_ = saturatingAdd(nextColumn_, placeCopies(repeated));
-            std::optional<CellValue> value = typedValue(
-                name, [&](std::string_view attribute) { return attributes.find(attribute); },
-                place_);
-            cellTyped_ = value.has_value();
-            row.values.push_back(value ? std::move(*value) : CellValue());
-            paragraphs_ = 0;
-            cellText_.clear();
-        }
-
-        void endCell() {
-            if (!cellTyped_ && paragraphs_ != 0) {
-                state_.decoder.chargeText(tableName_, cellText_.size());
-                rows_.back().values.back() = std::move(cellText_);
-                cellText_.clear();
-            }
-        }
-
-        State& state_;
-        std::size_t depth_ = 0;
-        bool sawTable_ = false;
-        // The style being read.
-        std::size_t styleDepth_ = 0;
-        std::string styleName_;
-        bool styleHasProperties_ = false;
-        std::optional<std::string> styleBackground_;
-        // The table, row, cell and paragraph being read; a depth of 0 means none.
-        std::size_t tableDepth_ = 0;
-        std::string tableName_;
-        std::vector<TableRow> rows_;
-        std::size_t rowDepth_ = 0;
-        std::size_t cellDepth_ = 0;
-        bool cellTyped_ = false;
-        std::size_t paragraphs_ = 0;
-        std::size_t paragraphDepth_ = 0;
-        std::string cellText_;
-        // Where the current cell stands, and where the next row and cell begin.
-        CellPlace place_{&tableName_};
-        std::uint64_t nextRow_ = 1;
-        std::uint64_t nextColumn_ = 1;
-    };
-
-    Reader reader(*this);
+    ContentReader reader(*this, false);
     return core::readXmlPart(
-        decoder.archive(), "content.xml", reader, [&](const core::XmlDocument& document) {
-            reader.done = true;
-            decoder.mutableTables().clear();
-            cellStylesByName.clear();
-            parseStyles(document);
-            for (const XmlNode& table : findTables(document.root())) {
-                parseTable(table, trimmed(requiredAttribute(table, "table:name")));
-            }
-        },
-        decoder.budget(), &odsNamespaces());
+        decoder.archive(), "content.xml", reader,
+        [&](const core::XmlDocument& document) { replayContent(document); }, decoder.budget(),
+        &odsNamespaces());
+}
+
+void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
+    decoder.clearTables();
+    cellStylesByName.clear();
+    ContentReader reader(*this, true);
+    const XmlNode root = document.root();
+    for (const XmlNode& style : root.descendants("style:style")) {
+        core::show(style, reader);
+    }
+    for (const XmlNode& table : findTables(root)) {
+        core::showStart(table, reader);
+        for (const XmlNode& row : table.descendants("table:table-row")) {
+            core::show(row, reader);
+        }
+        reader.endElement();
+    }
 }
 
 void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
@@ -578,65 +604,6 @@ void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::stri
     decoder.mutableTables().set(name, std::move(table));
 }
 
-void OdsDecoder::State::parseStyles(const core::XmlDocument& document) {
-    cellStylesByName.clear();
-    for (const XmlNode& style : document.root().descendants("style:style")) {
-        const std::string_view name = requiredAttribute(style, "style:name");
-        static_cast<void>(requiredAttribute(style, "style:family"));
-        const XmlNode properties = style.firstDescendant("style:table-cell-properties");
-        if (!properties) {
-            continue;
-        }
-        const CellStyle* cellStyle = &defaultCellStyle();
-        if (auto color = properties.attribute("fo:background-color")) {
-            cellStyle = &cellStyles.emplace_back(CellStyle{"FF000000", backgroundColor(*color)});
-        }
-        cellStylesByName.set(std::string(name), cellStyle);
-    }
-}
-
-void OdsDecoder::State::parseTable(const XmlNode& element, const std::string& name) {
-    std::vector<TableRow> rows;
-    CellPlace place{&name};
-    for (const XmlNode& row : findRows(element)) {
-        rows.push_back(readRow(row, place));
-        place.row =
-            saturatingAdd(place.row, placeCopies(row.attribute("table:number-rows-repeated")));
-    }
-    finishTable(rows, name);
-}
-
-std::vector<XmlNode> OdsDecoder::State::findRows(const XmlNode& table) {
-    // Rows at any depth: those in header-row and group containers, and those of a table nested
-    // in a cell, belong to this table too.
-    return table.descendants("table:table-row");
-}
-
-TableRow OdsDecoder::State::readRow(const XmlNode& row, CellPlace place) {
-    TableRow result;
-    if (auto repeated = row.attribute("table:number-rows-repeated")) {
-        result.repeatedText = std::string(*repeated);
-    }
-    for (const XmlNode& cell : findCells(row)) {
-        const std::optional<std::string_view> repeated =
-            cell.attribute("table:number-columns-repeated");
-        if (repeated) {
-            result.cellRepeatedTexts.emplace_back(result.values.size(), std::string(*repeated));
-        }
-        result.values.push_back(readCell(cell, place));
-        place.column = saturatingAdd(place.column, placeCopies(repeated));
-        result.styles.push_back(styleNamed(cell.attribute("table:style-name")));
-    }
-    while (!result.values.empty() && std::holds_alternative<std::monostate>(result.values.back())) {
-        result.values.pop_back();
-        result.styles.pop_back();
-    }
-    // Charged like a row read from the stream, and given back the same way once expanded.
-    decoder.budget().charge(rowBytes(result.values.size()) + textBytes(result.values),
-                            sheetPlace(*place.sheet));
-    return result;
-}
-
 /// Refuses, before anything is expanded, a table whose repetitions would make it larger than any
 /// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
 /// billions of cells between two values.
@@ -670,17 +637,6 @@ void OdsDecoder::State::chargeExpandedRow(std::string_view name, const TableRow&
     decoder.budget().charge(count, kRowBytes + cells * kCellBytes + text, sheetPlace(name));
 }
 
-std::vector<XmlNode> OdsDecoder::State::findCells(const XmlNode& row) {
-    std::vector<XmlNode> cells;
-    for (const XmlNode& child : row.childNodes()) {
-        if (child.isElement() &&
-            (child.name() == "table:table-cell" || child.name() == "table:covered-table-cell")) {
-            cells.push_back(child);
-        }
-    }
-    return cells;
-}
-
 const CellStyle* OdsDecoder::State::styleNamed(std::optional<std::string_view> name) const {
     if (name) {
         if (const CellStyle* const* found = cellStylesByName.find(*name)) {
@@ -688,49 +644,6 @@ const CellStyle* OdsDecoder::State::styleNamed(std::optional<std::string_view> n
         }
     }
     return &defaultCellStyle();
-}
-
-CellValue OdsDecoder::State::readCell(const XmlNode& cell, const CellPlace& place) const {
-    if (auto value = typedValue(
-            cell.name(), [&](std::string_view name) { return cell.attribute(name); }, place)) {
-        return std::move(*value);
-    }
-    const std::vector<XmlNode> paragraphs = cell.childElements("text:p");
-    if (paragraphs.empty()) {
-        return std::monostate();
-    }
-    std::string text = readString(paragraphs.front(), place);
-    for (std::size_t i = 1; i < paragraphs.size(); ++i) {
-        text += '\n';
-        text += readString(paragraphs[i], place);
-    }
-    return text;
-}
-
-std::string OdsDecoder::State::readString(const XmlNode& element, const CellPlace& place) const {
-    // The text nodes (CDATA sections among them) and the space, tab and line-break elements
-    // below the element in document order, walked with a stack of our own so that deep nesting
-    // costs memory, not call depth.
-    std::string text;
-    std::vector<std::pair<std::vector<XmlNode>, std::size_t>> stack;
-    stack.emplace_back(element.childNodes(), 0);
-    while (!stack.empty()) {
-        auto& [nodes, next] = stack.back();
-        if (next == nodes.size()) {
-            stack.pop_back();
-            continue;
-        }
-        const XmlNode node = nodes[next++];
-        if (node.kind() == XmlNode::Kind::Element) {
-            appendInlineSpace(
-                text, node.name(), [&](std::string_view name) { return node.attribute(name); },
-                place, decoder.budget());
-            stack.emplace_back(node.childNodes(), 0);
-        } else if (node.kind() == XmlNode::Kind::Text || node.kind() == XmlNode::Kind::CData) {
-            appendNormalizedNewLine(text, node.value());
-        }
-    }
-    return text;
 }
 
 }  // namespace zarnik::spreadsheet

@@ -215,6 +215,11 @@ void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_vie
     workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
 }
 
+void SpreadsheetDecoder::clearTables() noexcept {
+    tables_.clear();
+    workbookCells_ = 0;
+}
+
 void SpreadsheetDecoder::checkSheetSize(std::string_view name, std::uint64_t rows,
                                         std::uint64_t columns) const {
     if (rows > kMaxSheetRows || columns > kMaxSheetColumns) {

@@ -22,8 +22,6 @@
 #include <variant>
 #include <vector>
 
-#include <pugixml.hpp>
-
 namespace zarnik::spreadsheet {
 namespace {
 
@@ -259,7 +257,11 @@ struct XlsxDecoder::State {
 
     void parseRelations();
     [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
+    class SharedStringsReader;
     void parseSharedStrings();
+    /// Shows the tree of the shared strings part to a shared-strings reader: item by item, and
+    /// each item's runs one by one.
+    void replaySharedStrings(const core::XmlDocument& tree, const std::string& place);
     void parseContent();
     void parseTable(core::XmlNode sheet);
     void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
@@ -274,8 +276,6 @@ struct XlsxDecoder::State {
     [[nodiscard]] const CellStyle* cellStyle(const CellAttributes& attributes) const;
 
     [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
-    /// The values of the element's text children, each with CR LF made LF.
-    [[nodiscard]] static std::string parseValue(core::XmlNode element);
     /// The number of a row: its "r", or the row after the last one when it has none.
     [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
                                                    std::int64_t last, std::string_view sheet);
@@ -378,116 +378,117 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
     return readPart(name);
 }
 
+/// Reads the shared strings part from its events, the one place of its rules: every "si"
+/// anywhere gives one text, the text children (CDATA sections among them) of every "t" anywhere
+/// inside it, the runs of a rich text joined, each with CR LF made LF, then the escapes decoded.
+/// The runs of a phonetic run ("rPh") are left out: that is the reading guide an office program
+/// shows above the text, not part of it.
+///
+/// The stream shows the texts in document order, which is the order of the runs only while no
+/// "si" or "t" opens inside another; no writer nests them, and the stream then says that the
+/// part needs the tree. The tree is shown item by item (replaySharedStrings), each item's runs
+/// one by one, whatever they nest being their content.
+class XlsxDecoder::State::SharedStringsReader final : public core::XmlEvents {
+public:
+    /// fromTree: the elements come from replaySharedStrings.
+    SharedStringsReader(std::vector<std::string>& texts, core::MemoryBudget& budget,
+                        std::string place, bool fromTree)
+        : texts_(texts), budget_(budget), place_(std::move(place)), fromTree_(fromTree) {}
+
+    void startElement(std::string_view name, const core::XmlAttributes&) override {
+        ++depth_;
+        if (name == "si") {
+            if (siDepth_ != 0) {
+                nested("shared strings");
+            } else {
+                siDepth_ = depth_;
+                item_.clear();
+            }
+        } else if (name == "rPh" && siDepth_ != 0 && rPhDepth_ == 0) {
+            rPhDepth_ = depth_;
+        } else if (name == "t" && siDepth_ != 0 && rPhDepth_ == 0) {
+            if (tDepth_ != 0) {
+                nested("shared string runs");
+            } else {
+                tDepth_ = depth_;
+            }
+        }
+    }
+    void endElement() override {
+        if (depth_ == tDepth_) {
+            tDepth_ = 0;
+        } else if (depth_ == rPhDepth_) {
+            rPhDepth_ = 0;
+        } else if (depth_ == siDepth_) {
+            siDepth_ = 0;
+            // Twenty million empty items are twenty million texts, and their list takes up
+            // to twice their room while it grows.
+            budget_.charge(2 * sizeof(std::string), place_);
+            texts_.push_back(detail::decodeEscapes(std::move(item_)));
+            item_.clear();
+        }
+        --depth_;
+    }
+    void text(std::string_view value) override {
+        if (tDepth_ != 0 && depth_ == tDepth_) {
+            budget_.charge(value.size(), place_);
+            appendNormalizedNewLine(item_, value);
+        }
+    }
+    void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+        if (kind == core::XmlNode::Kind::CData) {
+            text(value);
+        }
+    }
+
+private:
+    /// An item or a run inside another: content of the one the tree shows, or beyond the
+    /// stream.
+    void nested(std::string_view what) const {
+        if (!fromTree_) {
+            throw core::XmlError(std::string(what) +
+                                 " nested in each other are read as a tree, and this part is "
+                                 "too large for one");
+        }
+    }
+
+    std::vector<std::string>& texts_;
+    core::MemoryBudget& budget_;
+    std::string place_;
+    bool fromTree_;
+    std::string item_;
+    std::size_t depth_ = 0;
+    std::size_t siDepth_ = 0;
+    std::size_t rPhDepth_ = 0;
+    std::size_t tDepth_ = 0;
+};
+
 void XlsxDecoder::State::parseSharedStrings() {
     if (!sharedStringsTarget) {
         return;
     }
-    // Every "si" anywhere gives one text: the values of every "t" anywhere inside it, the runs of
-    // a rich text joined, except those of a phonetic run ("rPh"): that is the reading guide an
-    // office program shows above the text, not part of it. A "si" or "t" inside another would
-    // need the whole tree to order their texts; no writer does that, and such a part is read as
-    // a tree instead.
-    class Reader final : public core::XmlEvents {
-    public:
-        Reader(std::vector<std::string>& texts, core::MemoryBudget& budget, std::string place)
-            : texts_(texts), budget_(budget), place_(std::move(place)) {}
-
-        /// Set when the texts have been taken from the tree and the events are to be ignored.
-        bool done = false;
-
-        void startElement(std::string_view name, const core::XmlAttributes&) override {
-            if (done) {
-                return;
-            }
-            ++depth_;
-            if (name == "si") {
-                if (siDepth_ != 0) {
-                    throw core::XmlError("shared strings nested in each other are read as a "
-                                         "tree, and this part is too large for one");
-                }
-                siDepth_ = depth_;
-                item_.clear();
-            } else if (name == "rPh" && siDepth_ != 0 && rPhDepth_ == 0) {
-                rPhDepth_ = depth_;
-            } else if (name == "t" && siDepth_ != 0 && rPhDepth_ == 0) {
-                if (tDepth_ != 0) {
-                    throw core::XmlError("shared string runs nested in each other are read as "
-                                         "a tree, and this part is too large for one");
-                }
-                tDepth_ = depth_;
-            }
-        }
-        void endElement() override {
-            if (done) {
-                return;
-            }
-            if (depth_ == tDepth_) {
-                tDepth_ = 0;
-            } else if (depth_ == rPhDepth_) {
-                rPhDepth_ = 0;
-            } else if (depth_ == siDepth_) {
-                siDepth_ = 0;
-                // Twenty million empty items are twenty million texts, and their list takes up
-                // to twice their room while it grows.
-                budget_.charge(2 * sizeof(std::string), place_);
-                texts_.push_back(detail::decodeEscapes(std::move(item_)));
-                item_.clear();
-            }
-            --depth_;
-        }
-        void text(std::string_view value) override {
-            if (!done && tDepth_ != 0 && depth_ == tDepth_) {
-                budget_.charge(value.size(), place_);
-                appendNormalizedNewLine(item_, value);
-            }
-        }
-        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
-            if (kind == core::XmlNode::Kind::CData) {
-                text(value);
-            }
-        }
-
-    private:
-        std::vector<std::string>& texts_;
-        core::MemoryBudget& budget_;
-        std::string place_;
-        std::string item_;
-        std::size_t depth_ = 0;
-        std::size_t siDepth_ = 0;
-        std::size_t rPhDepth_ = 0;
-        std::size_t tDepth_ = 0;
-    };
     const std::string part = resolvePart(workbookFolder, *sharedStringsTarget);
-    core::MemoryBudget& budget = decoder.budget();
-    Reader reader(sharedStrings, budget, "part " + quoted(part));
-    core::readXmlPart(decoder.archive(), part, reader,
-                      [&](const core::XmlDocument& tree) {
-                          sharedStrings.clear();
-                          for (const auto& item : tree.root().descendants("si")) {
-                              std::string text;
-                              for (const auto& run : item.descendants("t")) {
-                                  if (!insidePhoneticRun(run, item)) {
-                                      text += parseValue(run);
-                                  }
-                              }
-                              budget.charge(2 * sizeof(std::string) + text.size(),
-                                            "part " + quoted(part));
-                              sharedStrings.push_back(detail::decodeEscapes(std::move(text)));
-                          }
-                          reader.done = true;
-                      },
-                      decoder.budget(), &xlsxNamespaces());
+    const std::string place = "part " + quoted(part);
+    SharedStringsReader reader(sharedStrings, decoder.budget(), place, false);
+    core::readXmlPart(
+        decoder.archive(), part, reader,
+        [&](const core::XmlDocument& tree) { replaySharedStrings(tree, place); }, decoder.budget(),
+        &xlsxNamespaces());
 }
 
-std::string XlsxDecoder::State::parseValue(core::XmlNode element) {
-    // A CDATA section is character data like any other text.
-    std::string text;
-    for (pugi::xml_node child = element.raw().first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            appendNormalizedNewLine(text, child.value());
+void XlsxDecoder::State::replaySharedStrings(const core::XmlDocument& tree,
+                                             const std::string& place) {
+    sharedStrings.clear();
+    SharedStringsReader reader(sharedStrings, decoder.budget(), place, true);
+    for (const auto& item : tree.root().descendants("si")) {
+        core::showStart(item, reader);
+        for (const auto& run : item.descendants("t")) {
+            if (!insidePhoneticRun(run, item)) {
+                core::show(run, reader);
+            }
         }
+        reader.endElement();
     }
-    return text;
 }
 
 void XlsxDecoder::State::parseContent() {
@@ -662,9 +663,10 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     Reader reader(*this, table, name);
     const bool found = core::readXmlPart(
         decoder.archive(), path, reader,
-        [&](const core::XmlDocument&) {
+        [&](const core::XmlDocument& tree) {
             table = SpreadsheetTable{};
             reader.reset();
+            core::walk(tree.root(), reader);
         },
         decoder.budget(), &xlsxNamespaces());
     if (!found) {

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "zarnik/core/Xml.h"
+
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "zarnik/core/Xml.h"
 
 namespace zarnik::core {
 
@@ -16,20 +16,19 @@ class MemoryBudget;
 class ZipArchive;
 
 /// The attributes of an element as an event shows them: qualified names as written, values
-/// normalised as in the tree. Valid only during the event.
+/// normalised as in the tree. Views into the parser's buffers, valid only during the event.
 class XmlAttributes {
 public:
-    /// pairs: name, value, name, value, ..., then a null pointer.
-    explicit XmlAttributes(const char* const* pairs) noexcept : pairs_(pairs) {}
+    /// pairs: name, value, name, value, ...; count pairs in all.
+    XmlAttributes(const std::string_view* pairs, std::size_t count) noexcept
+        : pairs_(pairs), count_(count) {}
 
-    /// Value of the first attribute whose qualified name equals name (which holds no NUL), or
-    /// nothing.
+    /// Value of the first attribute whose qualified name equals name, or nothing.
     [[nodiscard]] std::optional<std::string_view> find(std::string_view name) const noexcept {
-        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
-            // Compared in place: most names differ early, so no length is taken.
-            if (std::strncmp(*pair, name.data(), name.size()) == 0 &&
-                (*pair)[name.size()] == '\0') {
-                return std::string_view(pair[1]);
+        const std::string_view* const end = pairs_ + 2 * count_;
+        for (const std::string_view* pair = pairs_; pair != end; pair += 2) {
+            if (pair[0] == name) {
+                return pair[1];
             }
         }
         return std::nullopt;
@@ -38,13 +37,15 @@ public:
     /// Calls visit(name, value) for every attribute in document order.
     template <class Visit>
     void forEach(Visit visit) const {
-        for (const char* const* pair = pairs_; *pair != nullptr; pair += 2) {
-            visit(std::string_view(pair[0]), std::string_view(pair[1]));
+        const std::string_view* const end = pairs_ + 2 * count_;
+        for (const std::string_view* pair = pairs_; pair != end; pair += 2) {
+            visit(pair[0], pair[1]);
         }
     }
 
 private:
-    const char* const* pairs_;
+    const std::string_view* pairs_;
+    std::size_t count_;
 };
 
 /// A reader of a document's nodes in document order, as the tree holds them: text arrives as
@@ -68,6 +69,14 @@ public:
 
 /// Shows the nodes below node (the node itself excluded) as events. Walks without recursion.
 void walk(XmlNode node, XmlEvents& events);
+
+/// Shows an element and the nodes below it as events: its start, walk, its end. A reader that
+/// needs a tree's elements in an order of its own is shown them one by one this way.
+void show(XmlNode element, XmlEvents& events);
+
+/// Shows only the start of an element; the caller shows what it chooses of its content and
+/// then ends it with events.endElement().
+void showStart(XmlNode element, XmlEvents& events);
 
 /// Parses a document handed over in pieces of any size and shows its nodes as events while it
 /// reads, holding no more of the document than the open elements and the current text node.
@@ -114,14 +123,14 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
 /// to it (XmlPartParser). When that fails (a reader error, a malformed or unusual document, or
 /// an exception of the events themselves, which may throw to say that a document needs the
 /// tree) and the part declares at most kTreeFallbackBytes, the part is read again as a tree
-/// charged to budget, restart is called with it, and its nodes are shown by walk: the result
-/// and every error are then those of the tree. restart starts the events afresh, and may
-/// instead do their work on the tree itself. A bigger part, whose tree would take many times
-/// its size, keeps the stream's error, and so does a refusal of the budget or of a limit.
-/// Returns false, showing nothing, when the archive has no such entry.
+/// charged to budget and replay is called with it: replay shows the tree to events started
+/// afresh, with walk, or element by element (show) where the reader needs an order the stream
+/// cannot give. The result and every error are then those of the tree. A bigger part, whose
+/// tree would take many times its size, keeps the stream's error, and so does a refusal of the
+/// budget or of a limit. Returns false, showing nothing, when the archive has no such entry.
 /// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& restart, MemoryBudget& budget,
+                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
                  const XmlNamespaces* namespaces = nullptr);
 
 }  // namespace zarnik::core

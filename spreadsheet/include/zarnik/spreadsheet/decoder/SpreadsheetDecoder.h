@@ -118,6 +118,9 @@ protected:
 
     [[nodiscard]] core::ZipArchive& archive() noexcept { return *archive_; }
     [[nodiscard]] core::TextMap<SpreadsheetTable>& mutableTables() noexcept { return tables_; }
+    /// Forgets the tables decoded so far, and the cells they counted towards the workbook, when
+    /// a part is read again from the start.
+    void clearTables() noexcept;
     [[nodiscard]] const DecoderLimits& limits() const noexcept { return limits_; }
     /// The memory budget of the file being decoded: charge what is kept before making it,
     /// naming the place ("sheet 'Data'", "part 'content.xml'").
