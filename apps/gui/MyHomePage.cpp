@@ -87,6 +87,12 @@ bool isFile(const std::filesystem::path& file) {
     return std::filesystem::is_regular_file(file, error);
 }
 
+std::optional<std::filesystem::file_time_type> lastWrite(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(file, error);
+    return error ? std::nullopt : std::optional(time);
+}
+
 }  // namespace
 
 MyHomePage::MyHomePage(const QString& title, std::filesystem::path dataFolder, QWidget* parent)
@@ -304,12 +310,15 @@ void MyHomePage::refreshFiles() {
         const auto& chosen = chosen_[indexOf(role)];
         FileRow& row = *fileRows_[indexOf(role)];
         row.setToolTip(chosen || unavailable.isEmpty() ? QString() : unavailable);
-        if (chosen) {
-            row.showFile(*chosen);
-        } else if (unavailable.isEmpty()) {
-            row.showFile(shown.of(role));
-        } else {
+        if (!chosen && !unavailable.isEmpty()) {
             row.showProblem(dataFolder_, QStringLiteral("unavailable"));
+            continue;
+        }
+        const std::filesystem::path file = chosen ? *chosen : shown.of(role);
+        if (isUnusable(role, file)) {
+            row.showProblem(file, QStringLiteral("cannot be used"));
+        } else {
+            row.showFile(file);
         }
     }
     dataFolderButton_->setEnabled(
@@ -331,6 +340,7 @@ void MyHomePage::onProcess() {
         return;
     }
     runPaths_.reset();
+    unusable_.reset();
     try {
         runPaths_ = paths();
     } catch (const std::exception& error) {
@@ -401,9 +411,17 @@ void MyHomePage::showFailure(const JobOutcome& outcome) {
     if (runPaths_ &&
         (outcome.errorFile == JobFile::SupplierList || outcome.errorFile == JobFile::AccountList) &&
         isFile(runPaths_->of(outcome.errorFile))) {
-        fileRows_[indexOf(outcome.errorFile)]->showProblem(runPaths_->of(outcome.errorFile),
-                                                           QStringLiteral("cannot be used"));
+        const std::filesystem::path& file = runPaths_->of(outcome.errorFile);
+        if (const auto modified = lastWrite(file)) {
+            unusable_ = UnusableList{outcome.errorFile, file, *modified};
+        }
+        fileRows_[indexOf(outcome.errorFile)]->showProblem(file, QStringLiteral("cannot be used"));
     }
+}
+
+bool MyHomePage::isUnusable(JobFile role, const std::filesystem::path& file) const {
+    return unusable_ && unusable_->role == role && unusable_->file == file &&
+           lastWrite(file) == unusable_->modified;
 }
 
 void MyHomePage::copyReport() { QApplication::clipboard()->setText(lastReport_); }

@@ -81,6 +81,7 @@ private:
     void showStep(importer::JobStep step, quint64 done, quint64 total);
     void showOutcome(const JobOutcome& outcome);
     void showFailure(const JobOutcome& outcome);
+    [[nodiscard]] bool isUnusable(importer::JobFile role, const std::filesystem::path& file) const;
     void copyReport();
     void openFolder();
 
@@ -96,6 +97,14 @@ private:
     std::optional<JobPaths> runPaths_;
     /// The output file of the last run that ended, for "Open folder".
     std::filesystem::path lastOutput_;
+    /// A list the last run could not use: marked so until the file changes or a run starts,
+    /// however often the rows are shown again (the window comes to the front, a file is chosen).
+    struct UnusableList {
+        importer::JobFile role;
+        std::filesystem::path file;
+        std::filesystem::file_time_type modified;
+    };
+    std::optional<UnusableList> unusable_;
     QString lastReport_;
 
     std::array<FileRow*, 3> fileRows_{};

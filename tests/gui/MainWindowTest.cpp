@@ -600,6 +600,20 @@ private slots:
         QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
         QVERIFY(!window.openFolder->isEnabled());
 
+        // Showing the rows again (the window comes back to the front) keeps the mark while the
+        // list is unchanged, and drops it once the list has changed.
+        const auto refresh = [&] {
+            QApplication::setActiveWindow(nullptr);
+            activate(window);
+        };
+        refresh();
+        QCOMPARE(window.shown(JobFile::AccountList).second, QStringLiteral("cannot be used"));
+        zarnik::test::writeFile(data / kAccountList, "still no workbook");
+        fs::last_write_time(data / kAccountList,
+                            fs::last_write_time(data / kAccountList) + std::chrono::seconds(2));
+        refresh();
+        QCOMPARE(window.shown(JobFile::AccountList).second, QStringLiteral("found"));
+
         // The real job on a missing supplier list: the older file stays byte for byte.
         window.page.setJob(zarnik::gui::runWorker);
         zarnik::test::writeFile(data / kAccountList,
