@@ -62,7 +62,7 @@ void BM_SheetNormalise(benchmark::State& state) {
         std::vector<spreadsheet::Row> copy = rows;
         state.ResumeTiming();
         const spreadsheet::Sheet sheet(std::move(copy));
-        benchmark::DoNotOptimize(sheet.data().data());
+        benchmark::DoNotOptimize(sheet.cell(0, 0).data());
     }
     state.SetItemsProcessed(state.iterations() *
                             static_cast<std::int64_t>(shape.rows * (shape.columns + 2)));
@@ -86,10 +86,11 @@ void BM_SheetTsv(benchmark::State& state) {
 BENCHMARK(BM_SheetTsv)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 void BM_TextTablePreview(benchmark::State& state) {
-    const spreadsheet::Sheet sheet = normalisedSheet(static_cast<std::size_t>(state.range(0)));
+    const std::vector<spreadsheet::Row> rows =
+        normalisedSheet(static_cast<std::size_t>(state.range(0))).toRows();
     std::int64_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = core::formatTextTable(sheet.data());
+        const std::string text = core::formatTextTable(rows);
         bytes += static_cast<std::int64_t>(text.size());
         benchmark::DoNotOptimize(text.data());
     }

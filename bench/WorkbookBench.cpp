@@ -122,7 +122,7 @@ void BM_TableToSheet(benchmark::State& state) {
     const auto& table = decoder->tables().front().second;
     for (auto _ : state) {
         const spreadsheet::Sheet sheet = spreadsheet::tableToSheet(table);
-        benchmark::DoNotOptimize(sheet.data().data());
+        benchmark::DoNotOptimize(sheet.cell(0, 0).data());
     }
     state.SetItemsProcessed(cellsOf(state));
 }

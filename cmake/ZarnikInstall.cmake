@@ -34,7 +34,7 @@ endif()
 configure_package_config_file(cmake/ZarnikConfig.cmake.in
     ${PROJECT_BINARY_DIR}/ZarnikConfig.cmake
     INSTALL_DESTINATION ${ZARNIK_INSTALL_CMAKEDIR})
-# Before 1.0 a minor release may change the interface: 0.2.x satisfies a request for 0.2 only.
+# Before 1.0 a minor release may change the interface: 0.3.x satisfies a request for 0.3 only.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarnikConfigVersion.cmake
     COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZarnikConfig.cmake ${PROJECT_BINARY_DIR}/ZarnikConfigVersion.cmake

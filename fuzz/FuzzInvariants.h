@@ -24,8 +24,8 @@ inline void require(bool condition, std::string_view what) {
 /// What every normalised sheet promises: one row length, a style per cell, and no cell with a
 /// tab, carriage return or line feed.
 inline void checkSheet(const spreadsheet::Sheet& sheet) {
-    const auto& data = sheet.data();
-    const auto& style = sheet.style();
+    const auto& data = sheet.toRows();
+    const auto& style = sheet.toStyleRows();
     require(style.size() >= data.size(), "a style row per data row");
     for (std::size_t i = 0; i < data.size(); ++i) {
         require(data[i].size() == sheet.getColumnCount(), "all rows have one length");

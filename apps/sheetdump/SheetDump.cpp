@@ -102,9 +102,9 @@ std::vector<std::string> selectNames(const Names& names, const Options& options)
 }
 
 /// A CSV field, quoted when it holds a comma, a quote or a line end, inner quotes doubled.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(text);
     }
     std::string quoted = "\"";
     for (const char c : text) {
@@ -131,7 +131,9 @@ void writeDelimited(const spreadsheet::Spreadsheet& book, const std::vector<std:
         if (names.size() > 1) {
             chunk += "# " + name + "\n";
         }
-        for (const spreadsheet::Row& row : book.getSheet(name).data()) {
+        const Sheet& sheet = book.getSheet(name);
+        for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+            const Sheet::RowView row = sheet.row(i);
             for (std::size_t j = 0; j < row.size(); ++j) {
                 if (j > 0) {
                     chunk += csv ? ',' : '\t';
@@ -157,7 +159,7 @@ std::string sheetsJson(const spreadsheet::Spreadsheet& book,
     for (const std::string& name : names) {
         const Sheet& sheet = book.getSheet(name);
         Json styles = Json::array();
-        for (const spreadsheet::StyleRow& row : sheet.style()) {
+        for (const spreadsheet::StyleRow& row : sheet.toStyleRows()) {
             Json styleRow = Json::array();
             for (const spreadsheet::Style* style : row) {
                 styleRow.push_back(Json::array({style->fontColor, style->backgroundColor}));
@@ -165,7 +167,7 @@ std::string sheetsJson(const spreadsheet::Spreadsheet& book,
             styles.push_back(std::move(styleRow));
         }
         sheets.push_back(
-            Json{{"name", name}, {"data", sheet.data()}, {"style", std::move(styles)}});
+            Json{{"name", name}, {"data", sheet.toRows()}, {"style", std::move(styles)}});
     }
     return dumpJson(Json{{"sheets", std::move(sheets)}});
 }

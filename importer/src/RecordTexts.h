@@ -49,8 +49,8 @@ inline bool holdsLineBreakOrTab(std::string_view cell) {
 /// The record of one row: each field takes the cell under the first header equal to its header
 /// text. The whole row is refused when any of its cells holds a tab, CR or LF, because such a
 /// cell would break the tab-separated output; the message is the row's cells joined.
-template <class RecordType, class Field>
-RecordType recordFromRow(std::span<const std::string> headers, std::span<const std::string> row) {
+template <class RecordType, class Field, class Cells>
+RecordType recordFromRow(std::span<const std::string> headers, const Cells& row) {
     RecordType record;
     for (const Field field : allFields<Field>()) {
         const auto found = std::find(headers.begin(), headers.end(), headerText(field));
@@ -62,11 +62,11 @@ RecordType recordFromRow(std::span<const std::string> headers, std::span<const s
             throw core::RangeError("no cell for column " + std::to_string(column) + " '" + *found +
                                    "' in a row of " + std::to_string(row.size()) + " cells");
         }
-        record.set(field, row[column]);
+        record.set(field, std::string(row[column]));
     }
     if (std::any_of(row.begin(), row.end(), holdsLineBreakOrTab)) {
         std::string joined;
-        for (const std::string& cell : row) {
+        for (const std::string_view cell : row) {
             joined += cell;
         }
         throw core::Error(joined);

@@ -115,11 +115,11 @@ std::vector<Record> readRecords(JobFile which, const fs::path& file,
     detail::requireColumns(headers, required);
     auto repeated = detail::repeatedColumns(which, file, headers, required);
     std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
-    const auto& rows = sheet.data();
     std::vector<Record> records;
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        if (select(rows[i], i + 1)) {
-            records.push_back(Record::fromRow(headers, rows[i]));
+    for (std::size_t i = 1; i < sheet.rowCount(); ++i) {
+        const spreadsheet::Sheet::RowView row = sheet.row(i);
+        if (select(row, i + 1)) {
+            records.push_back(Record::fromRow(headers, row));
         }
     }
     return records;
@@ -268,7 +268,7 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(
     // first column's header says. Rows of a sheet with a header row always have cells.
     return readRecords<LeverancierRecord>(
         JobFile::SupplierList, leverancierFile_, readLimits_, suppliersRequired(), warnings,
-        [](const spreadsheet::Row& row, std::size_t) {
+        [](const spreadsheet::Sheet::RowView& row, std::size_t) {
             return !row.empty() && core::Utf8::toLower(row.front()).find('x') != std::string::npos;
         });
 }
@@ -276,7 +276,7 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(
 std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings) const {
     return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, readLimits_,
                                       accountsRequired(), warnings,
-                                      [](const spreadsheet::Row&, std::size_t) { return true; });
+                                      [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; });
 }
 
 std::vector<MultipressRecord> Worker::generateMultipressRecords(

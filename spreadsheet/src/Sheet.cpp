@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -104,32 +106,12 @@ std::string doConvertSpecialCharactersOnCell(std::string_view text) {
     return std::string(result);
 }
 
-std::size_t getMaximumRowLength(const std::vector<Row>& data) {
-    std::size_t maximum = 0;
-    for (const Row& row : data) {
-        maximum = std::max(maximum, row.size());
-    }
-    return maximum;
-}
-
-void doAdjustRowsToLength(std::vector<Row>& data, std::vector<StyleRow>& style,
-                          std::size_t length, const Charge& charge) {
-    std::uint64_t padding = 0;
-    for (const Row& row : data) {
-        padding += length - row.size();
-    }
-    charge(padding, Sheet::kCellBytes);
-    if (style.size() < data.size()) {
-        style.resize(data.size());
-    }
-    const std::size_t rowCount = data.size();
-    for (std::size_t i = 0; i < rowCount; ++i) {
-        if (data[i].size() < length) {
-            data[i].resize(length);
-        }
-        if (style[i].size() < length) {
-            style[i].resize(length, &defaultStyle());
-        }
+/// Appends the cell's text as the sheet keeps it.
+void appendNormalised(std::string& out, std::string_view text) {
+    if (isPlainCell(text)) {
+        out += text;
+    } else {
+        out += doConvertSpecialCharactersOnCell(text);
     }
 }
 
@@ -148,126 +130,89 @@ std::uint64_t growthOfReplacing(std::string_view text) noexcept {
     return 4 * replaced;
 }
 
-void doConvertSpecialCharacters(std::vector<Row>& data, const Charge& charge) {
-    // A text of tabs grows fivefold, and a text shared by thousands of cells is copied into each:
-    // the growth of the whole sheet is charged before the first text is converted, together
-    // with the largest text that is held twice while it is converted.
-    std::uint64_t growth = 0;
-    std::uint64_t largest = 0;
-    for (const Row& row : data) {
-        for (const std::string& cell : row) {
-            if (!isPlainCell(cell)) {
-                const std::uint64_t cellGrowth = growthOfReplacing(cell);
-                growth += cellGrowth;
-                largest = std::max<std::uint64_t>(largest, cell.size() + cellGrowth);
-            }
-        }
-    }
-    charge(growth + largest);
-    charge.release(largest);
-    for (Row& row : data) {
-        for (std::string& cell : row) {
-            if (isPlainCell(cell)) {
-                continue;
-            }
-            std::string converted = doConvertSpecialCharactersOnCell(cell);
-            if (converted != cell) {
-                cell = std::move(converted);
-            }
-        }
-    }
+std::uint64_t startOf(const std::vector<std::uint64_t>& ends, std::size_t cell) noexcept {
+    return cell == 0 ? 0 : ends[cell - 1];
 }
 
-std::size_t getEmptyLastColumns(const std::vector<Row>& data) {
-    if (data.empty() || data.front().empty()) {
-        return 0;
-    }
-    const std::size_t width = data.front().size();
-    for (std::size_t i = 1; i <= width; ++i) {
-        for (const Row& row : data) {
-            if (row.size() < i || !row[row.size() - i].empty()) {
-                return i - 1;
+/// The number of empty last columns, 0 when every cell is empty (such a sheet keeps all its
+/// columns): the last columns after the last column that holds a text in any row.
+std::size_t emptyLastColumns(const std::vector<std::uint64_t>& ends, std::size_t rowCount,
+                             std::size_t columnCount) noexcept {
+    std::size_t filledWidth = 0;
+    for (std::size_t i = 0; i < rowCount && filledWidth < columnCount; ++i) {
+        const std::size_t first = i * columnCount;
+        for (std::size_t j = columnCount; j > filledWidth; --j) {
+            const std::size_t cell = first + j - 1;
+            if (ends[cell] != startOf(ends, cell)) {
+                filledWidth = j;
+                break;
             }
         }
     }
-    // Every cell is empty: such a sheet keeps all its columns.
+    return filledWidth == 0 ? 0 : columnCount - filledWidth;
+}
+
+/// The number of empty last rows, 0 when every row is empty (such a sheet keeps all its rows).
+std::size_t emptyLastRows(const std::vector<std::uint64_t>& ends, std::size_t rowCount,
+                          std::size_t columnCount) noexcept {
+    for (std::size_t i = rowCount; i-- > 0;) {
+        // A row is empty when its text ends where it starts.
+        if (columnCount > 0 && ends[(i + 1) * columnCount - 1] != startOf(ends, i * columnCount)) {
+            return rowCount - 1 - i;
+        }
+    }
     return 0;
 }
 
-void doRemoveLastColumns(std::vector<Row>& data, std::vector<StyleRow>& style, std::size_t count) {
-    const std::size_t width = data.front().size();
-    const std::size_t first = width - count;
-    const auto cut = [first, width](auto& row) {
-        if (row.size() > first) {
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(first),
-                      row.begin() + static_cast<std::ptrdiff_t>(std::min(width, row.size())));
-        }
-    };
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        cut(data[i]);
-        cut(style[i]);
+/// Keeps the first width entries of every row of a grid of rowCount rows of columnCount entries.
+template <class Entry>
+void keepFirstColumns(std::vector<Entry>& grid, std::size_t rowCount, std::size_t columnCount,
+                      std::size_t width) {
+    if (grid.empty()) {
+        return;
     }
-}
-
-bool isEmptyRow(const Row& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](const std::string& cell) { return cell.empty(); });
-}
-
-std::size_t getEmptyLastRows(const std::vector<Row>& data) {
-    for (std::size_t i = data.size(); i-- > 0;) {
-        if (!isEmptyRow(data[i])) {
-            return data.size() - 1 - i;
-        }
+    for (std::size_t i = 1; i < rowCount; ++i) {
+        std::copy_n(grid.begin() + static_cast<std::ptrdiff_t>(i * columnCount), width,
+                    grid.begin() + static_cast<std::ptrdiff_t>(i * width));
     }
-    // Every row is empty: such a sheet keeps all its rows.
-    return 0;
-}
-
-void doRemoveLastRows(std::vector<Row>& data, std::vector<StyleRow>& style, std::size_t count) {
-    const std::size_t first = data.size() - count;
-    data.resize(first);
-    // Style rows beyond the data rows are not the sheet's to cut.
-    style.erase(style.begin() + static_cast<std::ptrdiff_t>(first),
-                style.begin() + static_cast<std::ptrdiff_t>(first + count));
+    grid.resize(rowCount * width);
 }
 
 IndexMap defaultRowIndexer(const Sheet& sheet) {
     IndexMap map;
-    if (sheet.data().empty() || sheet.getColumnCount() == 0) {
+    if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
         return map;
     }
     // A repeated first-cell text keeps its first position and maps to its last row.
-    map.reserve(sheet.data().size());
-    std::int64_t number = 0;
-    for (const Row& row : sheet.data()) {
-        map.set(row.front(), number++);
+    map.reserve(sheet.rowCount());
+    for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+        map.set(std::string(sheet.cell(i, 0)), static_cast<std::int64_t>(i));
     }
     return map;
 }
 
 IndexMap defaultColumnIndexer(const Sheet& sheet) {
     IndexMap map;
-    if (sheet.data().empty() || sheet.getColumnCount() == 0) {
+    if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
         return map;
     }
     std::int64_t number = 0;
-    for (const std::string& header : sheet.data().front()) {
-        map.set(header, number++);
+    for (const std::string_view header : sheet.row(0)) {
+        map.set(std::string(header), number++);
     }
     return map;
 }
 
 /// What the default index takes: an entry with its text for every row and every column.
-void chargeIndex(const std::vector<Row>& data, const Charge& charge) {
-    if (data.empty() || data.front().empty()) {
+void chargeIndex(const Sheet& sheet, const Charge& charge) {
+    if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
         return;
     }
     std::uint64_t bytes = 0;
-    for (const Row& row : data) {
-        bytes += kIndexEntryBytes + row.front().size();
+    for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+        bytes += kIndexEntryBytes + sheet.cell(i, 0).size();
     }
-    for (const std::string& header : data.front()) {
+    for (const std::string_view header : sheet.row(0)) {
         bytes += kIndexEntryBytes + header.size();
     }
     charge(bytes);
@@ -288,24 +233,153 @@ std::string duplicateHeadersMessage(const core::TextSet& duplicates) {
 
 }  // namespace
 
-Sheet::Sheet() : Sheet(std::vector<Row>{}) {}
+Sheet::Builder::Builder(std::size_t rowCount, std::size_t columnCount, std::uint64_t textBytes,
+                        core::MemoryBudget* budget, std::string_view place)
+    : budget_(budget),
+      place_(place),
+      rowCount_(rowCount),
+      columnCount_(columnCount),
+      textLimit_(textBytes),
+      palette_{&defaultStyle()} {
+    const Charge charge(budget_, place_);
+    std::uint64_t cells = 0;
+    if (__builtin_mul_overflow(std::uint64_t{rowCount}, std::uint64_t{columnCount}, &cells)) {
+        charge(std::numeric_limits<std::uint64_t>::max());
+        throw std::length_error("a sheet of more cells than can be numbered");
+    }
+    charge(cells, sizeof(std::uint64_t));
+    charge(textBytes);
+    ends_.reserve(cells);
+    text_.reserve(textBytes);
+}
+
+std::uint64_t Sheet::Builder::normalisedSizeBound(std::string_view text) noexcept {
+    return isPlainCell(text) ? text.size() : text.size() + growthOfReplacing(text);
+}
+
+std::uint32_t Sheet::Builder::styleNumber(const Style* style) {
+    if (style == nullptr || style == &defaultStyle()) {
+        return 0;
+    }
+    if (style == lastStyle_) {
+        return lastStyleNumber_;
+    }
+    const auto found = std::find(palette_.begin(), palette_.end(), style);
+    if (found != palette_.end()) {
+        lastStyleNumber_ = static_cast<std::uint32_t>(found - palette_.begin());
+    } else {
+        if (palette_.size() == std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("more distinct cell styles than a sheet can number");
+        }
+        palette_.push_back(style);
+        lastStyleNumber_ = static_cast<std::uint32_t>(palette_.size() - 1);
+    }
+    lastStyle_ = style;
+    return lastStyleNumber_;
+}
+
+void Sheet::Builder::add(std::string_view text, const Style* style) {
+    const std::uint32_t number = styleNumber(style);
+    if (number != 0 && !styled_) {
+        // The first cell of a style of its own: from here on every cell keeps its style.
+        const std::uint64_t cells = static_cast<std::uint64_t>(rowCount_) * columnCount_;
+        Charge(budget_, place_)(cells, sizeof(std::uint32_t));
+        styles_.reserve(cells);
+        styles_.assign(ends_.size(), 0);
+        styled_ = true;
+    }
+    if (!text.empty()) {
+        const std::uint64_t bound = normalisedSizeBound(text);
+        if (text_.size() + bound > textLimit_) {
+            // More text than the bound the builder was made with: grow, charging the new
+            // buffer before it is made and giving the old one back after.
+            const std::uint64_t grown = std::max(2 * textLimit_, text_.size() + bound);
+            const Charge charge(budget_, place_);
+            charge(grown);
+            text_.reserve(grown);
+            charge.release(textLimit_);
+            textLimit_ = grown;
+        }
+        appendNormalised(text_, text);
+    }
+    ends_.push_back(text_.size());
+    if (styled_) {
+        styles_.push_back(number);
+    }
+}
+
+void Sheet::Builder::addEmpty() {
+    ends_.push_back(text_.size());
+    if (styled_) {
+        styles_.push_back(0);
+    }
+}
+
+Sheet Sheet::Builder::make() && {
+    Sheet sheet;
+    sheet.rowCount_ = rowCount_;
+    sheet.columnCount_ = columnCount_;
+    if (const std::size_t count = emptyLastColumns(ends_, rowCount_, columnCount_); count > 0) {
+        const std::size_t width = columnCount_ - count;
+        keepFirstColumns(ends_, rowCount_, columnCount_, width);
+        keepFirstColumns(styles_, rowCount_, columnCount_, width);
+        sheet.columnCount_ = width;
+    }
+    if (const std::size_t count = emptyLastRows(ends_, rowCount_, sheet.columnCount_); count > 0) {
+        sheet.rowCount_ = rowCount_ - count;
+        ends_.resize(sheet.rowCount_ * sheet.columnCount_);
+        if (!styles_.empty()) {
+            styles_.resize(ends_.size());
+        }
+    }
+    sheet.text_ = std::move(text_);
+    sheet.ends_ = std::move(ends_);
+    sheet.styles_ = std::move(styles_);
+    sheet.palette_ = std::move(palette_);
+    sheet.extraStyleRows_ = std::move(extraStyleRows_);
+    sheet.doUpdate(budget_, place_);
+    return sheet;
+}
+
+Sheet Sheet::ofRows(std::vector<Row> data, std::vector<StyleRow> style,
+                  core::MemoryBudget* budget, std::string_view place) {
+    std::size_t width = 0;
+    std::uint64_t textBytes = 0;
+    for (const Row& row : data) {
+        width = std::max(width, row.size());
+        for (const std::string& cell : row) {
+            textBytes += Sheet::Builder::normalisedSizeBound(cell);
+        }
+    }
+    Sheet::Builder builder(data.size(), width, textBytes, budget, place);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const StyleRow* styles = i < style.size() ? &style[i] : nullptr;
+        for (std::size_t j = 0; j < width; ++j) {
+            const Style* cellStyle =
+                styles != nullptr && j < styles->size() ? (*styles)[j] : nullptr;
+            if (j < data[i].size()) {
+                builder.add(data[i][j], cellStyle);
+            } else {
+                builder.add({}, cellStyle);
+            }
+        }
+        Row().swap(data[i]);
+    }
+    // Style rows beyond the rows of the data are not the sheet's to change.
+    for (std::size_t i = data.size(); i < style.size(); ++i) {
+        builder.extraStyleRows_.push_back(std::move(style[i]));
+    }
+    return std::move(builder).make();
+}
+
+Sheet::Sheet() : rowIndexer_(defaultRowIndexer), columnIndexer_(defaultColumnIndexer) {}
 
 Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style)
-    : data_(std::move(data)),
-      style_(std::move(style)),
-      rowIndexer_(defaultRowIndexer),
-      columnIndexer_(defaultColumnIndexer) {
-    doUpdate(nullptr, {});
-}
+    : Sheet(ofRows(std::move(data), std::move(style), nullptr, {})) {}
 
 Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
              std::string_view place)
-    : data_(std::move(data)),
-      style_(std::move(style)),
-      rowIndexer_(defaultRowIndexer),
-      columnIndexer_(defaultColumnIndexer) {
-    doUpdate(&budget, place);
-}
+    : Sheet(ofRows(std::move(data), std::move(style), &budget, place)) {}
 
 const Sheet& Sheet::zero() {
     static const Sheet sheet;
@@ -318,24 +392,38 @@ core::Logger& Sheet::logger() {
 }
 
 void Sheet::doUpdate(core::MemoryBudget* budget, std::string_view place) {
-    const Charge charge(budget, place);
-    doAdjustRowsToLength(data_, style_, getMaximumRowLength(data_), charge);
-    doConvertSpecialCharacters(data_, charge);
-    if (const std::size_t count = getEmptyLastColumns(data_); count > 0) {
-        doRemoveLastColumns(data_, style_, count);
-    }
-    if (const std::size_t count = getEmptyLastRows(data_); count > 0) {
-        doRemoveLastRows(data_, style_, count);
-    }
-    chargeIndex(data_, charge);
+    chargeIndex(*this, Charge(budget, place));
     doUpdateIndex(*this, index_, rowIndexer_, columnIndexer_);
 }
 
+std::vector<Row> Sheet::toRows() const {
+    std::vector<Row> rows;
+    rows.reserve(rowCount_);
+    for (std::size_t i = 0; i < rowCount_; ++i) {
+        rows.push_back(row(i).toRow());
+    }
+    return rows;
+}
+
+std::vector<StyleRow> Sheet::toStyleRows() const {
+    std::vector<StyleRow> rows;
+    rows.reserve(rowCount_ + extraStyleRows_.size());
+    for (std::size_t i = 0; i < rowCount_; ++i) {
+        StyleRow& styles = rows.emplace_back();
+        styles.reserve(columnCount_);
+        for (std::size_t j = 0; j < columnCount_; ++j) {
+            styles.push_back(&styleAt(i, j));
+        }
+    }
+    rows.insert(rows.end(), extraStyleRows_.begin(), extraStyleRows_.end());
+    return rows;
+}
+
 std::vector<std::string> Sheet::getHeaders() const {
-    if (data_.empty()) {
+    if (rowCount_ == 0) {
         return {};
     }
-    std::vector<std::string> headers = data_.front();
+    std::vector<std::string> headers = row(0).toRow();
     core::TextSet seen;
     core::TextSet duplicates;
     for (const std::string& header : headers) {
@@ -349,14 +437,11 @@ std::vector<std::string> Sheet::getHeaders() const {
     return headers;
 }
 
-std::size_t Sheet::getColumnCount() const noexcept {
-    return data_.empty() ? 0 : data_.front().size();
-}
-
 std::string Sheet::toString() const {
     std::string text;
-    for (const Row& row : data_) {
-        core::appendTabJoined(text, row);
+    text.reserve(text_.size() + ends_.size());
+    for (std::size_t i = 0; i < rowCount_; ++i) {
+        core::appendTabJoined(text, row(i));
         text += '\n';
     }
     return text;

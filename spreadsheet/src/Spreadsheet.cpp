@@ -99,7 +99,7 @@ std::uint64_t mostRowBytes(const CSV& dialect, const std::vector<std::string>& l
         }
         text += line.size();
     }
-    return lines.size() * Sheet::kRowBytes + fields * Sheet::kCellBytes + text;
+    return lines.size() * sizeof(Row) + fields * sizeof(std::string) + text;
 }
 
 /// Every row of the lines in the dialect, charged to the budget before the first is made;
@@ -230,14 +230,10 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
                                 : parseGuessingDialect(lines, budget, charged);
     budget.release(lineBytes(lines));
     lines = {};
-    // The styles were charged with the rows.
-    std::vector<StyleRow> style;
-    style.reserve(rows.size());
-    for (const Row& row : rows) {
-        style.emplace_back(row.size(), &defaultStyle());
-    }
-    sheets_.set(std::string(kDelimitedSheetName),
-                Sheet(std::move(rows), std::move(style), budget, kDelimitedPlace));
+    // Every cell of delimited text has the default style, which a sheet keeps without a grid.
+    Sheet sheet(std::move(rows), {}, budget, kDelimitedPlace);
+    budget.release(charged);
+    sheets_.set(std::string(kDelimitedSheetName), std::move(sheet));
 }
 
 void Spreadsheet::parseWithSpreadsheetDecoder(core::MemoryBudget& budget) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -63,44 +64,67 @@ std::string cellText(const CellValue& value) {
 
 namespace {
 
-/// The sheet of a table; a table handed over (Table not const) gives up its texts to the sheet
-/// and each row of values once it is converted, so the two never hold the whole table at once.
-/// With a budget, each sheet row is charged before it is made and each table row given back.
+/// At most how many bytes the text of a value takes in a sheet: a text as normalised, an
+/// integer 20 characters, a double 24 ("-2.2250738585072014e-308"), a boolean 5.
+std::uint64_t sheetTextBound(const CellValue& value) noexcept {
+    return std::visit(
+        [](const auto& held) -> std::uint64_t {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::monostate>) {
+                return 0;
+            } else if constexpr (std::is_same_v<Held, std::string>) {
+                return Sheet::Builder::normalisedSizeBound(held);
+            } else if constexpr (std::is_same_v<Held, bool>) {
+                return 5;
+            } else if constexpr (std::is_same_v<Held, double>) {
+                return 24;
+            } else {
+                return 20;
+            }
+        },
+        value);
+}
+
+/// Adds the value as the next cell: a text as it stands, any other value as its text.
+void addValue(Sheet::Builder& builder, const CellValue& value, const Style* style) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        builder.add(*text, style);
+    } else if (std::holds_alternative<std::monostate>(value)) {
+        builder.add({}, style);
+    } else {
+        builder.add(cellText(value), style);
+    }
+}
+
+/// The sheet of a table; a table handed over (Table not const) gives up each row of values
+/// once it is converted, so the two never hold the whole table at once. With a budget, the
+/// sheet is charged before it is made and each table row given back once converted.
 template <class Table>
 Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_view name = {}) {
     constexpr bool kTaken = !std::is_const_v<Table>;
     const std::size_t rowCount = count(table.maxRows);
     const std::size_t columnCount = count(table.maxCols);
     const std::string place = budget != nullptr ? "sheet " + core::quoted(name) : std::string();
-    if (budget != nullptr) {
-        budget->charge(rowCount, Sheet::kRowBytes, place);
+    std::uint64_t textBytes = 0;
+    for (std::size_t i = 0; i < rowCount && i < table.rows.size(); ++i) {
+        const ValueRow& values = table.rows[i];
+        for (std::size_t j = 0; j < columnCount && j < values.size(); ++j) {
+            textBytes += sheetTextBound(values[j]);
+        }
     }
+    Sheet::Builder builder(rowCount, columnCount, textBytes, budget, place);
     StyleCache styles;
-    std::vector<Row> data(rowCount);
-    std::vector<StyleRow> style(rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
         auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
-        if (budget != nullptr) {
-            budget->charge(columnCount, Sheet::kCellBytes, place);
-        }
         const CellStyleRow* cellStyles = i < table.styleRows.size() ? &table.styleRows[i] : nullptr;
-        data[i].reserve(columnCount);
-        style[i].reserve(columnCount);
         for (std::size_t j = 0; j < columnCount; ++j) {
-            const bool hasValue = values != nullptr && j < values->size();
-            if (!hasValue) {
-                data[i].emplace_back();
-            } else if (auto* text = std::get_if<std::string>(&(*values)[j]); kTaken && text) {
-                data[i].push_back(std::move(*text));
-            } else {
-                std::string written = cellText((*values)[j]);
-                if (budget != nullptr) {
-                    budget->charge(written.size(), place);
-                }
-                data[i].push_back(std::move(written));
-            }
             const bool hasStyle = cellStyles != nullptr && j < cellStyles->size();
-            style[i].push_back(styles.styleOf(hasStyle ? (*cellStyles)[j] : nullptr));
+            const Style* style = styles.styleOf(hasStyle ? (*cellStyles)[j] : nullptr);
+            if (values != nullptr && j < values->size()) {
+                addValue(builder, (*values)[j], style);
+            } else {
+                builder.add({}, style);
+            }
         }
         if constexpr (kTaken) {
             if (values != nullptr) {
@@ -112,10 +136,7 @@ Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_vi
             }
         }
     }
-    if (budget != nullptr) {
-        return Sheet(std::move(data), std::move(style), *budget, place);
-    }
-    return Sheet(std::move(data), std::move(style));
+    return std::move(builder).make();
 }
 
 }  // namespace

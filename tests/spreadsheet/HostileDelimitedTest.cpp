@@ -39,7 +39,7 @@ std::string readShape(const std::filesystem::path& file) {
     spreadsheet.readSync();
     std::string shape;
     for (const std::string& name : spreadsheet.getSheets()) {
-        const auto& data = spreadsheet.getSheet(name).data();
+        const auto& data = spreadsheet.getSheet(name).toRows();
         std::size_t longest = 0;
         for (const auto& row : data) {
             for (const auto& cell : row) {

@@ -39,7 +39,7 @@ std::string readSummary(const std::filesystem::path& file) {
     spreadsheet.readSync();
     std::string summary;
     for (const std::string& name : spreadsheet.getSheets()) {
-        const auto& data = spreadsheet.getSheet(name).data();
+        const auto& data = spreadsheet.getSheet(name).toRows();
         summary += name + " " + std::to_string(data.size()) + "x" +
                    std::to_string(data.empty() ? 0 : data.front().size()) + " " +
                    (data.empty() || data.front().empty() ? "" : data.front().front()) + "\n";

@@ -1,11 +1,14 @@
 #include "zarnik/spreadsheet/Sheet.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/spreadsheet/Style.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -34,7 +37,7 @@ private:
 /// The style grid as positions of the default style ('d') and of any other style ('s').
 std::vector<std::string> styleShape(const Sheet& sheet) {
     std::vector<std::string> shape;
-    for (const StyleRow& row : sheet.style()) {
+    for (const StyleRow& row : sheet.toStyleRows()) {
         std::string line;
         for (const Style* style : row) {
             line += style == &defaultStyle() ? 'd' : 's';
@@ -49,8 +52,8 @@ const Style* red() { return &Style::intern(Style{.fontColor = "FFFF0000"}); }
 TEST(SheetTest, EmptySheetHasNothing) {
     const Sheet built;
     for (const Sheet* sheet : {&built, &Sheet::zero()}) {
-        EXPECT_TRUE(sheet->data().empty());
-        EXPECT_TRUE(sheet->style().empty());
+        EXPECT_TRUE(sheet->toRows().empty());
+        EXPECT_TRUE(sheet->toStyleRows().empty());
         EXPECT_TRUE(sheet->getHeaders().empty());
         EXPECT_EQ(sheet->getColumnCount(), 0U);
         EXPECT_TRUE(sheet->index().rowIndex.empty());
@@ -63,7 +66,7 @@ TEST(SheetTest, EmptySheetHasNothing) {
 TEST(SheetTest, PadsRaggedRowsAndTheirStyles) {
     const Sheet sheet({{"a", "b", "c"}, {"d"}}, {{red()}});
 
-    EXPECT_EQ(sheet.data(), (std::vector<Row>{{"a", "b", "c"}, {"d", "", ""}}));
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"a", "b", "c"}, {"d", "", ""}}));
     EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"sdd", "ddd"}));
     EXPECT_EQ(sheet.getColumnCount(), 3U);
 }
@@ -71,7 +74,7 @@ TEST(SheetTest, PadsRaggedRowsAndTheirStyles) {
 TEST(SheetTest, LeavesExtraStyleRowsAlone) {
     const Sheet sheet({{"a"}}, {{red()}, {red(), red()}, {}});
 
-    EXPECT_EQ(sheet.data(), (std::vector<Row>{{"a"}}));
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"a"}}));
     EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"s", "ss", ""}));
 }
 
@@ -124,7 +127,7 @@ class SheetCellTest : public ::testing::TestWithParam<CellCase> {};
 TEST_P(SheetCellTest, ConvertsCell) {
     const Sheet sheet({{GetParam().input, "z"}});
 
-    EXPECT_EQ(sheet.data().at(0).at(0), GetParam().expected);
+    EXPECT_EQ(sheet.toRows().at(0).at(0), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetTest, SheetCellTest, ::testing::ValuesIn(cellCases),
@@ -157,10 +160,10 @@ TEST(SheetTest, CutsEmptyTrailingColumnsAndRows) {
         SCOPED_TRACE(row.name);
         const Sheet sheet(row.input);
 
-        EXPECT_EQ(sheet.data(), row.expected);
-        ASSERT_EQ(sheet.style().size(), row.expected.size());
+        EXPECT_EQ(sheet.toRows(), row.expected);
+        ASSERT_EQ(sheet.toStyleRows().size(), row.expected.size());
         for (std::size_t i = 0; i < row.expected.size(); ++i) {
-            EXPECT_EQ(sheet.style()[i].size(), row.expected[i].size());
+            EXPECT_EQ(sheet.toStyleRows()[i].size(), row.expected[i].size());
         }
     }
 }
@@ -168,8 +171,49 @@ TEST(SheetTest, CutsEmptyTrailingColumnsAndRows) {
 TEST(SheetTest, CutsStylesWithTheirCells) {
     const Sheet sheet({{"a", "b", ""}, {"", "", ""}}, {{red(), red(), red()}, {red()}});
 
-    EXPECT_EQ(sheet.data(), (std::vector<Row>{{"a", "b"}}));
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"a", "b"}}));
     EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"ss"}));
+}
+
+TEST(SheetTest, KeepsAStyleThatFirstAppearsLate) {
+    // Cells before the first style of their own are kept without a style grid.
+    const Style* plain = &defaultStyle();
+    const Sheet sheet({{"a", "b", ""}, {"c", "", ""}},
+                      {{plain, plain, plain}, {plain, red(), red()}});
+
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"a", "b"}, {"c", ""}}));
+    EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"dd", "ds"}));
+    EXPECT_EQ(&sheet.styleAt(1, 1), red());
+}
+
+TEST(SheetTest, HandsOutCellsAsViewsIntoTheSheet) {
+    const Sheet sheet({{"k", "A", "B"}, {" x ", "", "\ty"}});
+
+    EXPECT_EQ(sheet.rowCount(), 2U);
+    EXPECT_EQ(sheet.cell(1, 0), "x");
+    EXPECT_EQ(sheet.cell(1, 1), "");
+    const Sheet::RowView row = sheet.row(1);
+    EXPECT_EQ(row.size(), 3U);
+    EXPECT_EQ(row.back(), "&tab;y");
+    EXPECT_EQ(std::find(row.begin(), row.end(), "&tab;y") - row.begin(), 2);
+    EXPECT_EQ(row.toRow(), (Row{"x", "", "&tab;y"}));
+}
+
+TEST(SheetTest, BuilderChargesItsBuffersBeforeMakingThem) {
+    core::MemoryBudget small(100);
+    EXPECT_THROW(Sheet::Builder(10, 2, 0, &small, "sheet 'S'"), core::LimitError);
+    EXPECT_EQ(small.used(), 0U);
+
+    // A builder told too little text grows, charging what it grows by.
+    core::MemoryBudget budget;
+    Sheet::Builder builder(1, 2, 0, &budget, "sheet 'S'");
+    builder.add("first cell", nullptr);
+    builder.add(std::string(1000, 'z'), red());
+    const std::uint64_t charged = budget.used();
+    EXPECT_GE(charged, 2 * sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t) + 1010);
+    const Sheet sheet = std::move(builder).make();
+    EXPECT_EQ(sheet.cell(0, 1), std::string(1000, 'z'));
+    EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"ds"}));
 }
 
 TEST(SheetTest, IndexesFirstCellsAndHeaders) {

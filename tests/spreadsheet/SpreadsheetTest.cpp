@@ -48,7 +48,7 @@ protected:
 };
 
 bool allDefaultStyles(const Sheet& sheet) {
-    for (const StyleRow& row : sheet.style()) {
+    for (const StyleRow& row : sheet.toStyleRows()) {
         for (const Style* style : row) {
             if (style != &defaultStyle()) {
                 return false;
@@ -147,7 +147,7 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
         const Sheet& sheet = spreadsheet.getFirstSheet();
         EXPECT_EQ(&sheet, &spreadsheet.getSheet("Sheet1"));
-        EXPECT_EQ(sheet.data(), row.expected);
+        EXPECT_EQ(sheet.toRows(), row.expected);
         EXPECT_TRUE(allDefaultStyles(sheet));
         std::filesystem::remove(folder_ / row.file);
     }
@@ -180,7 +180,7 @@ TEST_F(SpreadsheetTest, ReadsTheDelimitedFilesOfOtherPrograms) {
         SCOPED_TRACE(row.file);
         Spreadsheet spreadsheet(corpus / row.file);
         spreadsheet.readSync();
-        const auto& data = spreadsheet.getFirstSheet().data();
+        const auto& data = spreadsheet.getFirstSheet().toRows();
         ASSERT_FALSE(data.empty());
         EXPECT_EQ(data.front(), row.firstRow);
         if (row.rows != 0) {
@@ -196,7 +196,7 @@ TEST_F(SpreadsheetTest, ReadsAnEmptyFileAsAnEmptySheet) {
     EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
     EXPECT_EQ(&spreadsheet.getFirstSheet(), &spreadsheet.getSheet("Sheet1"));
     EXPECT_NE(&spreadsheet.getFirstSheet(), &Sheet::zero());
-    EXPECT_THAT(spreadsheet.getFirstSheet().data(), IsEmpty());
+    EXPECT_THAT(spreadsheet.getFirstSheet().toRows(), IsEmpty());
 }
 
 TEST_F(SpreadsheetTest, RaisesTheFirstParseErrorWhenNoDialectReadsTheFile) {
@@ -286,14 +286,14 @@ TEST_F(SpreadsheetTest, ReadingAgainReplacesTheSheet) {
     test::writeFile(file, "c,d\n");
     spreadsheet.readSync();
     EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
-    EXPECT_EQ(spreadsheet.getFirstSheet().data(), (Grid{{"c", "d"}}));
+    EXPECT_EQ(spreadsheet.getFirstSheet().toRows(), (Grid{{"c", "d"}}));
 }
 
 TEST_F(SpreadsheetTest, GivesAnEmptySheetForAnAbsentName) {
     Spreadsheet spreadsheet(write("a.csv", "a,b\n"));
     spreadsheet.readSync();
     const Sheet& absent = spreadsheet.getSheet("Sheet2");
-    EXPECT_THAT(absent.data(), IsEmpty());
+    EXPECT_THAT(absent.toRows(), IsEmpty());
     EXPECT_NE(&absent, &Sheet::zero());
     EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
 }
@@ -353,12 +353,12 @@ TEST(TableToSheetTest, BuildsTheGridWithStyles) {
 
     const Sheet sheet = tableToSheet(table);
 
-    EXPECT_EQ(sheet.data(), (Grid{{"a", "42", "42.0"}, {"", "true", "b"}}));
+    EXPECT_EQ(sheet.toRows(), (Grid{{"a", "42", "42.0"}, {"", "true", "b"}}));
     const Style& cellStyle = Style::intern(Style{"left", "FF112233", "FFFFFF00", false, false});
     const Style& fromDefault = Style::intern(Style{"left", "FF000000", "FFFFFFFF", false, false});
-    ASSERT_EQ(sheet.style().size(), 2U);
-    EXPECT_THAT(sheet.style()[0], ElementsAre(&cellStyle, &defaultStyle(), &fromDefault));
-    EXPECT_THAT(sheet.style()[1], ElementsAre(&defaultStyle(), &cellStyle, &defaultStyle()));
+    ASSERT_EQ(sheet.toStyleRows().size(), 2U);
+    EXPECT_THAT(sheet.toStyleRows()[0], ElementsAre(&cellStyle, &defaultStyle(), &fromDefault));
+    EXPECT_THAT(sheet.toStyleRows()[1], ElementsAre(&defaultStyle(), &cellStyle, &defaultStyle()));
 }
 
 TEST(TableToSheetTest, TakesExactlyMaxRowsByMaxCols) {
@@ -369,10 +369,10 @@ TEST(TableToSheetTest, TakesExactlyMaxRowsByMaxCols) {
     table.styleRows = {{nullptr, nullptr, nullptr}};
     table.maxRows = 2;
     table.maxCols = 2;
-    EXPECT_EQ(tableToSheet(table).data(), (Grid{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(tableToSheet(table).toRows(), (Grid{{"a", "b"}, {"c", "d"}}));
 
     SpreadsheetTable empty;
-    EXPECT_THAT(tableToSheet(empty).data(), IsEmpty());
+    EXPECT_THAT(tableToSheet(empty).toRows(), IsEmpty());
 }
 
 }  // namespace

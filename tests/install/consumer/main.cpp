@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         const auto& sheet = spreadsheet.getFirstSheet();
-        std::cout << spreadsheet.getSheets().front() << ": " << sheet.data().size() << " x "
+        std::cout << spreadsheet.getSheets().front() << ": " << sheet.rowCount() << " x "
                   << sheet.getColumnCount() << "\n";
     } catch (const std::exception& error) {
         std::cerr << "first-sheet-size: " << error.what() << "\n";
