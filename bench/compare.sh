@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Times whole commands on big inputs, side by side in one run: our readers, the floor (inflating
 # a workbook's XML parts with zlib and discarding them, and the same with ISA-L; a plain scan of
-# a csv) and the readers a user would pick instead. Prints the median wall time, the median CPU
-# time (user + system) and the peak memory of every command, with ratios to the zlib floor and
-# to the fastest peer. The xlsx is read twice: as exceljs's streaming writer writes it, and as
-# LibreOffice saves it again ("xlsx-lo"); the ods is LibreOffice's too.
+# a csv) and the readers a user would pick instead. The commands of one input run in rounds (each
+# once a round), so a change of load on the machine falls on all of them alike. Prints the median
+# wall time, the median CPU time (user + system) and the peak memory of every command, with ratios
+# to the zlib floor and to the fastest peer; for our commands the peak memory over the size of the
+# XML (or text) parsed and over the size of the tsv that sheet-dump writes for the input (the
+# data it holds); and with a baseline, our median times over the baseline's. The xlsx is read
+# twice: as exceljs's streaming writer writes it, and as LibreOffice saves it again ("xlsx-lo");
+# the ods is LibreOffice's too.
 # Not run in CI: it installs its peers (Debian and npm) and takes a quarter of an hour.
 #
 # usage: bench/compare.sh [BUILD_DIR]     (default build/bench, a Release build)
@@ -12,7 +16,8 @@
 #              ACCOUNTS (30000), PEER_RUNS (RUNS),
 #              INPUTS ("xlsx xlsx-lo ods csv job": the inputs to make and time),
 #              PEERS (1; 0 times only our commands and the floors),
-#              BASELINE (another sheet-dump, timed beside ours on the same inputs)
+#              BASELINE (another sheet-dump, timed beside ours on the same inputs),
+#              JOB_BASELINE (another multipress-import, timed beside ours on the same lists)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +34,7 @@ ACCOUNTS=${ACCOUNTS:-30000}
 INPUTS=${INPUTS:-xlsx xlsx-lo ods csv job}
 PEERS=${PEERS:-1}
 BASELINE=${BASELINE:-}
+JOB_BASELINE=${JOB_BASELINE:-}
 mkdir -p "$work"
 
 # --- peers and tools ------------------------------------------------------------------------
@@ -92,8 +98,15 @@ wanted job && [[ ! -s $accounts ]] && node "$scripts/make_workbooks.js" accounts
 
 # --- timing -----------------------------------------------------------------------------------
 results=$work/results.tsv
+tsvSizes=$work/tsv-sizes.tsv
 : >"$results"
-# measure GROUP ROLE NAME COMMAND...: runs the command, output discarded; one line per run.
+: >"$tsvSizes"
+# The commands of a group are queued by measure and run by runRounds in rounds, every command once
+# a round: a change of load on the shared machine then falls on all of them alike instead of on
+# whichever command was running, and their ratios hold. The queue keeps every command's words in
+# one list, with where each command starts in it and how many words it has.
+queuedRole=() queuedName=() queuedRuns=() queuedStart=() queuedLength=() queuedWords=()
+# measure GROUP ROLE NAME COMMAND...: queues the command for the group's rounds.
 measure() {
     local group=$1 role=$2 name=$3 runs=$RUNS
     shift 3
@@ -102,17 +115,45 @@ measure() {
         ((PEERS)) || return 0
         runs=$PEER_RUNS
     fi
-    echo "  $group: $name" >&2
-    for ((run = 0; run < runs; ++run)); do
-        # A peer that gives up on the input (SheetJS cannot hold a 600 MB content.xml in one
-        # string) is reported and left out of the table.
-        if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/error.txt"; then
-            echo "    failed: $(tail -c 300 "$work/error.txt" | tr '\n' ' ')" >&2
-            [[ $role == peer ]] && return 0
-            exit 1
-        fi
-        printf '%s\t%s\t%s\t%s\n' "$group" "$role" "$name" "$(tail -1 "$work/time.txt")" >>"$results"
+    queuedRole+=("$role")
+    queuedName+=("$name")
+    queuedRuns+=("$runs")
+    queuedStart+=("${#queuedWords[@]}")
+    queuedLength+=("$#")
+    queuedWords+=("$@")
+}
+# runRounds GROUP: runs the queued commands, output discarded, one line per run; as many rounds as
+# the most runs any command asks for (a peer with fewer simply drops out of the later rounds).
+runRounds() {
+    local group=$1 rounds=0 round i
+    for i in "${!queuedRuns[@]}"; do
+        if ((queuedRuns[i] > rounds)); then rounds=${queuedRuns[i]}; fi
     done
+    for ((round = 1; round <= rounds; ++round)); do
+        for i in "${!queuedRuns[@]}"; do
+            ((round <= queuedRuns[i])) || continue
+            echo "  $group, round $round of $rounds: ${queuedName[i]}" >&2
+            # A peer that gives up on the input (SheetJS cannot hold a 600 MB content.xml in one
+            # string) is reported and left out from then on.
+            local command=("${queuedWords[@]:queuedStart[i]:queuedLength[i]}")
+            if ! /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "${command[@]}" \
+                >/dev/null 2>"$work/error.txt"; then
+                echo "    failed: $(tail -c 300 "$work/error.txt" | tr '\n' ' ')" >&2
+                [[ ${queuedRole[i]} == peer ]] || exit 1
+                queuedRuns[i]=0
+                continue
+            fi
+            printf '%s\t%s\t%s\t%s\n' "$group" "${queuedRole[i]}" "${queuedName[i]}" \
+                "$(tail -1 "$work/time.txt")" >>"$results"
+        done
+    done
+    queuedRole=() queuedName=() queuedRuns=() queuedStart=() queuedLength=() queuedWords=()
+}
+# measureTsv GROUP FILE: the size in bytes of the tsv our sheet-dump writes for the file, the data
+# it holds, which peak memory is set against. Taken once, after the timing runs.
+measureTsv() {
+    wanted "$1" || return 0
+    printf '%s\t%s\n' "$1" "$("$sheetdump" --format tsv "$2" | wc -c)" >>"$tsvSizes"
 }
 # measureWorkbook GROUP FILE WHAT PART...: both floors and our sheet-dump (and the baseline's).
 measureWorkbook() {
@@ -132,20 +173,31 @@ measure xlsx peer "xlsx2csv" xlsx2csv "$grid.xlsx"
 measure xlsx peer "openpyxl read-only" /usr/bin/python3 "$scripts/peer_openpyxl.py" "$grid.xlsx"
 measure xlsx peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$grid.xlsx"
 measure xlsx peer "exceljs streaming" node "$scripts/peer_exceljs.js" "$grid.xlsx"
+runRounds xlsx
+measureTsv xlsx "$grid.xlsx"
 
 measureWorkbook xlsx-lo "$gridLo" "sheet + shared strings" "${xlsxParts[@]}"
 measure xlsx-lo peer "xlsx2csv" xlsx2csv "$gridLo"
 measure xlsx-lo peer "openpyxl read-only" /usr/bin/python3 "$scripts/peer_openpyxl.py" "$gridLo"
 measure xlsx-lo peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$gridLo"
 measure xlsx-lo peer "exceljs streaming" node "$scripts/peer_exceljs.js" "$gridLo"
+runRounds xlsx-lo
+measureTsv xlsx-lo "$gridLo"
 
 measureWorkbook ods "$grid.ods" "content.xml" content.xml
 measure ods peer "SheetJS" node --max-old-space-size=16384 "$scripts/peer_sheetjs.js" "$grid.ods"
+runRounds ods
+measureTsv ods "$grid.ods"
 
 measure csv floor "read and scan (wc -l)" wc -l "$csv"
 measure csv ours "sheet-dump --format tsv" "$sheetdump" --format tsv "$csv"
+if [[ -n $BASELINE ]]; then
+    measure csv baseline "baseline sheet-dump --format tsv" "$BASELINE" --format tsv "$csv"
+fi
 measure csv peer "Python csv module" /usr/bin/python3 "$scripts/peer_csv.py" "$csv"
 measure csv peer "pandas.read_csv" /usr/bin/python3 "$scripts/peer_pandas.py" "$csv"
+runRounds csv
+measureTsv csv "$csv"
 
 measure job floor "zlib inflate of the supplier list" \
     "$floor" "$suppliers" "${xlsxParts[@]}"
@@ -153,21 +205,30 @@ measure job floor-isal "ISA-L inflate of the supplier list" \
     "$floor" --isal "$suppliers" "${xlsxParts[@]}"
 measure job ours "multipress-import (both lists, join, output)" "$import" \
     --suppliers "$suppliers" --accounts "$accounts" --output "$work/multipress.tsv"
+if [[ -n $JOB_BASELINE ]]; then
+    measure job baseline "baseline multipress-import (the same job)" "$JOB_BASELINE" \
+        --suppliers "$suppliers" --accounts "$accounts" --output "$work/multipress-baseline.tsv"
+fi
 measure job peer "xlsx2csv (supplier list only)" xlsx2csv "$suppliers"
 measure job peer "openpyxl read-only (supplier list only)" \
     /usr/bin/python3 "$scripts/peer_openpyxl.py" "$suppliers"
 measure job peer "SheetJS (supplier list only)" node "$scripts/peer_sheetjs.js" "$suppliers"
 measure job peer "exceljs streaming (supplier list only)" node "$scripts/peer_exceljs.js" "$suppliers"
+runRounds job
 
 # --- report -----------------------------------------------------------------------------------
-/usr/bin/python3 - "$results" "$grid.xlsx" "$gridLo" "$grid.ods" "$csv" "$RUNS" "$PEER_RUNS" <<'PY'
+/usr/bin/python3 - "$results" "$tsvSizes" "$grid.xlsx" "$gridLo" "$grid.ods" "$csv" "$RUNS" "$PEER_RUNS" <<'PY'
 import statistics, sys, zipfile, os
-results, xlsx, xlsxLo, ods, csv, runs, peerRuns = sys.argv[1:]
+results, tsvSizes, xlsx, xlsxLo, ods, csv, runs, peerRuns = sys.argv[1:]
 rows = {}
 for line in open(results):
     group, role, name, times = line.rstrip("\n").split("\t")
     wall, user, system, rss = times.split()
     rows.setdefault((group, role, name), []).append((float(wall), float(user) + float(system), int(rss)))
+tsv = {}
+for line in open(tsvSizes):
+    group, size = line.split()
+    tsv[group] = max(int(size), 1)
 def size(path, parts):
     with zipfile.ZipFile(path) as archive:
         return sum(archive.getinfo(part).file_size for part in parts)
@@ -177,11 +238,13 @@ groups = {key[0] for key in rows}
 xml = {name: size(*inputs[name]) for name in inputs if name in groups}
 if "csv" in groups:
     xml["csv"] = os.path.getsize(csv)
-print(f"runs: {runs} (peers {peerRuns}); medians; CPU = user + system; peak RSS of the slowest run")
+print(f"runs: {runs} (peers {peerRuns}), in rounds; medians; CPU = user + system; peak RSS: the highest run")
 print("x floor: wall time over that of the zlib floor; CPU x floor: the same for CPU time, which")
-print("a machine shared with other work disturbs less; x peer: wall time over the fastest peer's")
+print("a machine shared with other work disturbs less; x peer: wall time over the fastest peer's;")
+print("ours / baseline: our median wall and CPU times over the baseline's")
 for name, value in xml.items():
-    print(f"{name}: {value / 1e6:.1f} MB of {'XML' if name != 'csv' else 'text'} parsed")
+    data = f", {tsv[name] / 1e6:.1f} MB of tsv" if name in tsv else ""
+    print(f"{name}: {value / 1e6:.1f} MB of {'XML' if name != 'csv' else 'text'} parsed{data}")
 for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
     entries = [(key, samples) for key, samples in rows.items() if key[0] == group]
     if not entries:
@@ -200,4 +263,11 @@ for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
         print(f"  {name:48} {wall:8.2f} {cpu:8.2f} {rss / 1024:8.0f} {wall / floorWall:8.1f} {cpu / floorCpu:12.1f} {versusPeer}")
         if role in ("ours", "baseline") and group in xml:
             print(f"  {'  peak RSS / parsed size':48} {rss * 1024 / xml[group]:8.2f}")
+        if role in ("ours", "baseline") and group in tsv:
+            print(f"  {'  peak RSS / tsv size':48} {rss * 1024 / tsv[group]:8.2f}")
+    ours = next((v for k, v in median.items() if k[1] == "ours"), None)
+    baseline = next((v for k, v in median.items() if k[1] == "baseline"), None)
+    if ours and baseline:
+        wall, cpu = (ours[i] / max(baseline[i], 0.01) for i in (0, 1))
+        print(f"  {'ours / baseline':48} {wall:8.2f} {cpu:8.2f}")
 PY
