@@ -130,54 +130,6 @@ std::uint64_t growthOfReplacing(std::string_view text) noexcept {
     return 4 * replaced;
 }
 
-std::uint64_t startOf(const std::vector<std::uint64_t>& ends, std::size_t cell) noexcept {
-    return cell == 0 ? 0 : ends[cell - 1];
-}
-
-/// The number of empty last columns, 0 when every cell is empty (such a sheet keeps all its
-/// columns): the last columns after the last column that holds a text in any row.
-std::size_t emptyLastColumns(const std::vector<std::uint64_t>& ends, std::size_t rowCount,
-                             std::size_t columnCount) noexcept {
-    std::size_t filledWidth = 0;
-    for (std::size_t i = 0; i < rowCount && filledWidth < columnCount; ++i) {
-        const std::size_t first = i * columnCount;
-        for (std::size_t j = columnCount; j > filledWidth; --j) {
-            const std::size_t cell = first + j - 1;
-            if (ends[cell] != startOf(ends, cell)) {
-                filledWidth = j;
-                break;
-            }
-        }
-    }
-    return filledWidth == 0 ? 0 : columnCount - filledWidth;
-}
-
-/// The number of empty last rows, 0 when every row is empty (such a sheet keeps all its rows).
-std::size_t emptyLastRows(const std::vector<std::uint64_t>& ends, std::size_t rowCount,
-                          std::size_t columnCount) noexcept {
-    for (std::size_t i = rowCount; i-- > 0;) {
-        // A row is empty when its text ends where it starts.
-        if (columnCount > 0 && ends[(i + 1) * columnCount - 1] != startOf(ends, i * columnCount)) {
-            return rowCount - 1 - i;
-        }
-    }
-    return 0;
-}
-
-/// Keeps the first width entries of every row of a grid of rowCount rows of columnCount entries.
-template <class Entry>
-void keepFirstColumns(std::vector<Entry>& grid, std::size_t rowCount, std::size_t columnCount,
-                      std::size_t width) {
-    if (grid.empty()) {
-        return;
-    }
-    for (std::size_t i = 1; i < rowCount; ++i) {
-        std::copy_n(grid.begin() + static_cast<std::ptrdiff_t>(i * columnCount), width,
-                    grid.begin() + static_cast<std::ptrdiff_t>(i * width));
-    }
-    grid.resize(rowCount * width);
-}
-
 IndexMap defaultRowIndexer(const Sheet& sheet) {
     IndexMap map;
     if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
@@ -233,28 +185,73 @@ std::string duplicateHeadersMessage(const core::TextSet& duplicates) {
 
 }  // namespace
 
-Sheet::Builder::Builder(std::size_t rowCount, std::size_t columnCount, std::uint64_t textBytes,
-                        core::MemoryBudget* budget, std::string_view place)
-    : budget_(budget),
-      place_(place),
-      rowCount_(rowCount),
-      columnCount_(columnCount),
-      textLimit_(textBytes),
-      palette_{&defaultStyle()} {
-    const Charge charge(budget_, place_);
-    std::uint64_t cells = 0;
-    if (__builtin_mul_overflow(std::uint64_t{rowCount}, std::uint64_t{columnCount}, &cells)) {
-        charge(std::numeric_limits<std::uint64_t>::max());
-        throw std::length_error("a sheet of more cells than can be numbered");
+Sheet::Builder::Held::Held(Held&& other) noexcept
+    : budget_(other.budget_), place_(std::move(other.place_)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+Sheet::Builder::Held& Sheet::Builder::Held::operator=(Held&& other) noexcept {
+    if (this != &other) {
+        release(bytes_);
+        budget_ = other.budget_;
+        place_ = std::move(other.place_);
+        bytes_ = std::exchange(other.bytes_, 0);
     }
-    charge(cells, sizeof(std::uint64_t));
-    charge(textBytes);
-    ends_.reserve(cells);
-    text_.reserve(textBytes);
+    return *this;
 }
+
+Sheet::Builder::Held::~Held() { release(bytes_); }
+
+void Sheet::Builder::Held::charge(std::uint64_t count, std::uint64_t unitBytes) {
+    if (budget_ != nullptr && count != 0) {
+        budget_->charge(count, unitBytes, place_);
+        bytes_ += count * unitBytes;
+    }
+}
+
+void Sheet::Builder::Held::release(std::uint64_t bytes) noexcept {
+    if (budget_ != nullptr) {
+        bytes = std::min(bytes, bytes_);
+        budget_->release(bytes);
+        bytes_ -= bytes;
+    }
+}
+
+Sheet::Builder::Builder(core::MemoryBudget* budget, std::string_view place)
+    : held_(budget, place), palette_{&defaultStyle()} {}
 
 std::uint64_t Sheet::Builder::normalisedSizeBound(std::string_view text) noexcept {
     return isPlainCell(text) ? text.size() : text.size() + growthOfReplacing(text);
+}
+
+template <class Entry>
+void Sheet::Builder::makeRoom(std::vector<Entry>& grid, std::uint64_t extra) {
+    const std::uint64_t capacity = grid.capacity();
+    if (grid.size() + extra <= capacity) {
+        return;
+    }
+    const std::uint64_t grown = std::max({2 * capacity, grid.size() + extra, std::uint64_t{16}});
+    held_.charge(grown, sizeof(Entry));
+    if (grown > grid.max_size()) {
+        throw std::length_error("a sheet of more cells than can be numbered");
+    }
+    grid.reserve(grown);
+    held_.release(capacity * sizeof(Entry));
+}
+
+void Sheet::Builder::makeTextRoom(std::uint64_t extra) {
+    if (text_.size() + extra <= textReserved_) {
+        return;
+    }
+    const std::uint64_t grown = std::max(2 * textReserved_, text_.size() + extra);
+    held_.charge(grown, 1);
+    text_.reserve(grown);
+    held_.release(textReserved_);
+    textReserved_ = grown;
+}
+
+void Sheet::Builder::reserve(std::uint64_t rows, std::uint64_t cells, std::uint64_t textBytes) {
+    makeRoom(rowStarts_, rows);
+    makeRoom(ends_, cells);
+    makeTextRoom(textBytes);
 }
 
 std::uint32_t Sheet::Builder::styleNumber(const Style* style) {
@@ -282,24 +279,16 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
     const std::uint32_t number = styleNumber(style);
     if (number != 0 && !styled_) {
         // The first cell of a style of its own: from here on every cell keeps its style.
-        const std::uint64_t cells = static_cast<std::uint64_t>(rowCount_) * columnCount_;
-        Charge(budget_, place_)(cells, sizeof(std::uint32_t));
-        styles_.reserve(cells);
+        makeRoom(styles_, ends_.capacity());
         styles_.assign(ends_.size(), 0);
         styled_ = true;
     }
+    makeRoom(ends_, 1);
+    if (styled_) {
+        makeRoom(styles_, 1);
+    }
     if (!text.empty()) {
-        const std::uint64_t bound = normalisedSizeBound(text);
-        if (text_.size() + bound > textLimit_) {
-            // More text than the bound the builder was made with: grow, charging the new
-            // buffer before it is made and giving the old one back after.
-            const std::uint64_t grown = std::max(2 * textLimit_, text_.size() + bound);
-            const Charge charge(budget_, place_);
-            charge(grown);
-            text_.reserve(grown);
-            charge.release(textLimit_);
-            textLimit_ = grown;
-        }
+        makeTextRoom(normalisedSizeBound(text));
         appendNormalised(text_, text);
     }
     ends_.push_back(text_.size());
@@ -308,68 +297,132 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
     }
 }
 
-void Sheet::Builder::addEmpty() {
-    ends_.push_back(text_.size());
-    if (styled_) {
-        styles_.push_back(0);
-    }
+void Sheet::Builder::endRow() {
+    makeRoom(rowStarts_, 1);
+    rowStarts_.push_back(ends_.size());
 }
 
-Sheet Sheet::Builder::make() && {
-    Sheet sheet;
-    sheet.rowCount_ = rowCount_;
-    sheet.columnCount_ = columnCount_;
-    if (const std::size_t count = emptyLastColumns(ends_, rowCount_, columnCount_); count > 0) {
-        const std::size_t width = columnCount_ - count;
-        keepFirstColumns(ends_, rowCount_, columnCount_, width);
-        keepFirstColumns(styles_, rowCount_, columnCount_, width);
-        sheet.columnCount_ = width;
-    }
-    if (const std::size_t count = emptyLastRows(ends_, rowCount_, sheet.columnCount_); count > 0) {
-        sheet.rowCount_ = rowCount_ - count;
-        ends_.resize(sheet.rowCount_ * sheet.columnCount_);
-        if (!styles_.empty()) {
-            styles_.resize(ends_.size());
+namespace {
+
+bool isEmptyCell(const std::vector<std::uint64_t>& ends, std::uint64_t cell) noexcept {
+    return ends[cell] == (cell == 0 ? 0 : ends[cell - 1]);
+}
+
+/// The cells of row i that lie within width.
+std::uint64_t cellsWithin(const std::vector<std::uint64_t>& rowStarts, std::size_t i,
+                          std::size_t width) noexcept {
+    return std::min<std::uint64_t>(rowStarts[i + 1] - rowStarts[i], width);
+}
+
+/// The width without the empty last columns; width itself when every cell is empty (such a
+/// sheet keeps all its columns).
+std::size_t filledWidth(const std::vector<std::uint64_t>& ends,
+                        const std::vector<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+    std::size_t filled = 0;
+    for (std::size_t i = 0; i + 1 < rowStarts.size() && filled < width; ++i) {
+        const std::uint64_t first = rowStarts[i];
+        for (std::uint64_t j = cellsWithin(rowStarts, i, width); j > filled; --j) {
+            if (!isEmptyCell(ends, first + j - 1)) {
+                filled = static_cast<std::size_t>(j);
+                break;
+            }
         }
     }
+    return filled == 0 ? width : filled;
+}
+
+/// The rows without the empty last rows; all of them when every row is empty (such a sheet
+/// keeps all its rows).
+std::size_t filledRows(const std::vector<std::uint64_t>& ends,
+                       const std::vector<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+    const std::size_t rows = rowStarts.size() - 1;
+    for (std::size_t i = rows; i-- > 0;) {
+        // A row is empty when its text ends where it starts.
+        const std::uint64_t kept = cellsWithin(rowStarts, i, width);
+        const std::uint64_t first = rowStarts[i];
+        if (kept > 0 && ends[first + kept - 1] != (first == 0 ? 0 : ends[first - 1])) {
+            return i + 1;
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std::size_t> rows) && {
+    if (ends_.size() > rowStarts_.back()) {
+        endRow();
+    }
+    if (rows && *rows < rowCount()) {
+        rowStarts_.resize(*rows + 1);
+    }
+    std::size_t width = 0;
+    if (columns) {
+        width = *columns;
+    } else {
+        for (std::size_t i = 0; i < rowCount(); ++i) {
+            width = std::max<std::size_t>(width, rowStarts_[i + 1] - rowStarts_[i]);
+        }
+    }
+    width = filledWidth(ends_, rowStarts_, width);
+    const std::size_t kept = filledRows(ends_, rowStarts_, width);
+    rowStarts_.resize(kept + 1);
+    ends_.resize(rowStarts_.back());
+    if (styled_) {
+        styles_.resize(ends_.size());
+    }
+
+    Sheet sheet;
+    sheet.rowCount_ = kept;
+    sheet.columnCount_ = width;
     sheet.text_ = std::move(text_);
     sheet.ends_ = std::move(ends_);
     sheet.styles_ = std::move(styles_);
     sheet.palette_ = std::move(palette_);
+    sheet.rowStarts_ = std::move(rowStarts_);
     sheet.extraStyleRows_ = std::move(extraStyleRows_);
-    sheet.doUpdate(budget_, place_);
+    sheet.doUpdate(held_.budget(), held_.place());
+    held_.keep();
     return sheet;
 }
 
 Sheet Sheet::ofRows(std::vector<Row> data, std::vector<StyleRow> style,
-                  core::MemoryBudget* budget, std::string_view place) {
+                    core::MemoryBudget* budget, std::string_view place) {
     std::size_t width = 0;
-    std::uint64_t textBytes = 0;
     for (const Row& row : data) {
         width = std::max(width, row.size());
-        for (const std::string& cell : row) {
-            textBytes += Sheet::Builder::normalisedSizeBound(cell);
+    }
+    // A row keeps its given cells, and the cells after them that its style row gives a style.
+    const auto keptCells = [&](std::size_t i) {
+        const std::size_t styled = i < style.size() ? std::min(style[i].size(), width) : 0;
+        return std::max(data[i].size(), styled);
+    };
+    std::uint64_t cells = 0;
+    std::uint64_t textBytes = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        cells += keptCells(i);
+        for (const std::string& cell : data[i]) {
+            textBytes += Builder::normalisedSizeBound(cell);
         }
     }
-    Sheet::Builder builder(data.size(), width, textBytes, budget, place);
+    Builder builder(budget, place);
+    builder.reserve(data.size(), cells, textBytes);
     for (std::size_t i = 0; i < data.size(); ++i) {
         const StyleRow* styles = i < style.size() ? &style[i] : nullptr;
-        for (std::size_t j = 0; j < width; ++j) {
-            const Style* cellStyle =
-                styles != nullptr && j < styles->size() ? (*styles)[j] : nullptr;
-            if (j < data[i].size()) {
-                builder.add(data[i][j], cellStyle);
-            } else {
-                builder.add({}, cellStyle);
-            }
+        const std::size_t kept = keptCells(i);
+        for (std::size_t j = 0; j < kept; ++j) {
+            const Style* cellStyle = styles != nullptr && j < styles->size() ? (*styles)[j] : nullptr;
+            builder.add(j < data[i].size() ? std::string_view(data[i][j]) : std::string_view(),
+                        cellStyle);
         }
+        builder.endRow();
         Row().swap(data[i]);
     }
     // Style rows beyond the rows of the data are not the sheet's to change.
     for (std::size_t i = data.size(); i < style.size(); ++i) {
         builder.extraStyleRows_.push_back(std::move(style[i]));
     }
-    return std::move(builder).make();
+    return std::move(builder).make(width);
 }
 
 Sheet::Sheet() : rowIndexer_(defaultRowIndexer), columnIndexer_(defaultColumnIndexer) {}
@@ -439,7 +492,7 @@ std::vector<std::string> Sheet::getHeaders() const {
 
 std::string Sheet::toString() const {
     std::string text;
-    text.reserve(text_.size() + ends_.size());
+    text.reserve(text_.size() + rowCount_ * (columnCount_ + 1));
     for (std::size_t i = 0; i < rowCount_; ++i) {
         core::appendTabJoined(text, row(i));
         text += '\n';

@@ -6,7 +6,6 @@
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/spreadsheet/CSV.h"
-#include "zarnik/spreadsheet/TableToSheet.h"
 
 #include <algorithm>
 #include <array>
@@ -85,11 +84,11 @@ std::uint64_t lineBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-/// The most the rows of the lines can take in the dialect, with their styles: a line gives at
-/// most one row, every field but the last of a line ends at a separator (an empty line gives
-/// none), and the fields hold at most the text of the lines. Known before a row is made, however
-/// the lines are quoted.
-std::uint64_t mostRowBytes(const CSV& dialect, const std::vector<std::string>& lines) {
+/// At most how many fields the lines hold in the dialect, and their text: every field but the
+/// last of a line ends at a separator, an empty line gives none, and the fields hold at most the
+/// text of the lines (before the sheet's entity words).
+std::pair<std::uint64_t, std::uint64_t> mostFields(const CSV& dialect,
+                                                   const std::vector<std::string>& lines) {
     std::uint64_t fields = 0;
     std::uint64_t text = 0;
     for (const std::string& line : lines) {
@@ -99,60 +98,65 @@ std::uint64_t mostRowBytes(const CSV& dialect, const std::vector<std::string>& l
         }
         text += line.size();
     }
-    return lines.size() * sizeof(Row) + fields * sizeof(std::string) + text;
+    return {fields, text};
 }
 
-/// Every row of the lines in the dialect, charged to the budget before the first is made;
-/// charged tells how much, to give back when the rows are given up.
-std::vector<Row> parseAll(const CSV& dialect, const std::vector<std::string>& lines,
-                          core::MemoryBudget& budget, std::uint64_t& charged) {
-    charged = mostRowBytes(dialect, lines);
-    budget.charge(charged, kDelimitedPlace);
-    std::vector<Row> rows;
-    rows.reserve(lines.size());
+/// The rows of the lines in the dialect, each added to a sheet builder as it is parsed, with
+/// room made up front for at most a row per line, the most fields the lines can hold and their
+/// text; firstRowFields tells how many fields the first row had (0 without rows).
+Sheet::Builder parseAll(const CSV& dialect, const std::vector<std::string>& lines,
+                        core::MemoryBudget& budget, std::size_t& firstRowFields) {
+    Sheet::Builder builder(&budget, kDelimitedPlace);
+    const auto [fields, text] = mostFields(dialect, lines);
+    builder.reserve(lines.size(), fields, text);
+    firstRowFields = 0;
     CSV::Rows parsed = dialect.parseLines(lines);
-    while (std::optional<Row> row = parsed.next()) {
-        rows.push_back(std::move(*row));
+    while (const std::optional<Row> row = parsed.next()) {
+        if (builder.rowCount() == 0) {
+            firstRowFields = row->size();
+        }
+        for (const std::string& field : *row) {
+            builder.add(field, nullptr);
+        }
+        builder.endRow();
     }
-    return rows;
+    return builder;
 }
 
 /// A comma or semicolon parse that found no separator in the first row was the wrong dialect.
-bool tryNextDialect(const std::vector<Row>& rows) {
-    return rows.empty() || rows.front().size() == 1;
+bool tryNextDialect(const Sheet::Builder& rows, std::size_t firstRowFields) {
+    return rows.rowCount() == 0 || firstRowFields == 1;
 }
 
 /// The rows of the first of comma, semicolon and tab whose parse succeeds and looks right. A
 /// dialect that meets a quote it cannot read is the wrong one too (a semicolon file with a comma
 /// inside quotes), so its parse error only counts when no other dialect reads the lines; when
-/// every dialect parsed but none looks right, the tab dialect's rows are taken. charged tells
-/// what the rows kept were charged.
-std::vector<Row> parseGuessingDialect(const std::vector<std::string>& lines,
-                                      core::MemoryBudget& budget, std::uint64_t& charged) {
+/// every dialect parsed but none looks right, the tab dialect's rows are taken.
+Sheet::Builder parseGuessingDialect(const std::vector<std::string>& lines,
+                                    core::MemoryBudget& budget) {
     std::optional<core::FormatError> firstError;
-    std::vector<Row> rows;
+    std::optional<Sheet::Builder> rows;
     for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon(), &CSV::tab()}) {
-        // The rows of a dialect that is given up go before the next parse: a large file is held
-        // at most twice at any moment.
-        rows = {};
-        budget.release(charged);
-        charged = 0;
+        // The rows of a dialect that is given up go, and their charge with them, before the
+        // next parse: a large file is held at most twice at any moment.
+        rows.reset();
+        std::size_t firstRowFields = 0;
         try {
-            rows = parseAll(*dialect, lines, budget, charged);
+            rows.emplace(parseAll(*dialect, lines, budget, firstRowFields));
         } catch (const core::FormatError& error) {
             if (!firstError) {
                 firstError = error;
             }
             continue;
         }
-        if (!tryNextDialect(rows)) {
-            return rows;
+        if (!tryNextDialect(*rows, firstRowFields)) {
+            return std::move(*rows);
         }
     }
     if (firstError) {
         throw *firstError;
     }
-    return rows;
+    return std::move(*rows);
 }
 
 /// Handed out for names that are not in a spreadsheet. It is not Sheet::zero(), so that a caller
@@ -225,29 +229,18 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     std::vector<std::string> lines = readDelimitedLines(file_, budget);
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
-    std::uint64_t charged = 0;
-    std::vector<Row> rows = tsv ? parseAll(CSV::tab(), lines, budget, charged)
-                                : parseGuessingDialect(lines, budget, charged);
+    std::size_t firstRowFields = 0;
+    Sheet::Builder rows = tsv ? parseAll(CSV::tab(), lines, budget, firstRowFields)
+                              : parseGuessingDialect(lines, budget);
     budget.release(lineBytes(lines));
     lines = {};
-    // Every cell of delimited text has the default style, which a sheet keeps without a grid.
-    Sheet sheet(std::move(rows), {}, budget, kDelimitedPlace);
-    budget.release(charged);
-    sheets_.set(std::string(kDelimitedSheetName), std::move(sheet));
+    sheets_.set(std::string(kDelimitedSheetName), std::move(rows).make());
 }
 
 void Spreadsheet::parseWithSpreadsheetDecoder(core::MemoryBudget& budget) {
-    const std::unique_ptr<SpreadsheetDecoder> decoder =
-        SpreadsheetDecoder::decodeBytes(core::readBytes(file_, &budget), limits_, budget);
     // All sheets are built before any is stored, so a failed read adds none.
-    // The tables are taken from the decoder, which keeps their cell styles, so that each gives
-    // its texts to its sheet instead of being copied.
-    core::TextMap<SpreadsheetTable> tables = decoder->takeTables();
-    std::vector<std::pair<std::string, Sheet>> read;
-    read.reserve(tables.size());
-    for (auto& [name, table] : tables) {
-        read.emplace_back(name, tableToSheet(std::move(table), budget, name));
-    }
+    core::TextMap<Sheet> read =
+        SpreadsheetDecoder::decodeSheets(core::readBytes(file_, &budget), limits_, budget);
     for (auto& [name, sheet] : read) {
         sheets_.set(std::move(name), std::move(sheet));
     }

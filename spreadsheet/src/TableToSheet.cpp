@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
+#include "zarnik/spreadsheet/SheetCells.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstddef>
@@ -20,26 +21,6 @@ namespace {
 std::size_t count(std::int64_t value) noexcept {
     return value > 0 ? static_cast<std::size_t>(value) : 0;
 }
-
-/// The sheet style of a cell style. A table holds pointers to a handful of cell styles, so each
-/// is turned into its shared Style once.
-class StyleCache {
-public:
-    const Style* styleOf(const CellStyle* cellStyle) {
-        if (cellStyle == nullptr) {
-            return &defaultStyle();
-        }
-        auto [found, added] = styles_.try_emplace(cellStyle, nullptr);
-        if (added) {
-            found->second = &Style::intern(
-                Style{"left", cellStyle->foreground, cellStyle->background, false, false});
-        }
-        return found->second;
-    }
-
-private:
-    std::unordered_map<const CellStyle*, const Style*> styles_;
-};
 
 }  // namespace
 
@@ -62,11 +43,21 @@ std::string cellText(const CellValue& value) {
         value);
 }
 
-namespace {
+const Style* detail::StyleCache::styleOf(const CellStyle* cellStyle) {
+    if (cellStyle == nullptr) {
+        return &defaultStyle();
+    }
+    auto [found, added] = styles_.try_emplace(cellStyle, nullptr);
+    if (added) {
+        found->second = &Style::intern(
+            Style{"left", cellStyle->foreground, cellStyle->background, false, false});
+    }
+    return found->second;
+}
 
 /// At most how many bytes the text of a value takes in a sheet: a text as normalised, an
 /// integer 20 characters, a double 24 ("-2.2250738585072014e-308"), a boolean 5.
-std::uint64_t sheetTextBound(const CellValue& value) noexcept {
+std::uint64_t detail::sheetTextBound(const CellValue& value) noexcept {
     return std::visit(
         [](const auto& held) -> std::uint64_t {
             using Held = std::decay_t<decltype(held)>;
@@ -86,7 +77,7 @@ std::uint64_t sheetTextBound(const CellValue& value) noexcept {
 }
 
 /// Adds the value as the next cell: a text as it stands, any other value as its text.
-void addValue(Sheet::Builder& builder, const CellValue& value, const Style* style) {
+void detail::addValue(Sheet::Builder& builder, const CellValue& value, const Style* style) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         builder.add(*text, style);
     } else if (std::holds_alternative<std::monostate>(value)) {
@@ -96,36 +87,62 @@ void addValue(Sheet::Builder& builder, const CellValue& value, const Style* styl
     }
 }
 
+bool detail::isEmptyText(const CellValue& value) noexcept {
+    const auto* text = std::get_if<std::string>(&value);
+    return std::holds_alternative<std::monostate>(value) || (text != nullptr && text->empty());
+}
+
+namespace {
+
 /// The sheet of a table; a table handed over (Table not const) gives up each row of values
-/// once it is converted, so the two never hold the whole table at once. With a budget, the
-/// sheet is charged before it is made and each table row given back once converted.
+/// once it is converted, so the two never hold the whole table at once. A row keeps its cells
+/// up to the last one with a text or a style of its own: the sheet pads the rest. With a
+/// budget, the sheet is charged before it is made and each table row given back once
+/// converted.
 template <class Table>
 Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_view name = {}) {
     constexpr bool kTaken = !std::is_const_v<Table>;
     const std::size_t rowCount = count(table.maxRows);
     const std::size_t columnCount = count(table.maxCols);
     const std::string place = budget != nullptr ? "sheet " + core::quoted(name) : std::string();
-    std::uint64_t textBytes = 0;
-    for (std::size_t i = 0; i < rowCount && i < table.rows.size(); ++i) {
-        const ValueRow& values = table.rows[i];
-        for (std::size_t j = 0; j < columnCount && j < values.size(); ++j) {
-            textBytes += sheetTextBound(values[j]);
-        }
-    }
-    Sheet::Builder builder(rowCount, columnCount, textBytes, budget, place);
-    StyleCache styles;
-    for (std::size_t i = 0; i < rowCount; ++i) {
-        auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
-        const CellStyleRow* cellStyles = i < table.styleRows.size() ? &table.styleRows[i] : nullptr;
-        for (std::size_t j = 0; j < columnCount; ++j) {
-            const bool hasStyle = cellStyles != nullptr && j < cellStyles->size();
-            const Style* style = styles.styleOf(hasStyle ? (*cellStyles)[j] : nullptr);
-            if (values != nullptr && j < values->size()) {
-                addValue(builder, (*values)[j], style);
-            } else {
-                builder.add({}, style);
+    detail::StyleCache styles;
+    const auto styleAt = [&](std::size_t i, std::size_t j) {
+        const bool hasStyle = i < table.styleRows.size() && j < table.styleRows[i].size();
+        return styles.styleOf(hasStyle ? table.styleRows[i][j] : nullptr);
+    };
+    const auto keptCells = [&](std::size_t i) {
+        const ValueRow* values = i < table.rows.size() ? &table.rows[i] : nullptr;
+        for (std::size_t j = columnCount; j > 0; --j) {
+            const bool hasText = values != nullptr && j - 1 < values->size() &&
+                                 !detail::isEmptyText((*values)[j - 1]);
+            if (hasText || styleAt(i, j - 1) != &defaultStyle()) {
+                return j;
             }
         }
+        return std::size_t{0};
+    };
+    std::uint64_t cells = 0;
+    std::uint64_t textBytes = 0;
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const std::size_t kept = keptCells(i);
+        cells += kept;
+        for (std::size_t j = 0; i < table.rows.size() && j < kept && j < table.rows[i].size(); ++j) {
+            textBytes += detail::sheetTextBound(table.rows[i][j]);
+        }
+    }
+    Sheet::Builder builder(budget, place);
+    builder.reserve(rowCount, cells, textBytes);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
+        const std::size_t kept = keptCells(i);
+        for (std::size_t j = 0; j < kept; ++j) {
+            if (values != nullptr && j < values->size()) {
+                detail::addValue(builder, (*values)[j], styleAt(i, j));
+            } else {
+                builder.add({}, styleAt(i, j));
+            }
+        }
+        builder.endRow();
         if constexpr (kTaken) {
             if (values != nullptr) {
                 if (budget != nullptr) {
@@ -136,7 +153,7 @@ Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_vi
             }
         }
     }
-    return std::move(builder).make();
+    return std::move(builder).make(columnCount);
 }
 
 }  // namespace

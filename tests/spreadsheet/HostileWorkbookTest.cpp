@@ -486,8 +486,9 @@ const BudgetCase kBudgetCases[] = {
          const std::string table = R"(<table:table-row table:number-rows-repeated="30000"><table:table-cell table:number-columns-repeated="1000" office:value-type="float" office:value="1"/></table:table-row>)";
          return odsPackage(odsContent(table + R"(</table:table><table:table table:name="U">)" + table)); }),
      std::uint64_t{1} << 30, "LimitError", sheetBudget("T", std::uint64_t{1} << 30)},
+    // A sheet holds no padding, so one cell far down and to the right takes a row start per row.
     {"XlsxOneCellAtAU1048576", "far.xlsx", bytes([] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1048576"><c r="AU1048576"><v>1</v></c></row>)"}); }),
-     kBudget, "LimitError", sheetBudget("S")},
+     kBudget, "ok", ""},
     {"XlsxTabsSharedByFourThousandCells", "tabs.xlsx", bytes([] {
          std::string cells;
          for (int row = 1; row <= 4000; ++row) {

@@ -199,21 +199,37 @@ TEST(SheetTest, HandsOutCellsAsViewsIntoTheSheet) {
     EXPECT_EQ(row.toRow(), (Row{"x", "", "&tab;y"}));
 }
 
-TEST(SheetTest, BuilderChargesItsBuffersBeforeMakingThem) {
+TEST(SheetTest, BuilderPadsRowsAndChargesBeforeGrowing) {
     core::MemoryBudget small(100);
-    EXPECT_THROW(Sheet::Builder(10, 2, 0, &small, "sheet 'S'"), core::LimitError);
+    Sheet::Builder refused(&small, "sheet 'S'");
+    EXPECT_THROW(refused.reserve(1, 100, 0), core::LimitError);
     EXPECT_EQ(small.used(), 0U);
 
-    // A builder told too little text grows, charging what it grows by.
     core::MemoryBudget budget;
-    Sheet::Builder builder(1, 2, 0, &budget, "sheet 'S'");
+    Sheet::Builder builder(&budget, "sheet 'S'");
     builder.add("first cell", nullptr);
+    builder.endRow();
+    builder.add("", nullptr);
     builder.add(std::string(1000, 'z'), red());
-    const std::uint64_t charged = budget.used();
-    EXPECT_GE(charged, 2 * sizeof(std::uint64_t) + 2 * sizeof(std::uint32_t) + 1010);
+    builder.add(" ", nullptr);
+    EXPECT_GE(budget.used(), 1010U);
     const Sheet sheet = std::move(builder).make();
-    EXPECT_EQ(sheet.cell(0, 1), std::string(1000, 'z'));
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"first cell", ""}, {"", std::string(1000, 'z')}}));
+    EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"dd", "ds"}));
+}
+
+TEST(SheetTest, BuilderCutsRowsToTheColumnsItIsGiven) {
+    Sheet::Builder builder(nullptr, {});
+    builder.add("a", nullptr);
+    builder.add("b", red());
+    builder.add("c", nullptr);
+    builder.endRow();
+    builder.endRow();
+    const Sheet sheet = std::move(builder).make(2);
+
+    EXPECT_EQ(sheet.toRows(), (std::vector<Row>{{"a", "b"}}));
     EXPECT_EQ(styleShape(sheet), (std::vector<std::string>{"ds"}));
+    EXPECT_EQ(sheet.toString(), "a\tb\n");
 }
 
 TEST(SheetTest, IndexesFirstCellsAndHeaders) {

@@ -511,8 +511,8 @@ private:
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                       core::MemoryBudget* budget)
-    : SpreadsheetDecoder(std::move(archive), limits, budget),
+                       core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
+    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
       state_(std::make_unique<State>(*this)) {
     state_->parseContent();
 }
@@ -591,13 +591,7 @@ void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::stri
         // The row's cells are no longer needed once its values are copied.
         budget.release(rowBytes(row.values.size()) + textBytes(row.values));
         row = TableRow{};
-        for (std::uint64_t copy = 1; copy < count; ++copy) {
-            table.rows.push_back(copyRow(values));
-            table.styleRows.push_back(styles);
-        }
-        table.rows.push_back(std::move(values));
-        table.styleRows.push_back(std::move(styles));
-        countFilledRow(table, table.rows.back());
+        decoder.appendRow(table, std::move(values), std::move(styles), name, count);
     }
     rows.clear();
     decoder.normalizeTable(table, name);

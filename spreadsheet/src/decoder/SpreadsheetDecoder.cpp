@@ -4,6 +4,7 @@
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/Xml.h"
 #include "zarnik/core/ZipArchive.h"
+#include "zarnik/spreadsheet/SheetCells.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
@@ -92,16 +93,17 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
 
 std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archive,
                                                           const DecoderLimits& limits,
-                                                          core::MemoryBudget* budget) {
+                                                          core::MemoryBudget* budget,
+                                                          core::TextMap<Sheet>* sheets = nullptr) {
     const std::optional<std::string_view> format = detectFormat(archive);
     if (format == "ods" && hasEncryptedContent(archive)) {
         throw core::UnsupportedError(std::string(kPasswordProtected));
     }
     if (format == "ods") {
-        return std::make_unique<OdsDecoder>(std::move(archive), limits, budget);
+        return std::make_unique<OdsDecoder>(std::move(archive), limits, budget, sheets);
     }
     if (format == "xlsx") {
-        return std::make_unique<XlsxDecoder>(std::move(archive), limits, budget);
+        return std::make_unique<XlsxDecoder>(std::move(archive), limits, budget, sheets);
     }
     throw core::UnsupportedError("Spreadsheet format unsupported");
 }
@@ -171,11 +173,32 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string 
                                  limits, &budget);
 }
 
+core::TextMap<Sheet> SpreadsheetDecoder::decodeSheets(std::string bytes,
+                                                      const DecoderLimits& limits,
+                                                      core::MemoryBudget& budget) {
+    refuseCompoundFile(bytes);
+    core::TextMap<Sheet> sheets;
+    newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip, &budget), limits,
+                          &budget, &sheets);
+    return sheets;
+}
+
+/// The sheets being built, and the sheet of the table being read.
+struct SpreadsheetDecoder::SheetSink {
+    explicit SheetSink(core::TextMap<Sheet>& made) : sheets(made) {}
+
+    core::TextMap<Sheet>& sheets;
+    const SpreadsheetTable* table = nullptr;
+    std::optional<Sheet::Builder> building;
+    detail::StyleCache styles;
+};
+
 SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                                       core::MemoryBudget* budget)
+                                       core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
     : ownBudget_(limits.newBudget()),
       budget_(budget != nullptr ? budget : &ownBudget_),
       archive_(std::make_unique<core::ZipArchive>(std::move(archive))),
+      sink_(sheets != nullptr ? std::make_unique<SheetSink>(*sheets) : nullptr),
       limits_(limits) {
     archive_->setBudget(budget_);
 }
@@ -194,6 +217,72 @@ void SpreadsheetDecoder::countFilledRow(SpreadsheetTable& table, const ValueRow&
     }
 }
 
+std::uint64_t SpreadsheetDecoder::rowCount(const SpreadsheetTable& table) const noexcept {
+    if (!sink_) {
+        return table.rows.size();
+    }
+    return sink_->table == &table && sink_->building ? sink_->building->rowCount() : 0;
+}
+
+Sheet::Builder& SpreadsheetDecoder::sheetBuilder(const SpreadsheetTable& table,
+                                                 std::string_view name) {
+    if (sink_->table != &table || !sink_->building) {
+        sink_->building.emplace(budget_, sheetPlace(name));
+        sink_->table = &table;
+    }
+    return *sink_->building;
+}
+
+void SpreadsheetDecoder::padRows(SpreadsheetTable& table, std::uint64_t count,
+                                 std::string_view name) {
+    if (!sink_) {
+        table.rows.resize(count);
+        table.styleRows.resize(count);
+        return;
+    }
+    Sheet::Builder& builder = sheetBuilder(table, name);
+    const std::uint64_t added = count > builder.rowCount() ? count - builder.rowCount() : 0;
+    for (std::uint64_t i = 0; i < added; ++i) {
+        builder.endRow();
+    }
+    budget().release(added * kRowBytes);
+}
+
+void SpreadsheetDecoder::appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
+                                   std::string_view name, std::uint64_t copies) {
+    copies = std::max<std::uint64_t>(copies, 1);
+    const bool filled = isNotEmptyRow(values);
+    if (sink_) {
+        Sheet::Builder& builder = sheetBuilder(table, name);
+        for (std::uint64_t copy = 0; copy < copies; ++copy) {
+            for (std::size_t j = 0; j < values.size(); ++j) {
+                const CellStyle* style = j < styles.size() ? styles[j] : nullptr;
+                detail::addValue(builder, values[j], sink_->styles.styleOf(style));
+            }
+            builder.endRow();
+        }
+        budget().release(copies * (kRowBytes + values.size() * kCellBytes));
+    } else {
+        for (std::uint64_t copy = 1; copy < copies; ++copy) {
+            table.rows.push_back(copyRow(values));
+            table.styleRows.push_back(styles);
+        }
+        table.rows.push_back(std::move(values));
+        table.styleRows.push_back(std::move(styles));
+    }
+    if (filled) {
+        table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(rowCount(table)));
+    }
+}
+
+void SpreadsheetDecoder::restartTable(SpreadsheetTable& table) noexcept {
+    table = SpreadsheetTable{};
+    if (sink_ && sink_->table == &table) {
+        sink_->building.reset();
+        sink_->table = nullptr;
+    }
+}
+
 void SpreadsheetDecoder::countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
                                            const CellValue& value) noexcept {
     if (!std::holds_alternative<std::monostate>(value)) {
@@ -207,6 +296,15 @@ void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_vie
     checkCellLimit(name, rows, columns);
     const auto rowCount = static_cast<std::size_t>(rows);
     const auto columnCount = static_cast<std::size_t>(columns);
+    if (sink_) {
+        // The sheet pads its rows without holding the padding.
+        Sheet sheet = std::move(sheetBuilder(table, name)).make(columnCount, rowCount);
+        sink_->building.reset();
+        sink_->table = nullptr;
+        sink_->sheets.set(std::string(name), std::move(sheet));
+        workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
+        return;
+    }
     // One filled cell far down and to the right pads every row before it: charged first.
     chargeCells(name, paddingCells(table.rows, rowCount, columnCount));
     // Trailing empty rows and columns go; empty rows between filled ones stay as rows of nulls.
@@ -217,6 +315,11 @@ void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_vie
 
 void SpreadsheetDecoder::clearTables() noexcept {
     tables_.clear();
+    if (sink_) {
+        sink_->sheets.clear();
+        sink_->building.reset();
+        sink_->table = nullptr;
+    }
     workbookCells_ = 0;
 }
 

@@ -311,8 +311,8 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
 }
 
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                         core::MemoryBudget* budget)
-    : SpreadsheetDecoder(std::move(archive), limits, budget),
+                         core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
+    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
       state_(std::make_unique<State>(*this)) {
     state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
     state_->workbookFolder = folderOf(state_->workbookPart);
@@ -664,7 +664,7 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     const bool found = core::readXmlPart(
         decoder.archive(), path, reader,
         [&](const core::XmlDocument& tree) {
-            table = SpreadsheetTable{};
+            decoder.restartTable(table);
             reader.reset();
             core::walk(tree.root(), reader);
         },
@@ -689,21 +689,18 @@ void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
     if (isNotEmptyRow(builder.values)) {
         // A filled row lands at its number; the rows it skips stay empty. An empty row element
         // adds one row wherever it stands.
+        const std::uint64_t rows = decoder.rowCount(table);
         const auto landing = std::max<std::uint64_t>(
-            table.rows.size() + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
+            rows + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
         decoder.checkSheetSize(sheet, landing, columns);
-        decoder.chargeRows(sheet, landing - table.rows.size());
-        table.rows.resize(landing - 1);
-        table.styleRows.resize(landing - 1);
-        table.rows.push_back(std::move(builder.values));
-        table.styleRows.push_back(std::move(builder.styles));
+        decoder.chargeRows(sheet, landing - rows);
+        decoder.padRows(table, landing - 1, sheet);
+        decoder.appendRow(table, std::move(builder.values), std::move(builder.styles), sheet);
     } else {
         decoder.chargeRows(sheet, 1);
-        table.rows.emplace_back();
-        table.styleRows.emplace_back();
+        decoder.appendRow(table, {}, {}, sheet);
     }
-    countFilledRow(table, table.rows.back());
 }
 
 void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& table,
@@ -734,7 +731,7 @@ void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& ta
     CellValue value = cellValue(cell, attributes, sheet);
     const CellStyle* style = cellStyle(attributes);
     const auto position = static_cast<std::size_t>(column - 1);
-    const std::uint64_t rows = table.rows.size() + 1;
+    const std::uint64_t rows = decoder.rowCount(table) + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
     decoder.checkSheetSize(sheet, rows, columns);

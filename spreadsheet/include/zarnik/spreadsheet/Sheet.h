@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,11 @@ using StyleRow = std::vector<const Style*>;
 /// empty last column or row (unless every cell is empty).
 ///
 /// The cells are kept compactly: the texts of all cells one after the other in one buffer, the
-/// end of each cell's text in a second, and each cell's style as a small number in a third
-/// (none at all while every cell has the default style). Cells are read as string_views into
-/// the sheet, valid as long as the sheet.
+/// end of each cell's text in a second, each cell's style as a small number in a third (none at
+/// all while every cell has the default style) and where each row starts in a fourth. A row
+/// keeps only the cells it was given: the cells that pad it to the sheet's width are empty, of
+/// the default style, and take nothing. Cells are read as string_views into the sheet, valid as
+/// long as the sheet.
 class Sheet {
 public:
     class RowView;
@@ -46,26 +49,36 @@ public:
     Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
           std::string_view place);
 
-    /// What a cell of a sheet takes besides its text: the end of its text and its style.
+    /// What a cell given to a sheet takes besides its text: the end of its text and its style.
     static constexpr std::uint64_t kCellBytes = sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    /// What a row takes besides its cells: where it starts.
+    static constexpr std::uint64_t kRowBytes = sizeof(std::uint64_t);
 
-    /// Builds a sheet of exactly rowCount x columnCount cells, given row by row, cell by cell,
-    /// in order. Each text is normalised as it is added; make() cuts the empty last columns and
-    /// rows and indexes the sheet.
+    /// Builds a sheet from rows of any length, given row by row, cell by cell. Each text is
+    /// normalised as it is added; make() pads the rows, cuts the empty last columns and rows and
+    /// indexes the sheet. Every buffer is charged to the budget, when there is one, before it
+    /// is made or grown.
     class Builder {
     public:
-        /// textBytes: at most how many bytes the texts take once normalised (see
-        /// normalisedSizeBound); the buffers are reserved, and charged to budget when there is
-        /// one, before any cell is added.
-        Builder(std::size_t rowCount, std::size_t columnCount, std::uint64_t textBytes,
-                core::MemoryBudget* budget, std::string_view place);
+        Builder(core::MemoryBudget* budget, std::string_view place);
 
-        /// Adds the next cell: its text, normalised, and its style (nullptr for the default).
+        /// Makes room for cells cells in rows rows and textBytes bytes of text (at most what the
+        /// texts take once normalised: see normalisedSizeBound), so that a builder told the
+        /// sizes up front never grows.
+        void reserve(std::uint64_t rows, std::uint64_t cells, std::uint64_t textBytes);
+        /// Adds the next cell of the current row: its text, normalised, and its style (nullptr
+        /// for the default).
         void add(std::string_view text, const Style* style);
-        /// Adds the next cell with an empty text and the default style.
-        void addEmpty();
-        /// The normalised sheet, made of the builder's buffers.
-        [[nodiscard]] Sheet make() &&;
+        /// Ends the current row; a row without cells is an empty row.
+        void endRow();
+        /// The rows ended so far.
+        [[nodiscard]] std::size_t rowCount() const noexcept { return rowStarts_.size() - 1; }
+        /// The normalised sheet of the rows (a row begun and not ended counts as ended), made of
+        /// the builder's buffers. Without columns, the rows are as long as the longest; with
+        /// columns, each is cut or padded to that many cells first. With rows, the rows after
+        /// the first rows go first.
+        [[nodiscard]] Sheet make(std::optional<std::size_t> columns = std::nullopt,
+                                 std::optional<std::size_t> rows = std::nullopt) &&;
 
         /// An upper bound of the bytes text takes once normalised: replacing line breaks and
         /// tabs by entity words is the only step that lengthens a text.
@@ -73,16 +86,44 @@ public:
 
     private:
         friend class Sheet;
-        [[nodiscard]] std::uint32_t styleNumber(const Style* style);
 
-        core::MemoryBudget* budget_;
-        std::string place_;
-        std::size_t rowCount_;
-        std::size_t columnCount_;
-        std::uint64_t textLimit_;
+        /// What a builder has charged to its budget, given back when the builder goes without
+        /// making a sheet (a dialect that is given up, an error part way).
+        class Held {
+        public:
+            Held(core::MemoryBudget* budget, std::string_view place) : budget_(budget), place_(place) {}
+            Held(Held&& other) noexcept;
+            Held& operator=(Held&& other) noexcept;
+            Held(const Held&) = delete;
+            Held& operator=(const Held&) = delete;
+            ~Held();
+
+            void charge(std::uint64_t count, std::uint64_t unitBytes);
+            void release(std::uint64_t bytes) noexcept;
+            /// Hands what was charged over to the sheet made.
+            void keep() noexcept { bytes_ = 0; }
+            [[nodiscard]] core::MemoryBudget* budget() const noexcept { return budget_; }
+            [[nodiscard]] std::string_view place() const noexcept { return place_; }
+
+        private:
+            core::MemoryBudget* budget_;
+            std::string place_;
+            std::uint64_t bytes_ = 0;
+        };
+
+        [[nodiscard]] std::uint32_t styleNumber(const Style* style);
+        /// Room for extra more entries in grid, charged before it grows.
+        template <class Entry>
+        void makeRoom(std::vector<Entry>& grid, std::uint64_t extra);
+        void makeTextRoom(std::uint64_t extra);
+
+        Held held_;
         std::string text_;
+        /// What text_ was reserved and charged for.
+        std::uint64_t textReserved_ = 0;
         std::vector<std::uint64_t> ends_;
         std::vector<std::uint32_t> styles_;
+        std::vector<std::uint64_t> rowStarts_{0};
         /// Whether a cell of a style of its own was added, and styles_ is kept.
         bool styled_ = false;
         std::vector<const Style*> palette_;
@@ -100,13 +141,18 @@ public:
     [[nodiscard]] std::size_t getColumnCount() const noexcept { return columnCount_; }
     /// The text of a cell, row and column from 0 and within the sheet.
     [[nodiscard]] std::string_view cell(std::size_t row, std::size_t column) const noexcept {
-        return cellAt(row * columnCount_ + column);
+        const std::uint64_t first = rowStarts_[row];
+        return column < rowStarts_[row + 1] - first ? cellAt(first + column) : std::string_view();
     }
     /// The cells of a row, from 0 and within the sheet.
     [[nodiscard]] RowView row(std::size_t row) const noexcept;
     /// The style of a cell, row and column from 0 and within the sheet.
     [[nodiscard]] const Style& styleAt(std::size_t row, std::size_t column) const noexcept {
-        return styles_.empty() ? defaultStyle() : *palette_[styles_[row * columnCount_ + column]];
+        const std::uint64_t first = rowStarts_[row];
+        if (styles_.empty() || column >= rowStarts_[row + 1] - first) {
+            return defaultStyle();
+        }
+        return *palette_[styles_[first + column]];
     }
     [[nodiscard]] const Index& index() const noexcept { return index_; }
 
@@ -123,7 +169,7 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
-    [[nodiscard]] std::string_view cellAt(std::size_t cell) const noexcept {
+    [[nodiscard]] std::string_view cellAt(std::uint64_t cell) const noexcept {
         const std::uint64_t start = cell == 0 ? 0 : ends_[cell - 1];
         return std::string_view(text_).substr(start, ends_[cell] - start);
     }
@@ -139,12 +185,15 @@ private:
     std::size_t rowCount_ = 0;
     std::size_t columnCount_ = 0;
     std::string text_;
-    /// Where the text of each cell ends in text_, row by row; a cell starts where the one before
-    /// it ends.
+    /// Where the text of each cell kept ends in text_, row by row; a cell starts where the one
+    /// before it ends.
     std::vector<std::uint64_t> ends_;
-    /// The style of each cell as its place in palette_; empty when every cell has the default.
+    /// The style of each cell kept as its place in palette_; empty when every cell has the
+    /// default.
     std::vector<std::uint32_t> styles_;
     std::vector<const Style*> palette_;
+    /// Where each row's cells start in ends_, and after them where the cells end.
+    std::vector<std::uint64_t> rowStarts_{0};
     std::vector<StyleRow> extraStyleRows_;
     Index index_;
     Indexer rowIndexer_;
@@ -163,16 +212,19 @@ public:
         using reference = std::string_view;
 
         Iterator() = default;
-        Iterator(const Sheet* sheet, std::size_t cell) : sheet_(sheet), cell_(cell) {}
+        Iterator(const RowView& row, std::size_t column) noexcept
+            : sheet_(row.sheet_), first_(row.first_), kept_(row.kept_), column_(column) {}
 
-        std::string_view operator*() const noexcept { return sheet_->cellAt(cell_); }
+        std::string_view operator*() const noexcept {
+            return column_ < kept_ ? sheet_->cellAt(first_ + column_) : std::string_view();
+        }
         std::string_view operator[](difference_type n) const noexcept { return *(*this + n); }
-        Iterator& operator++() noexcept { ++cell_; return *this; }
-        Iterator operator++(int) noexcept { Iterator before = *this; ++cell_; return before; }
-        Iterator& operator--() noexcept { --cell_; return *this; }
-        Iterator operator--(int) noexcept { Iterator before = *this; --cell_; return before; }
+        Iterator& operator++() noexcept { ++column_; return *this; }
+        Iterator operator++(int) noexcept { Iterator before = *this; ++column_; return before; }
+        Iterator& operator--() noexcept { --column_; return *this; }
+        Iterator operator--(int) noexcept { Iterator before = *this; --column_; return before; }
         Iterator& operator+=(difference_type n) noexcept {
-            cell_ = static_cast<std::size_t>(static_cast<difference_type>(cell_) + n);
+            column_ = static_cast<std::size_t>(static_cast<difference_type>(column_) + n);
             return *this;
         }
         Iterator& operator-=(difference_type n) noexcept { return *this += -n; }
@@ -180,43 +232,47 @@ public:
         friend Iterator operator+(difference_type n, Iterator it) noexcept { return it += n; }
         friend Iterator operator-(Iterator it, difference_type n) noexcept { return it -= n; }
         friend difference_type operator-(const Iterator& a, const Iterator& b) noexcept {
-            return static_cast<difference_type>(a.cell_) - static_cast<difference_type>(b.cell_);
+            return static_cast<difference_type>(a.column_) - static_cast<difference_type>(b.column_);
         }
         friend bool operator==(const Iterator& a, const Iterator& b) noexcept {
-            return a.cell_ == b.cell_;
+            return a.column_ == b.column_;
         }
         friend auto operator<=>(const Iterator& a, const Iterator& b) noexcept {
-            return a.cell_ <=> b.cell_;
+            return a.column_ <=> b.column_;
         }
 
     private:
         const Sheet* sheet_ = nullptr;
-        std::size_t cell_ = 0;
+        std::uint64_t first_ = 0;
+        std::uint64_t kept_ = 0;
+        std::size_t column_ = 0;
     };
 
-    RowView(const Sheet& sheet, std::size_t firstCell, std::size_t size) noexcept
-        : sheet_(&sheet), first_(firstCell), size_(size) {}
+    RowView(const Sheet& sheet, std::size_t row) noexcept
+        : sheet_(&sheet),
+          first_(sheet.rowStarts_[row]),
+          kept_(sheet.rowStarts_[row + 1] - first_),
+          size_(sheet.columnCount_) {}
 
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
     [[nodiscard]] std::string_view operator[](std::size_t column) const noexcept {
-        return sheet_->cellAt(first_ + column);
+        return column < kept_ ? sheet_->cellAt(first_ + column) : std::string_view();
     }
     [[nodiscard]] std::string_view front() const noexcept { return (*this)[0]; }
     [[nodiscard]] std::string_view back() const noexcept { return (*this)[size_ - 1]; }
-    [[nodiscard]] Iterator begin() const noexcept { return {sheet_, first_}; }
-    [[nodiscard]] Iterator end() const noexcept { return {sheet_, first_ + size_}; }
+    [[nodiscard]] Iterator begin() const noexcept { return {*this, 0}; }
+    [[nodiscard]] Iterator end() const noexcept { return {*this, size_}; }
     /// A copy of the texts.
     [[nodiscard]] Row toRow() const { return Row(begin(), end()); }
 
 private:
     const Sheet* sheet_;
-    std::size_t first_;
+    std::uint64_t first_;
+    std::uint64_t kept_;
     std::size_t size_;
 };
 
-inline Sheet::RowView Sheet::row(std::size_t row) const noexcept {
-    return RowView(*this, row * columnCount_, columnCount_);
-}
+inline Sheet::RowView Sheet::row(std::size_t row) const noexcept { return RowView(*this, row); }
 
 }  // namespace zarnik::spreadsheet

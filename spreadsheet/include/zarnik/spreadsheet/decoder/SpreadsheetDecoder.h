@@ -10,6 +10,7 @@
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/ZipLimits.h"
+#include "zarnik/spreadsheet/Sheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
 
 namespace zarnik::core {
@@ -64,6 +65,12 @@ public:
     /// charges the sheets it builds to the same budget) and which must outlive the decoder.
     [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
         std::string bytes, const DecoderLimits& limits, core::MemoryBudget& budget);
+    /// The sheets of the workbook by name, in the order of its tables: each table as
+    /// tableToSheet makes it, but with every row added to its sheet as it is read, so that no
+    /// table of values is ever held. Charged to budget like decodeBytes.
+    [[nodiscard]] static core::TextMap<Sheet> decodeSheets(std::string bytes,
+                                                           const DecoderLimits& limits,
+                                                           core::MemoryBudget& budget);
 
     virtual ~SpreadsheetDecoder();
     SpreadsheetDecoder(const SpreadsheetDecoder&) = delete;
@@ -81,18 +88,33 @@ public:
     }
 
 protected:
-    /// Charges to budget, or to a budget of its own made from limits when budget is null.
+    /// Charges to budget, or to a budget of its own made from limits when budget is null. With
+    /// sheets, each table goes there as a sheet once normalised, its rows added as they come,
+    /// and the table itself keeps no rows.
     SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                       core::MemoryBudget* budget = nullptr);
+                       core::MemoryBudget* budget = nullptr,
+                       core::TextMap<Sheet>* sheets = nullptr);
 
     [[nodiscard]] static bool isEmptyRow(const ValueRow& row) noexcept;
     [[nodiscard]] static bool isNotEmptyRow(const ValueRow& row) noexcept { return !isEmptyRow(row); }
     static void countFilledRow(SpreadsheetTable& table, const ValueRow& row) noexcept;
+    /// The rows appended to the table so far.
+    [[nodiscard]] std::uint64_t rowCount(const SpreadsheetTable& table) const noexcept;
+    /// Appends empty rows until the table holds count rows; each was charged as a row.
+    void padRows(SpreadsheetTable& table, std::uint64_t count, std::string_view name);
+    /// Appends the row copies times (at least once), counting it as filled (maxRows) when it
+    /// holds a value; each copy was charged as a row of its cells. Building sheets, the copies
+    /// go to the table's sheet and their charge is given back.
+    void appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
+                   std::string_view name, std::uint64_t copies = 1);
+    /// Empties the table, and its sheet so far, to read it again from the start.
+    void restartTable(SpreadsheetTable& table) noexcept;
     static void countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
                                   const CellValue& value) noexcept;
     /// Cuts and pads the table to maxRows x maxCols, charging the padding first; throws
     /// LimitError naming the table when the grid would pass limits().maxCells, and counts it
-    /// towards the workbook.
+    /// towards the workbook. Building sheets, the table's sheet is made instead and kept under
+    /// name.
     void normalizeTable(SpreadsheetTable& table, std::string_view name);
     /// Refuses, before anything is made, a sheet of rows x columns cells that is larger than a
     /// spreadsheet program's sheet, than limits().maxCells, or than what the sheets decoded so
@@ -130,11 +152,17 @@ private:
     /// The part of checkSheetSize that limits() decides.
     void checkCellLimit(std::string_view name, std::uint64_t rows, std::uint64_t columns) const;
 
+    /// Where the rows go when the decoder builds sheets.
+    struct SheetSink;
+    /// The sheet being built for the table.
+    [[nodiscard]] Sheet::Builder& sheetBuilder(const SpreadsheetTable& table, std::string_view name);
+
     core::MemoryBudget ownBudget_;
     core::MemoryBudget* budget_;
     /// Only the decoders see the archive's type.
     std::unique_ptr<core::ZipArchive> archive_;
     core::TextMap<SpreadsheetTable> tables_;
+    std::unique_ptr<SheetSink> sink_;
     DecoderLimits limits_;
     /// Cells of the tables normalised so far, a row counting at least one.
     std::uint64_t workbookCells_ = 0;

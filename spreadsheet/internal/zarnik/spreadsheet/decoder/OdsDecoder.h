@@ -9,7 +9,7 @@ namespace zarnik::spreadsheet {
 class OdsDecoder final : public SpreadsheetDecoder {
 public:
     OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
-               core::MemoryBudget* budget = nullptr);
+               core::MemoryBudget* budget = nullptr, core::TextMap<Sheet>* sheets = nullptr);
     ~OdsDecoder() override;
 
 private:

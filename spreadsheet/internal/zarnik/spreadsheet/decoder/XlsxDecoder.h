@@ -12,7 +12,7 @@ namespace zarnik::spreadsheet {
 class XlsxDecoder final : public SpreadsheetDecoder {
 public:
     XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
-                core::MemoryBudget* budget = nullptr);
+                core::MemoryBudget* budget = nullptr, core::TextMap<Sheet>* sheets = nullptr);
     ~XlsxDecoder() override;
 
     /// The workbook part of a package: "xl/workbook.xml", or else the part that the package
