@@ -590,6 +590,34 @@ TEST(OdsDecoderTest, RefusesRepetitionsThatExpandPastASheet) {
     }
 }
 
+TEST(OdsDecoderTest, DecidesATableAsAWholeThoughItsRowsExpandAsTheyCome) {
+    const auto decodeTable = [](const std::string& rows) {
+        return decode(contentXml(tableXml("T", rows)));
+    };
+    // The size names the whole table, rows after the limit included.
+    EXPECT_THAT([&] {
+        static_cast<void>(decodeTable(rowXml(textCell("a"), R"(table:number-rows-repeated="1048576")") +
+                                      rowXml(textCell("b"), R"(table:number-rows-repeated="5")")));
+    }, ThrowsMessage<core::LimitError>(StrEq("sheet 'T' is too large: 1048581 rows x 1 columns "
+                                             "exceeds 1048576 rows x 16384 columns")));
+    // A count that is no integer fails the table even after its size has passed the limits...
+    EXPECT_THROW(static_cast<void>(decodeTable(
+                     rowXml(textCell("a"), R"(table:number-rows-repeated="2000000")") +
+                     rowXml(textCell("b"), R"(table:number-rows-repeated="x")"))),
+                 core::FormatError);
+    // ...but only once the table has been read: a later cell that cannot be read fails first.
+    EXPECT_THAT([&] {
+        static_cast<void>(decodeTable(
+            rowXml(textCell("a"), R"(table:number-rows-repeated="x")") +
+            rowXml(R"(<table:table-cell office:value-type="float" office:value="y"/>)")));
+    }, ThrowsMessage<core::FormatError>(::testing::HasSubstr("'y'")));
+    // The counts of trailing empty rows are never read.
+    EXPECT_EQ(decodeTable(rowXml(textCell("a")) +
+                          rowXml("<table:table-cell/>", R"(table:number-rows-repeated="x")"))
+                  ->tables().front().second.rows,
+              (Rows{{"a"s}}));
+}
+
 TEST(OdsDecoderTest, CellLimitCountsExpandedCells) {
     const std::string content =
         contentXml(tableXml("S", rowXml(textCell("a", R"(table:number-columns-repeated="3")"),

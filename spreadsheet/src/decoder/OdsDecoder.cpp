@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -249,6 +250,22 @@ struct TableRow {
     std::vector<std::int64_t> repeated;
 };
 
+/// The table being read. Its rows are expanded as they come, each once a row with a value
+/// follows it or it has one itself (trailing empty rows are never kept, so their counts cost
+/// nothing); what the table would be as a whole is decided as if it were expanded at its end:
+/// the first repetition count that is no integer fails it, and otherwise a size past the
+/// limits does, with the size of the whole table, before anything past the limits is made.
+struct TableProgress {
+    SpreadsheetTable table;
+    /// The rows and the widest row of the kept rows so far, with their repetitions.
+    std::uint64_t rows = 0;
+    std::uint64_t columns = 0;
+    /// The first repetition count that is no integer.
+    std::exception_ptr badCount;
+    /// The kept rows so far pass the size limits: nothing more is expanded.
+    bool tooLarge = false;
+};
+
 /// What a row as read takes besides its texts, which are charged as they are read.
 std::uint64_t rowBytes(std::size_t cells) {
     return SpreadsheetDecoder::kRowBytes + cells * SpreadsheetDecoder::kCellBytes;
@@ -277,10 +294,12 @@ struct OdsDecoder::State {
     /// Shows the tree of content.xml to a content reader: every style first, then each table
     /// with its rows one by one.
     void replayContent(const core::XmlDocument& document);
-    /// Expands the rows of a table, the last one read, into its table.
-    void finishTable(std::vector<TableRow>& rows, const std::string& name);
-    void checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
-                        const std::vector<std::int64_t>& rowsRepeated) const;
+    /// Expands the rows read since the last kept row, the last of them with a value, into the
+    /// table, and gives them up.
+    void expandRows(std::vector<TableRow>& rows, TableProgress& progress, const std::string& name);
+    /// Drops the trailing empty rows and ends the table: fails it as a whole, or normalises it
+    /// and keeps it.
+    void finishTable(std::vector<TableRow>& rows, TableProgress& progress, const std::string& name);
     /// Charges the expanded copies of a row to the budget, before any is made.
     void chargeExpandedRow(std::string_view name, const TableRow& row, std::uint64_t count);
     /// The style of a cell with that style name; the default style for none or an unknown one.
@@ -333,6 +352,7 @@ public:
             tableDepth_ = depth_;
             tableName_ = trimmed(required(name, attributes, "table:name"));
             rows_.clear();
+            progress_ = TableProgress{};
             nextRow_ = 1;
         }
     }
@@ -348,7 +368,7 @@ public:
             endRow();
         } else if (depth == tableDepth_) {
             tableDepth_ = 0;
-            state_.finishTable(rows_, tableName_);
+            state_.finishTable(rows_, progress_, tableName_);
         } else if (depth == styleDepth_) {
             styleDepth_ = 0;
             endStyle();
@@ -445,13 +465,17 @@ private:
         nextColumn_ = 1;
     }
 
-    /// Trailing empty cells go, so that their repetition counts cost nothing.
+    /// Trailing empty cells go, so that their repetition counts cost nothing. A row with a value
+    /// is kept, and with it the empty rows before it.
     void endRow() {
         TableRow& row = rows_.back();
         while (!row.values.empty() && std::holds_alternative<std::monostate>(row.values.back())) {
             row.values.pop_back();
             row.styles.pop_back();
             state_.decoder.budget().release(kCellBytes);
+        }
+        if (!row.values.empty()) {
+            state_.expandRows(rows_, progress_, tableName_);
         }
     }
 
@@ -498,6 +522,7 @@ private:
     std::size_t tableDepth_ = 0;
     std::string tableName_;
     std::vector<TableRow> rows_;
+    TableProgress progress_;
     std::size_t rowDepth_ = 0;
     std::size_t cellDepth_ = 0;
     bool cellTyped_ = false;
@@ -554,66 +579,73 @@ void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
     }
 }
 
-void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, const std::string& name) {
-    // Trailing empty rows go before any repetition is looked at, so their counts cost nothing.
-    while (!rows.empty() && rows.back().values.empty()) {
-        rows.pop_back();
-    }
-    std::vector<std::int64_t> rowsRepeated;
-    rowsRepeated.reserve(rows.size());
+void OdsDecoder::State::expandRows(std::vector<TableRow>& rows, TableProgress& progress,
+                                   const std::string& name) {
+    core::MemoryBudget& budget = decoder.budget();
     for (TableRow& row : rows) {
-        rowsRepeated.push_back(row.repeatedText ? core::parseInteger(*row.repeatedText) : 1);
-        row.repeated.assign(row.values.size(), 1);
-        for (const auto& [index, text] : row.cellRepeatedTexts) {
-            if (index < row.values.size()) {
-                row.repeated[index] = core::parseInteger(text);
+        std::uint64_t count = 1;
+        if (!progress.badCount) {
+            try {
+                count = copies(row.repeatedText ? core::parseInteger(*row.repeatedText) : 1);
+                row.repeated.assign(row.values.size(), 1);
+                for (const auto& [index, text] : row.cellRepeatedTexts) {
+                    if (index < row.values.size()) {
+                        row.repeated[index] = core::parseInteger(text);
+                    }
+                }
+            } catch (const core::FormatError&) {
+                progress.badCount = std::current_exception();
             }
         }
-    }
-    checkTableSize(name, rows, rowsRepeated);
-
-    SpreadsheetTable table;
-    core::MemoryBudget& budget = decoder.budget();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        TableRow& row = rows[i];
-        const std::uint64_t count = copies(rowsRepeated[i]);
-        chargeExpandedRow(name, row, std::max<std::uint64_t>(count, 1));
-        ValueRow values;
-        CellStyleRow styles;
-        for (std::size_t j = 0; j < row.values.size(); ++j) {
-            const std::uint64_t cellCopies = copies(row.repeated[j]);
-            for (std::uint64_t copy = 0; copy < cellCopies; ++copy) {
-                values.push_back(copyValue(row.values[j]));
+        if (!progress.badCount) {
+            std::uint64_t length = 0;
+            for (const std::int64_t repeated : row.repeated) {
+                length = saturatingAdd(length, copies(repeated));
             }
-            styles.insert(styles.end(), cellCopies, row.styles[j]);
-            countFilledColumn(table, values, row.values[j]);
+            progress.rows = saturatingAdd(progress.rows, count);
+            progress.columns = std::max(progress.columns, length);
+            if (!progress.tooLarge) {
+                try {
+                    decoder.checkSheetSize(name, progress.rows, progress.columns);
+                } catch (const core::LimitError&) {
+                    // Failed at the table's end, with the size of the whole table.
+                    progress.tooLarge = true;
+                }
+            }
+        }
+        if (!progress.badCount && !progress.tooLarge) {
+            chargeExpandedRow(name, row, count);
+            ValueRow values;
+            CellStyleRow styles;
+            for (std::size_t j = 0; j < row.values.size(); ++j) {
+                const std::uint64_t cellCopies = copies(row.repeated[j]);
+                for (std::uint64_t copy = 0; copy < cellCopies; ++copy) {
+                    values.push_back(copyValue(row.values[j]));
+                }
+                styles.insert(styles.end(), cellCopies, row.styles[j]);
+                countFilledColumn(progress.table, values, row.values[j]);
+            }
+            decoder.appendRow(progress.table, std::move(values), std::move(styles), name, count);
         }
         // The row's cells are no longer needed once its values are copied.
         budget.release(rowBytes(row.values.size()) + textBytes(row.values));
-        row = TableRow{};
-        decoder.appendRow(table, std::move(values), std::move(styles), name, count);
     }
     rows.clear();
-    decoder.normalizeTable(table, name);
-    decoder.mutableTables().set(name, std::move(table));
 }
 
-/// Refuses, before anything is expanded, a table whose repetitions would make it larger than any
-/// spreadsheet program's sheet or than the cell limit: a file of a few hundred bytes can ask for
-/// billions of cells between two values.
-void OdsDecoder::State::checkTableSize(std::string_view name, const std::vector<TableRow>& rows,
-                                       const std::vector<std::int64_t>& rowsRepeated) const {
-    std::uint64_t rowCount = 0;
-    std::uint64_t columnCount = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rowCount = saturatingAdd(rowCount, copies(rowsRepeated[i]));
-        std::uint64_t length = 0;
-        for (const std::int64_t repeated : rows[i].repeated) {
-            length = saturatingAdd(length, copies(repeated));
-        }
-        columnCount = std::max(columnCount, length);
+void OdsDecoder::State::finishTable(std::vector<TableRow>& rows, TableProgress& progress,
+                                    const std::string& name) {
+    // Only empty rows follow the last kept row.
+    decoder.budget().release(rows.size() * rowBytes(0));
+    rows.clear();
+    if (progress.badCount) {
+        std::rethrow_exception(progress.badCount);
     }
-    decoder.checkSheetSize(name, rowCount, columnCount);
+    if (progress.tooLarge) {
+        decoder.checkSheetSize(name, progress.rows, progress.columns);
+    }
+    decoder.normalizeTable(progress.table, name);
+    decoder.mutableTables().set(name, std::move(progress.table));
 }
 
 void OdsDecoder::State::chargeExpandedRow(std::string_view name, const TableRow& row,
