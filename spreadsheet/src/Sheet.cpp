@@ -65,7 +65,11 @@ bool isPlainCell(std::string_view text) noexcept {
     if (text.empty()) {
         return true;
     }
-    if (text.starts_with(softHyphen) || trim(text).size() != text.size()) {
+    // A visible ASCII character at each end is no white space, nor the first byte of a soft
+    // hyphen or the last byte of any other character: the trims have nothing to take.
+    const auto visibleAscii = [](char c) { return c > ' ' && c < '\x7F'; };
+    const bool plainEnds = visibleAscii(text.front()) && visibleAscii(text.back());
+    if (!plainEnds && (text.starts_with(softHyphen) || trim(text).size() != text.size())) {
         return false;
     }
     return std::none_of(text.begin(), text.end(),
@@ -107,11 +111,14 @@ std::string doConvertSpecialCharactersOnCell(std::string_view text) {
 }
 
 /// Appends the cell's text as the sheet keeps it.
-void appendNormalised(std::string& out, std::string_view text) {
+/// Appends the cell's text as the sheet keeps it; out has room for normalisedSizeBound(text)
+/// more bytes.
+void appendNormalised(detail::GrowingArray<char>& out, std::string_view text) {
     if (isPlainCell(text)) {
-        out += text;
+        out.append(text.data(), text.size());
     } else {
-        out += doConvertSpecialCharactersOnCell(text);
+        const std::string converted = doConvertSpecialCharactersOnCell(text);
+        out.append(converted.data(), converted.size());
     }
 }
 
@@ -216,42 +223,34 @@ void Sheet::Builder::Held::release(std::uint64_t bytes) noexcept {
 }
 
 Sheet::Builder::Builder(core::MemoryBudget* budget, std::string_view place)
-    : held_(budget, place), palette_{&defaultStyle()} {}
+    : held_(budget, place), palette_{&defaultStyle()} {
+    makeRoom(rowStarts_, 1);
+    rowStarts_.push_back(0);
+}
 
 std::uint64_t Sheet::Builder::normalisedSizeBound(std::string_view text) noexcept {
     return isPlainCell(text) ? text.size() : text.size() + growthOfReplacing(text);
 }
 
-template <class Entry>
-void Sheet::Builder::makeRoom(std::vector<Entry>& grid, std::uint64_t extra) {
+template <class Value>
+void Sheet::Builder::makeRoom(detail::GrowingArray<Value>& grid, std::uint64_t extra) {
     const std::uint64_t capacity = grid.capacity();
     if (grid.size() + extra <= capacity) {
         return;
     }
     const std::uint64_t grown = std::max({2 * capacity, grid.size() + extra, std::uint64_t{16}});
-    held_.charge(grown, sizeof(Entry));
+    held_.charge(grown, sizeof(Value));
     if (grown > grid.max_size()) {
         throw std::length_error("a sheet of more cells than can be numbered");
     }
     grid.reserve(grown);
-    held_.release(capacity * sizeof(Entry));
-}
-
-void Sheet::Builder::makeTextRoom(std::uint64_t extra) {
-    if (text_.size() + extra <= textReserved_) {
-        return;
-    }
-    const std::uint64_t grown = std::max(2 * textReserved_, text_.size() + extra);
-    held_.charge(grown, 1);
-    text_.reserve(grown);
-    held_.release(textReserved_);
-    textReserved_ = grown;
+    held_.release(capacity * sizeof(Value));
 }
 
 void Sheet::Builder::reserve(std::uint64_t rows, std::uint64_t cells, std::uint64_t textBytes) {
     makeRoom(rowStarts_, rows);
     makeRoom(ends_, cells);
-    makeTextRoom(textBytes);
+    makeRoom(text_, textBytes);
 }
 
 std::uint32_t Sheet::Builder::styleNumber(const Style* style) {
@@ -280,7 +279,7 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
     if (number != 0 && !styled_) {
         // The first cell of a style of its own: from here on every cell keeps its style.
         makeRoom(styles_, ends_.capacity());
-        styles_.assign(ends_.size(), 0);
+        styles_.resize(ends_.size());
         styled_ = true;
     }
     makeRoom(ends_, 1);
@@ -288,7 +287,7 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
         makeRoom(styles_, 1);
     }
     if (!text.empty()) {
-        makeTextRoom(normalisedSizeBound(text));
+        makeRoom(text_, normalisedSizeBound(text));
         appendNormalised(text_, text);
     }
     ends_.push_back(text_.size());
@@ -304,20 +303,20 @@ void Sheet::Builder::endRow() {
 
 namespace {
 
-bool isEmptyCell(const std::vector<std::uint64_t>& ends, std::uint64_t cell) noexcept {
+bool isEmptyCell(const detail::GrowingArray<std::uint64_t>& ends, std::uint64_t cell) noexcept {
     return ends[cell] == (cell == 0 ? 0 : ends[cell - 1]);
 }
 
 /// The cells of row i that lie within width.
-std::uint64_t cellsWithin(const std::vector<std::uint64_t>& rowStarts, std::size_t i,
+std::uint64_t cellsWithin(const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t i,
                           std::size_t width) noexcept {
     return std::min<std::uint64_t>(rowStarts[i + 1] - rowStarts[i], width);
 }
 
 /// The width without the empty last columns; width itself when every cell is empty (such a
 /// sheet keeps all its columns).
-std::size_t filledWidth(const std::vector<std::uint64_t>& ends,
-                        const std::vector<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+std::size_t filledWidth(const detail::GrowingArray<std::uint64_t>& ends,
+                        const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t width) noexcept {
     std::size_t filled = 0;
     for (std::size_t i = 0; i + 1 < rowStarts.size() && filled < width; ++i) {
         const std::uint64_t first = rowStarts[i];
@@ -333,8 +332,8 @@ std::size_t filledWidth(const std::vector<std::uint64_t>& ends,
 
 /// The rows without the empty last rows; all of them when every row is empty (such a sheet
 /// keeps all its rows).
-std::size_t filledRows(const std::vector<std::uint64_t>& ends,
-                       const std::vector<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+std::size_t filledRows(const detail::GrowingArray<std::uint64_t>& ends,
+                       const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t width) noexcept {
     const std::size_t rows = rowStarts.size() - 1;
     for (std::size_t i = rows; i-- > 0;) {
         // A row is empty when its text ends where it starts.

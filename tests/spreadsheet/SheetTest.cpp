@@ -200,9 +200,15 @@ TEST(SheetTest, HandsOutCellsAsViewsIntoTheSheet) {
 }
 
 TEST(SheetTest, BuilderPadsRowsAndChargesBeforeGrowing) {
-    core::MemoryBudget small(100);
-    Sheet::Builder refused(&small, "sheet 'S'");
-    EXPECT_THROW(refused.reserve(1, 100, 0), core::LimitError);
+    core::MemoryBudget small(1000);
+    {
+        Sheet::Builder refused(&small, "sheet 'S'");
+        refused.add("kept until the builder goes", nullptr);
+        const std::uint64_t before = small.used();
+        EXPECT_THROW(refused.reserve(1, 1000, 0), core::LimitError);
+        EXPECT_EQ(small.used(), before);
+    }
+    // A builder dropped without making a sheet gives its charge back.
     EXPECT_EQ(small.used(), 0U);
 
     core::MemoryBudget budget;

@@ -352,20 +352,30 @@ void SpreadsheetDecoder::checkCellLimit(std::string_view name, std::uint64_t row
 
 void SpreadsheetDecoder::chargeCells(std::string_view name, std::uint64_t count) {
     if (count != 0) {
-        budget().charge(count, kCellBytes, sheetPlace(name));
+        budget().charge(count, kCellBytes, placeOf(name));
     }
 }
 
 void SpreadsheetDecoder::chargeRows(std::string_view name, std::uint64_t count) {
     if (count != 0) {
-        budget().charge(count, kRowBytes, sheetPlace(name));
+        budget().charge(count, kRowBytes, placeOf(name));
     }
 }
 
 void SpreadsheetDecoder::chargeText(std::string_view name, std::uint64_t bytes) {
     if (bytes != 0) {
-        budget().charge(bytes, sheetPlace(name));
+        budget().charge(bytes, placeOf(name));
     }
+}
+
+const std::string& SpreadsheetDecoder::placeOf(std::string_view name) {
+    // Charged for every cell: the place is made again only when the sheet changes.
+    if (!placeMade_ || name != placeName_) {
+        placeName_.assign(name);
+        place_ = sheetPlace(name);
+        placeMade_ = true;
+    }
+    return place_;
 }
 
 std::string SpreadsheetDecoder::sheetPlace(std::string_view name) {

@@ -2,11 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "zarnik/core/OrderedMap.h"
@@ -19,6 +25,85 @@ class MemoryBudget;
 }  // namespace zarnik::core
 
 namespace zarnik::spreadsheet {
+
+namespace detail {
+
+/// A growable array of plain values that grows in place where the allocator can (realloc: a
+/// large block is moved by remapping its pages, not by copying them), for the few large buffers
+/// of a sheet.
+template <class Value>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<Value>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(GrowingArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    GrowingArray& operator=(GrowingArray&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(data_); }
+
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] std::size_t capacity() const noexcept { return capacity_; }
+    [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+    [[nodiscard]] const Value* data() const noexcept { return data_; }
+    [[nodiscard]] std::size_t max_size() const noexcept {  // NOLINT(readability-identifier-naming)
+        return std::numeric_limits<std::size_t>::max() / sizeof(Value);
+    }
+    [[nodiscard]] const Value& operator[](std::size_t i) const noexcept { return data_[i]; }
+    [[nodiscard]] Value& operator[](std::size_t i) noexcept { return data_[i]; }
+    [[nodiscard]] const Value& back() const noexcept { return data_[size_ - 1]; }
+
+    /// Room for capacity values; throws std::bad_alloc when there is no memory for it.
+    void reserve(std::size_t capacity) {
+        if (capacity <= capacity_) {
+            return;
+        }
+        if (capacity > max_size()) {
+            throw std::bad_alloc();
+        }
+        void* grown = std::realloc(data_, capacity * sizeof(Value));
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        data_ = static_cast<Value*>(grown);
+        capacity_ = capacity;
+    }
+    /// Within the capacity.
+    void push_back(Value value) noexcept { data_[size_++] = value; }  // NOLINT(readability-identifier-naming)
+    /// Within the capacity.
+    void append(const Value* values, std::size_t count) noexcept {
+        if (count != 0) {
+            std::memcpy(data_ + size_, values, count * sizeof(Value));
+            size_ += count;
+        }
+    }
+    /// Within the capacity; new values are value-initialised.
+    void resize(std::size_t size) noexcept {
+        for (std::size_t i = size_; i < size; ++i) {
+            data_[i] = Value();
+        }
+        size_ = size;
+    }
+
+private:
+    Value* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace detail
 
 /// The texts of one row, as a caller hands them to a sheet.
 using Row = std::vector<std::string>;
@@ -72,7 +157,9 @@ public:
         /// Ends the current row; a row without cells is an empty row.
         void endRow();
         /// The rows ended so far.
-        [[nodiscard]] std::size_t rowCount() const noexcept { return rowStarts_.size() - 1; }
+        [[nodiscard]] std::size_t rowCount() const noexcept {
+            return rowStarts_.empty() ? 0 : rowStarts_.size() - 1;
+        }
         /// The normalised sheet of the rows (a row begun and not ended counts as ended), made of
         /// the builder's buffers. Without columns, the rows are as long as the longest; with
         /// columns, each is cut or padded to that many cells first. With rows, the rows after
@@ -112,18 +199,15 @@ public:
         };
 
         [[nodiscard]] std::uint32_t styleNumber(const Style* style);
-        /// Room for extra more entries in grid, charged before it grows.
-        template <class Entry>
-        void makeRoom(std::vector<Entry>& grid, std::uint64_t extra);
-        void makeTextRoom(std::uint64_t extra);
+        /// Room for extra more values in grid, charged before it grows.
+        template <class Value>
+        void makeRoom(detail::GrowingArray<Value>& grid, std::uint64_t extra);
 
         Held held_;
-        std::string text_;
-        /// What text_ was reserved and charged for.
-        std::uint64_t textReserved_ = 0;
-        std::vector<std::uint64_t> ends_;
-        std::vector<std::uint32_t> styles_;
-        std::vector<std::uint64_t> rowStarts_{0};
+        detail::GrowingArray<char> text_;
+        detail::GrowingArray<std::uint64_t> ends_;
+        detail::GrowingArray<std::uint32_t> styles_;
+        detail::GrowingArray<std::uint64_t> rowStarts_;
         /// Whether a cell of a style of its own was added, and styles_ is kept.
         bool styled_ = false;
         std::vector<const Style*> palette_;
@@ -171,7 +255,7 @@ public:
 private:
     [[nodiscard]] std::string_view cellAt(std::uint64_t cell) const noexcept {
         const std::uint64_t start = cell == 0 ? 0 : ends_[cell - 1];
-        return std::string_view(text_).substr(start, ends_[cell] - start);
+        return {text_.data() + start, ends_[cell] - start};
     }
 
     /// The sheet of the rows, each row given up once its cells are in the sheet.
@@ -184,16 +268,17 @@ private:
 
     std::size_t rowCount_ = 0;
     std::size_t columnCount_ = 0;
-    std::string text_;
+    detail::GrowingArray<char> text_;
     /// Where the text of each cell kept ends in text_, row by row; a cell starts where the one
     /// before it ends.
-    std::vector<std::uint64_t> ends_;
+    detail::GrowingArray<std::uint64_t> ends_;
     /// The style of each cell kept as its place in palette_; empty when every cell has the
     /// default.
-    std::vector<std::uint32_t> styles_;
+    detail::GrowingArray<std::uint32_t> styles_;
     std::vector<const Style*> palette_;
-    /// Where each row's cells start in ends_, and after them where the cells end.
-    std::vector<std::uint64_t> rowStarts_{0};
+    /// Where each row's cells start in ends_, and after them where the cells end; empty for a
+    /// sheet without rows.
+    detail::GrowingArray<std::uint64_t> rowStarts_;
     std::vector<StyleRow> extraStyleRows_;
     Index index_;
     Indexer rowIndexer_;

@@ -152,6 +152,9 @@ private:
     /// The part of checkSheetSize that limits() decides.
     void checkCellLimit(std::string_view name, std::uint64_t rows, std::uint64_t columns) const;
 
+    /// sheetPlace(name), made once per sheet.
+    [[nodiscard]] const std::string& placeOf(std::string_view name);
+
     /// Where the rows go when the decoder builds sheets.
     struct SheetSink;
     /// The sheet being built for the table.
@@ -164,6 +167,10 @@ private:
     core::TextMap<SpreadsheetTable> tables_;
     std::unique_ptr<SheetSink> sink_;
     DecoderLimits limits_;
+    /// The last sheet charged, and its place.
+    bool placeMade_ = false;
+    std::string placeName_;
+    std::string place_;
     /// Cells of the tables normalised so far, a row counting at least one.
     std::uint64_t workbookCells_ = 0;
     /// Kept false by every decoder; nothing depends on them.
