@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -424,7 +425,14 @@ Sheet Sheet::ofRows(std::vector<Row> data, std::vector<StyleRow> style,
     return std::move(builder).make(width);
 }
 
-Sheet::Sheet() : rowIndexer_(defaultRowIndexer), columnIndexer_(defaultColumnIndexer) {}
+Sheet::Sheet()
+    : index_(std::make_unique<LazyIndex>()),
+      rowIndexer_(defaultRowIndexer),
+      columnIndexer_(defaultColumnIndexer) {}
+
+Sheet::Sheet(Sheet&&) noexcept = default;
+Sheet& Sheet::operator=(Sheet&&) noexcept = default;
+Sheet::~Sheet() = default;
 
 Sheet::Sheet(std::vector<Row> data, std::vector<StyleRow> style)
     : Sheet(ofRows(std::move(data), std::move(style), nullptr, {})) {}
@@ -443,9 +451,21 @@ core::Logger& Sheet::logger() {
     return instance;
 }
 
+struct Sheet::LazyIndex {
+    std::once_flag made;
+    Index index;
+};
+
 void Sheet::doUpdate(core::MemoryBudget* budget, std::string_view place) {
+    // Charged now, made when first asked for: reading a file seldom needs it.
     chargeIndex(*this, Charge(budget, place));
-    doUpdateIndex(*this, index_, rowIndexer_, columnIndexer_);
+}
+
+const Index& Sheet::index() const {
+    std::call_once(index_->made, [this] {
+        doUpdateIndex(*this, index_->index, rowIndexer_, columnIndexer_);
+    });
+    return index_->index;
 }
 
 std::vector<Row> Sheet::toRows() const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -126,6 +127,9 @@ public:
 
     /// An empty sheet.
     Sheet();
+    Sheet(Sheet&&) noexcept;
+    Sheet& operator=(Sheet&&) noexcept;
+    ~Sheet();
     /// Takes the rows and normalises them; each row is given up once its cells are in the sheet.
     explicit Sheet(std::vector<Row> data, std::vector<StyleRow> style = {});
     /// The same, charging what the sheet keeps (its texts, the cells and the index) to budget
@@ -238,7 +242,9 @@ public:
         }
         return *palette_[styles_[first + column]];
     }
-    [[nodiscard]] const Index& index() const noexcept { return index_; }
+    /// The rows by first-cell text and the columns by header text. Charged to the budget with
+    /// the sheet, and made at the first call (safe from several threads at once).
+    [[nodiscard]] const Index& index() const;
 
     /// A copy of the texts, row by row: for small sheets and tests.
     [[nodiscard]] std::vector<Row> toRows() const;
@@ -280,7 +286,9 @@ private:
     /// sheet without rows.
     detail::GrowingArray<std::uint64_t> rowStarts_;
     std::vector<StyleRow> extraStyleRows_;
-    Index index_;
+    /// The index, made once on demand.
+    struct LazyIndex;
+    std::unique_ptr<LazyIndex> index_;
     Indexer rowIndexer_;
     Indexer columnIndexer_;
 };
