@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <system_error>
@@ -114,16 +116,37 @@ void syncFolder(const std::filesystem::path& file) noexcept {
     }
 }
 
-/// The first CR or LF from position from, or npos. A plain loop: find_first_of tests each
-/// character against the set with a library call.
-std::size_t findLineBreak(std::string_view text, std::size_t from) noexcept {
-    for (std::size_t at = from; at < text.size(); ++at) {
-        if (text[at] == '\n' || text[at] == '\r') {
-            return at;
+/// The line breaks (CR or LF) of a text, found left to right with memchr. Where the next CR
+/// stands is remembered, so a text without CR is searched for one once, not once per line.
+class LineBreaks {
+public:
+    explicit LineBreaks(std::string_view text) noexcept : text_(text) {}
+
+    /// The first CR or LF from position from on, or npos.
+    std::size_t next(std::size_t from) noexcept {
+        if (from >= text_.size()) {
+            return std::string_view::npos;
         }
+        if (!crSearched_ || (cr_ != std::string_view::npos && cr_ < from)) {
+            cr_ = find('\r', from, text_.size());
+            crSearched_ = true;
+        }
+        const std::size_t lf = find('\n', from, std::min(cr_, text_.size()));
+        return lf != std::string_view::npos ? lf : cr_;
     }
-    return std::string_view::npos;
-}
+
+private:
+    /// The first c in [from, to), or npos.
+    [[nodiscard]] std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
+        const void* at = std::memchr(text_.data() + from, c, to - from);
+        return at == nullptr ? std::string_view::npos
+                             : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+    }
+
+    std::string_view text_;
+    std::size_t cr_ = std::string_view::npos;
+    bool crSearched_ = false;
+};
 
 }  // namespace
 
@@ -175,8 +198,9 @@ std::vector<std::string> splitLines(std::string_view text, MemoryBudget* budget)
     // Counted first: a file of millions of short lines would otherwise pass through vectors of
     // twice its final size while growing.
     std::size_t count = 0;
-    for (std::size_t end = findLineBreak(text, 0); end != std::string_view::npos;
-         end = findLineBreak(text, end + 1)) {
+    LineBreaks counted(text);
+    for (std::size_t end = counted.next(0); end != std::string_view::npos;
+         end = counted.next(end + 1)) {
         ++count;
     }
     if (budget != nullptr) {
@@ -185,8 +209,9 @@ std::vector<std::string> splitLines(std::string_view text, MemoryBudget* budget)
     }
     lines.reserve(count + 1);
     std::size_t start = 0;
+    LineBreaks breaks(text);
     while (start < text.size()) {
-        const auto end = findLineBreak(text, start);
+        const auto end = breaks.next(start);
         if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(start));
             break;
