@@ -1,5 +1,6 @@
 #include "zarnik/spreadsheet/Sheet.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
@@ -227,6 +228,8 @@ Sheet::Builder::Builder(core::MemoryBudget* budget, std::string_view place)
     : held_(budget, place), palette_{&defaultStyle()} {
     makeRoom(rowStarts_, 1);
     rowStarts_.push_back(0);
+    makeRoom(rowTexts_, 1);
+    rowTexts_.push_back(0);
 }
 
 std::uint64_t Sheet::Builder::normalisedSizeBound(std::string_view text) noexcept {
@@ -250,6 +253,7 @@ void Sheet::Builder::makeRoom(detail::GrowingArray<Value>& grid, std::uint64_t e
 
 void Sheet::Builder::reserve(std::uint64_t rows, std::uint64_t cells, std::uint64_t textBytes) {
     makeRoom(rowStarts_, rows);
+    makeRoom(rowTexts_, rows);
     makeRoom(ends_, cells);
     makeRoom(text_, textBytes);
 }
@@ -291,7 +295,12 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
         makeRoom(text_, normalisedSizeBound(text));
         appendNormalised(text_, text);
     }
-    ends_.push_back(text_.size());
+    const std::uint64_t rowText = text_.size() - rowTexts_.back();
+    if (rowText > kMaxRowTextBytes) {
+        throw core::LimitError(std::string(held_.place()) + ": a row holds more than " +
+                               std::to_string(kMaxRowTextBytes) + " bytes of text");
+    }
+    ends_.push_back(static_cast<std::uint32_t>(rowText));
     if (styled_) {
         styles_.push_back(number);
     }
@@ -299,14 +308,12 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
 
 void Sheet::Builder::endRow() {
     makeRoom(rowStarts_, 1);
+    makeRoom(rowTexts_, 1);
     rowStarts_.push_back(ends_.size());
+    rowTexts_.push_back(text_.size());
 }
 
 namespace {
-
-bool isEmptyCell(const detail::GrowingArray<std::uint64_t>& ends, std::uint64_t cell) noexcept {
-    return ends[cell] == (cell == 0 ? 0 : ends[cell - 1]);
-}
 
 /// The cells of row i that lie within width.
 std::uint64_t cellsWithin(const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t i,
@@ -315,14 +322,17 @@ std::uint64_t cellsWithin(const detail::GrowingArray<std::uint64_t>& rowStarts, 
 }
 
 /// The width without the empty last columns; width itself when every cell is empty (such a
-/// sheet keeps all its columns).
-std::size_t filledWidth(const detail::GrowingArray<std::uint64_t>& ends,
-                        const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+/// sheet keeps all its columns). A cell is empty when its text ends where the one before it
+/// in its row ends.
+std::size_t filledWidth(const detail::GrowingArray<std::uint32_t>& ends,
+                        const detail::GrowingArray<std::uint64_t>& rowStarts,
+                        std::size_t width) noexcept {
     std::size_t filled = 0;
     for (std::size_t i = 0; i + 1 < rowStarts.size() && filled < width; ++i) {
         const std::uint64_t first = rowStarts[i];
         for (std::uint64_t j = cellsWithin(rowStarts, i, width); j > filled; --j) {
-            if (!isEmptyCell(ends, first + j - 1)) {
+            const std::uint32_t start = j == 1 ? 0 : ends[first + j - 2];
+            if (ends[first + j - 1] != start) {
                 filled = static_cast<std::size_t>(j);
                 break;
             }
@@ -333,14 +343,14 @@ std::size_t filledWidth(const detail::GrowingArray<std::uint64_t>& ends,
 
 /// The rows without the empty last rows; all of them when every row is empty (such a sheet
 /// keeps all its rows).
-std::size_t filledRows(const detail::GrowingArray<std::uint64_t>& ends,
-                       const detail::GrowingArray<std::uint64_t>& rowStarts, std::size_t width) noexcept {
+std::size_t filledRows(const detail::GrowingArray<std::uint32_t>& ends,
+                       const detail::GrowingArray<std::uint64_t>& rowStarts,
+                       std::size_t width) noexcept {
     const std::size_t rows = rowStarts.size() - 1;
     for (std::size_t i = rows; i-- > 0;) {
-        // A row is empty when its text ends where it starts.
+        // A row is empty when its cells within the width end where its text starts.
         const std::uint64_t kept = cellsWithin(rowStarts, i, width);
-        const std::uint64_t first = rowStarts[i];
-        if (kept > 0 && ends[first + kept - 1] != (first == 0 ? 0 : ends[first - 1])) {
+        if (kept > 0 && ends[rowStarts[i] + kept - 1] != 0) {
             return i + 1;
         }
     }
@@ -355,6 +365,7 @@ Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std
     }
     if (rows && *rows < rowCount()) {
         rowStarts_.resize(*rows + 1);
+        rowTexts_.resize(*rows + 1);
     }
     std::size_t width = 0;
     if (columns) {
@@ -367,6 +378,7 @@ Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std
     width = filledWidth(ends_, rowStarts_, width);
     const std::size_t kept = filledRows(ends_, rowStarts_, width);
     rowStarts_.resize(kept + 1);
+    rowTexts_.resize(kept + 1);
     ends_.resize(rowStarts_.back());
     if (styled_) {
         styles_.resize(ends_.size());
@@ -380,6 +392,7 @@ Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std
     sheet.styles_ = std::move(styles_);
     sheet.palette_ = std::move(palette_);
     sheet.rowStarts_ = std::move(rowStarts_);
+    sheet.rowTexts_ = std::move(rowTexts_);
     sheet.extraStyleRows_ = std::move(extraStyleRows_);
     sheet.doUpdate(held_.budget(), held_.place());
     held_.keep();

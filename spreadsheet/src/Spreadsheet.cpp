@@ -84,31 +84,64 @@ std::uint64_t lineBytes(const std::vector<std::string>& lines) {
     return bytes;
 }
 
-/// At most how many fields the lines hold in the dialect, and their text: every field but the
-/// last of a line ends at a separator, an empty line gives none, and the fields hold at most the
-/// text of the lines (before the sheet's entity words).
-std::pair<std::uint64_t, std::uint64_t> mostFields(const CSV& dialect,
-                                                   const std::vector<std::string>& lines) {
+/// What the lines can give in a dialect, known before a row is parsed: every field but the
+/// last of a line ends at a separator, an empty line gives none, and the fields hold at most
+/// the text of the lines (before the sheet's entity words).
+struct LineCounts {
     std::uint64_t fields = 0;
     std::uint64_t text = 0;
+    /// The most a row of one line takes while it is parsed: its fields and its text.
+    std::uint64_t largestLineRow = 0;
+};
+
+LineCounts countLines(const CSV& dialect, const std::vector<std::string>& lines) {
+    LineCounts counts;
     for (const std::string& line : lines) {
+        std::uint64_t fields = 0;
         if (!line.empty()) {
-            const auto separators = std::count(line.begin(), line.end(), dialect.separator());
-            fields += 1 + static_cast<std::uint64_t>(separators);
+            fields = 1 + static_cast<std::uint64_t>(
+                             std::count(line.begin(), line.end(), dialect.separator()));
         }
-        text += line.size();
+        counts.fields += fields;
+        counts.text += line.size();
+        counts.largestLineRow =
+            std::max(counts.largestLineRow, fields * sizeof(std::string) + line.size());
     }
-    return {fields, text};
+    return counts;
 }
+
+/// What parsing holds at once besides the sheet: the row being parsed, which in a dialect of
+/// quoted line breaks can reach over every line, with the lines it joins.
+std::uint64_t parsingBytes(const CSV& dialect, const LineCounts& counts) {
+    return dialect.multiLine() ? counts.fields * sizeof(std::string) + 2 * counts.text
+                               : counts.largestLineRow;
+}
+
+/// A charge held for a scope.
+class ScopedCharge {
+public:
+    ScopedCharge(core::MemoryBudget& budget, std::uint64_t bytes, std::string_view place)
+        : budget_(budget), bytes_(bytes) {
+        budget_.charge(bytes_, place);
+    }
+    ScopedCharge(const ScopedCharge&) = delete;
+    ScopedCharge& operator=(const ScopedCharge&) = delete;
+    ~ScopedCharge() { budget_.release(bytes_); }
+
+private:
+    core::MemoryBudget& budget_;
+    std::uint64_t bytes_;
+};
 
 /// The rows of the lines in the dialect, each added to a sheet builder as it is parsed, with
 /// room made up front for at most a row per line, the most fields the lines can hold and their
 /// text; firstRowFields tells how many fields the first row had (0 without rows).
 Sheet::Builder parseAll(const CSV& dialect, const std::vector<std::string>& lines,
                         core::MemoryBudget& budget, std::size_t& firstRowFields) {
+    const LineCounts counts = countLines(dialect, lines);
+    const ScopedCharge parsing(budget, parsingBytes(dialect, counts), kDelimitedPlace);
     Sheet::Builder builder(&budget, kDelimitedPlace);
-    const auto [fields, text] = mostFields(dialect, lines);
-    builder.reserve(lines.size(), fields, text);
+    builder.reserve(lines.size(), counts.fields, counts.text);
     firstRowFields = 0;
     CSV::Rows parsed = dialect.parseLines(lines);
     while (const std::optional<Row> row = parsed.next()) {

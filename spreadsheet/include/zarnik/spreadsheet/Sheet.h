@@ -139,9 +139,11 @@ public:
           std::string_view place);
 
     /// What a cell given to a sheet takes besides its text: the end of its text and its style.
-    static constexpr std::uint64_t kCellBytes = sizeof(std::uint64_t) + sizeof(std::uint32_t);
-    /// What a row takes besides its cells: where it starts.
-    static constexpr std::uint64_t kRowBytes = sizeof(std::uint64_t);
+    static constexpr std::uint64_t kCellBytes = sizeof(std::uint32_t) + sizeof(std::uint32_t);
+    /// What a row takes besides its cells: where its cells and its text start.
+    static constexpr std::uint64_t kRowBytes = 2 * sizeof(std::uint64_t);
+    /// The most text one row holds: a cell's text ends are counted from its row's text.
+    static constexpr std::uint64_t kMaxRowTextBytes = std::numeric_limits<std::uint32_t>::max();
 
     /// Builds a sheet from rows of any length, given row by row, cell by cell. Each text is
     /// normalised as it is added; make() pads the rows, cuts the empty last columns and rows and
@@ -209,9 +211,10 @@ public:
 
         Held held_;
         detail::GrowingArray<char> text_;
-        detail::GrowingArray<std::uint64_t> ends_;
+        detail::GrowingArray<std::uint32_t> ends_;
         detail::GrowingArray<std::uint32_t> styles_;
         detail::GrowingArray<std::uint64_t> rowStarts_;
+        detail::GrowingArray<std::uint64_t> rowTexts_;
         /// Whether a cell of a style of its own was added, and styles_ is kept.
         bool styled_ = false;
         std::vector<const Style*> palette_;
@@ -230,7 +233,8 @@ public:
     /// The text of a cell, row and column from 0 and within the sheet.
     [[nodiscard]] std::string_view cell(std::size_t row, std::size_t column) const noexcept {
         const std::uint64_t first = rowStarts_[row];
-        return column < rowStarts_[row + 1] - first ? cellAt(first + column) : std::string_view();
+        return column < rowStarts_[row + 1] - first ? cellAt(first, column, rowTexts_[row])
+                                                    : std::string_view();
     }
     /// The cells of a row, from 0 and within the sheet.
     [[nodiscard]] RowView row(std::size_t row) const noexcept;
@@ -259,9 +263,11 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
-    [[nodiscard]] std::string_view cellAt(std::uint64_t cell) const noexcept {
-        const std::uint64_t start = cell == 0 ? 0 : ends_[cell - 1];
-        return {text_.data() + start, ends_[cell] - start};
+    /// The text of cell column of the row whose cells start at first and its text at rowText.
+    [[nodiscard]] std::string_view cellAt(std::uint64_t first, std::uint64_t column,
+                                          std::uint64_t rowText) const noexcept {
+        const std::uint32_t start = column == 0 ? 0 : ends_[first + column - 1];
+        return {text_.data() + rowText + start, ends_[first + column] - start};
     }
 
     /// The sheet of the rows, each row given up once its cells are in the sheet.
@@ -275,9 +281,9 @@ private:
     std::size_t rowCount_ = 0;
     std::size_t columnCount_ = 0;
     detail::GrowingArray<char> text_;
-    /// Where the text of each cell kept ends in text_, row by row; a cell starts where the one
-    /// before it ends.
-    detail::GrowingArray<std::uint64_t> ends_;
+    /// Where the text of each cell kept ends, counted from the start of its row's text; a cell
+    /// starts where the one before it in its row ends.
+    detail::GrowingArray<std::uint32_t> ends_;
     /// The style of each cell kept as its place in palette_; empty when every cell has the
     /// default.
     detail::GrowingArray<std::uint32_t> styles_;
@@ -285,6 +291,8 @@ private:
     /// Where each row's cells start in ends_, and after them where the cells end; empty for a
     /// sheet without rows.
     detail::GrowingArray<std::uint64_t> rowStarts_;
+    /// Where each row's text starts in text_.
+    detail::GrowingArray<std::uint64_t> rowTexts_;
     std::vector<StyleRow> extraStyleRows_;
     /// The index, made once on demand.
     struct LazyIndex;
@@ -306,10 +314,14 @@ public:
 
         Iterator() = default;
         Iterator(const RowView& row, std::size_t column) noexcept
-            : sheet_(row.sheet_), first_(row.first_), kept_(row.kept_), column_(column) {}
+            : sheet_(row.sheet_),
+              first_(row.first_),
+              kept_(row.kept_),
+              text_(row.text_),
+              column_(column) {}
 
         std::string_view operator*() const noexcept {
-            return column_ < kept_ ? sheet_->cellAt(first_ + column_) : std::string_view();
+            return column_ < kept_ ? sheet_->cellAt(first_, column_, text_) : std::string_view();
         }
         std::string_view operator[](difference_type n) const noexcept { return *(*this + n); }
         Iterator& operator++() noexcept { ++column_; return *this; }
@@ -338,6 +350,7 @@ public:
         const Sheet* sheet_ = nullptr;
         std::uint64_t first_ = 0;
         std::uint64_t kept_ = 0;
+        std::uint64_t text_ = 0;
         std::size_t column_ = 0;
     };
 
@@ -345,12 +358,13 @@ public:
         : sheet_(&sheet),
           first_(sheet.rowStarts_[row]),
           kept_(sheet.rowStarts_[row + 1] - first_),
+          text_(sheet.rowTexts_[row]),
           size_(sheet.columnCount_) {}
 
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
     [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
     [[nodiscard]] std::string_view operator[](std::size_t column) const noexcept {
-        return column < kept_ ? sheet_->cellAt(first_ + column) : std::string_view();
+        return column < kept_ ? sheet_->cellAt(first_, column, text_) : std::string_view();
     }
     [[nodiscard]] std::string_view front() const noexcept { return (*this)[0]; }
     [[nodiscard]] std::string_view back() const noexcept { return (*this)[size_ - 1]; }
@@ -363,6 +377,7 @@ private:
     const Sheet* sheet_;
     std::uint64_t first_;
     std::uint64_t kept_;
+    std::uint64_t text_;
     std::size_t size_;
 };
 
