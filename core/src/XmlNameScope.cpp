@@ -52,6 +52,7 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     }
     declared_.emplace_back(prefix);
     ++declaredAt_.back();
+    ++generation_;
     return true;
 }
 
@@ -63,11 +64,29 @@ void XmlNameScope::close() {
             bindings_.find(declared_.back())->second.pop_back();
         }
         declared_.pop_back();
+        ++generation_;
     }
     declaredAt_.pop_back();
 }
 
 const XmlNameScope::Binding* XmlNameScope::binding(std::string_view prefix) const {
+    if (prefix.empty()) {
+        return lookUp(prefix);
+    }
+    for (const Remembered& entry : remembered_) {
+        if (entry.generation == generation_ && entry.prefix == prefix) {
+            return entry.binding;
+        }
+    }
+    Remembered& entry = remembered_[nextRemembered_];
+    nextRemembered_ = (nextRemembered_ + 1) % kRemembered;
+    entry.prefix.assign(prefix);
+    entry.binding = lookUp(prefix);
+    entry.generation = generation_;
+    return entry.binding;
+}
+
+const XmlNameScope::Binding* XmlNameScope::lookUp(std::string_view prefix) const {
     const std::vector<Binding>* stack = &defaults_;
     if (!prefix.empty()) {
         const auto found = bindings_.find(prefix);

@@ -3,7 +3,9 @@
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/Xml.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@ namespace zarnik::core::detail {
 /// The namespace declarations in scope while a document is read element by element, and the
 /// names a reader gives to elements and attributes by what their prefixes stand for.
 ///
-/// Every lookup is one hash probe, and each declaration is pushed and popped once, so a
+/// Every lookup is at most one hash probe, and each declaration is pushed and popped once, so a
 /// document costs time in proportion to its size whatever its attributes and nesting.
 class XmlNameScope {
 public:
@@ -43,6 +45,17 @@ private:
     };
 
     const Binding* binding(std::string_view prefix) const;
+    const Binding* lookUp(std::string_view prefix) const;
+
+    /// The last prefixes looked up and what they were bound to while the bindings stood as they
+    /// did (generation): a document names a handful of prefixes on every element, and each
+    /// would otherwise be hashed again and again.
+    struct Remembered {
+        std::string prefix;
+        const Binding* binding = nullptr;
+        std::uint64_t generation = 0;
+    };
+    static constexpr std::size_t kRemembered = 4;
 
     const XmlNamespaces& namespaces_;
     /// The bindings of each prefix, innermost last; the default namespace apart, as every
@@ -52,6 +65,10 @@ private:
     /// Prefixes declared, in order, and how many each open element declared.
     std::vector<std::string> declared_;
     std::vector<std::size_t> declaredAt_;
+    /// Changes with every declaration made or closed; 0 is never a remembered generation.
+    std::uint64_t generation_ = 1;
+    mutable std::array<Remembered, kRemembered> remembered_{};
+    mutable std::size_t nextRemembered_ = 0;
 };
 
 }  // namespace zarnik::core::detail
