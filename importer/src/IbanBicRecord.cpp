@@ -9,11 +9,6 @@ IbanBicRecord IbanBicRecord::fromRow(std::span<const std::string> headers,
     return detail::recordFromRow<IbanBicRecord, IbanBicField>(headers, row);
 }
 
-IbanBicRecord IbanBicRecord::fromRow(std::span<const std::string> headers,
-                                     const spreadsheet::Sheet::RowView& row) {
-    return detail::recordFromRow<IbanBicRecord, IbanBicField>(headers, row);
-}
-
 std::vector<std::string> IbanBicRecord::asArray() const { return detail::textsOf(*this); }
 
 namespace IbanbicRecordExtension {

@@ -9,11 +9,6 @@ LeverancierRecord LeverancierRecord::fromRow(std::span<const std::string> header
     return detail::recordFromRow<LeverancierRecord, LeverancierField>(headers, row);
 }
 
-LeverancierRecord LeverancierRecord::fromRow(std::span<const std::string> headers,
-                                             const spreadsheet::Sheet::RowView& row) {
-    return detail::recordFromRow<LeverancierRecord, LeverancierField>(headers, row);
-}
-
 namespace LeverancierRecordExtension {
 
 std::vector<std::string> getLeverancierIds(std::span<const LeverancierRecord> records) {

@@ -46,23 +46,43 @@ inline bool holdsLineBreakOrTab(std::string_view cell) {
                        [](char c) { return c == '\t' || c == '\r' || c == '\n'; });
 }
 
-/// The record of one row: each field takes the cell under the first header equal to its header
-/// text. The whole row is refused when any of its cells holds a tab, CR or LF, because such a
-/// cell would break the tab-separated output; the message is the row's cells joined.
-template <class RecordType, class Field, class Cells>
-RecordType recordFromRow(std::span<const std::string> headers, const Cells& row) {
-    RecordType record;
+/// A field of a vocabulary and the column of its header in a header row.
+template <class Field>
+struct FieldColumn {
+    Field field;
+    std::size_t column;
+    std::string_view header;
+};
+
+/// The column of each field of the vocabulary whose header text stands in headers (the first
+/// equal header), in the vocabulary's order: found once for a sheet, not again for every row.
+template <class Field>
+std::vector<FieldColumn<Field>> fieldColumns(std::span<const std::string> headers) {
+    std::vector<FieldColumn<Field>> columns;
     for (const Field field : allFields<Field>()) {
         const auto found = std::find(headers.begin(), headers.end(), headerText(field));
-        if (found == headers.end()) {
-            continue;
+        if (found != headers.end()) {
+            columns.push_back({field, static_cast<std::size_t>(found - headers.begin()), *found});
         }
-        const auto column = static_cast<std::size_t>(found - headers.begin());
-        if (column >= row.size()) {
-            throw core::RangeError("no cell for column " + std::to_string(column) + " '" + *found +
-                                   "' in a row of " + std::to_string(row.size()) + " cells");
+    }
+    return columns;
+}
+
+/// The record of one row: each field takes the cell under the first header equal to its header
+/// text (columns: see fieldColumns). The whole row is refused when any of its cells holds a tab,
+/// CR or LF, because such a cell would break the tab-separated output; the message is the row's
+/// cells joined.
+template <class RecordType, class Field, class Cells>
+RecordType recordFromColumns(const std::vector<FieldColumn<Field>>& columns, const Cells& row) {
+    RecordType record;
+    record.reserve(columns.size());
+    for (const FieldColumn<Field>& column : columns) {
+        if (column.column >= row.size()) {
+            throw core::RangeError("no cell for column " + std::to_string(column.column) + " '" +
+                                   std::string(column.header) + "' in a row of " +
+                                   std::to_string(row.size()) + " cells");
         }
-        record.set(field, std::string(row[column]));
+        record.set(column.field, std::string(row[column.column]));
     }
     if (std::any_of(row.begin(), row.end(), holdsLineBreakOrTab)) {
         std::string joined;
@@ -72,6 +92,11 @@ RecordType recordFromRow(std::span<const std::string> headers, const Cells& row)
         throw core::Error(joined);
     }
     return record;
+}
+
+template <class RecordType, class Field, class Cells>
+RecordType recordFromRow(std::span<const std::string> headers, const Cells& row) {
+    return recordFromColumns<RecordType>(fieldColumns<Field>(headers), row);
 }
 
 }  // namespace zarnik::importer::detail

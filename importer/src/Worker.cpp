@@ -1,5 +1,7 @@
 #include "zarnik/importer/Worker.h"
 
+#include "RecordTexts.h"
+
 #include "JobFacts.h"
 
 #include "zarnik/core/Error.h"
@@ -115,11 +117,13 @@ std::vector<Record> readRecords(JobFile which, const fs::path& file,
     detail::requireColumns(headers, required);
     auto repeated = detail::repeatedColumns(which, file, headers, required);
     std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
+    // Record::fromRow finds the columns again for every row: found once here.
+    const auto columns = detail::fieldColumns<typename Record::FieldType>(headers);
     std::vector<Record> records;
     for (std::size_t i = 1; i < sheet.rowCount(); ++i) {
         const spreadsheet::Sheet::RowView row = sheet.row(i);
         if (select(row, i + 1)) {
-            records.push_back(Record::fromRow(headers, row));
+            records.push_back(detail::recordFromColumns<Record>(columns, row));
         }
     }
     return records;

@@ -3,8 +3,6 @@
 #include "zarnik/importer/IbanBicField.h"
 #include "zarnik/importer/Record.h"
 
-#include "zarnik/spreadsheet/Sheet.h"
-
 #include <span>
 #include <string>
 #include <vector>
@@ -19,9 +17,6 @@ public:
     /// the row's cells joined when any cell holds a tab, CR or LF.
     [[nodiscard]] static IbanBicRecord fromRow(std::span<const std::string> headers,
                                                std::span<const std::string> row);
-    /// The same for a row of a sheet.
-    [[nodiscard]] static IbanBicRecord fromRow(std::span<const std::string> headers,
-                                               const spreadsheet::Sheet::RowView& row);
 
     /// The 5 texts in field order, "" for a field not held; core::TypeError for a field held
     /// with no value.

@@ -4,8 +4,6 @@
 #include "zarnik/importer/LeverancierField.h"
 #include "zarnik/importer/Record.h"
 
-#include "zarnik/spreadsheet/Sheet.h"
-
 #include <span>
 #include <string>
 #include <vector>
@@ -20,9 +18,6 @@ public:
     /// the row's cells joined when any cell holds a tab, CR or LF.
     [[nodiscard]] static LeverancierRecord fromRow(std::span<const std::string> headers,
                                                    std::span<const std::string> row);
-    /// The same for a row of a sheet.
-    [[nodiscard]] static LeverancierRecord fromRow(std::span<const std::string> headers,
-                                                   const spreadsheet::Sheet::RowView& row);
 };
 
 // NOLINTNEXTLINE(readability-identifier-naming): documented name of the extension set
