@@ -23,32 +23,6 @@ using IndexMap = core::TextMap<std::int64_t>;
 /// bucket.
 constexpr std::uint64_t kIndexEntryBytes = 96;
 
-/// Charges to the budget when there is one.
-class Charge {
-public:
-    Charge(core::MemoryBudget* budget, std::string_view place) : budget_(budget), place_(place) {}
-
-    void operator()(std::uint64_t bytes) const {
-        if (budget_ != nullptr && bytes != 0) {
-            budget_->charge(bytes, place_);
-        }
-    }
-    void operator()(std::uint64_t count, std::uint64_t unitBytes) const {
-        if (budget_ != nullptr && count != 0) {
-            budget_->charge(count, unitBytes, place_);
-        }
-    }
-    void release(std::uint64_t bytes) const noexcept {
-        if (budget_ != nullptr) {
-            budget_->release(bytes);
-        }
-    }
-
-private:
-    core::MemoryBudget* budget_;
-    std::string_view place_;
-};
-
 constexpr std::string_view softHyphen = "\xC2\xAD";
 
 bool isLineBreakOrTab(unsigned char byte) noexcept {
@@ -112,18 +86,6 @@ std::string doConvertSpecialCharactersOnCell(std::string_view text) {
     return std::string(result);
 }
 
-/// Appends the cell's text as the sheet keeps it.
-/// Appends the cell's text as the sheet keeps it; out has room for normalisedSizeBound(text)
-/// more bytes.
-void appendNormalised(detail::GrowingArray<char>& out, std::string_view text) {
-    if (isPlainCell(text)) {
-        out.append(text.data(), text.size());
-    } else {
-        const std::string converted = doConvertSpecialCharactersOnCell(text);
-        out.append(converted.data(), converted.size());
-    }
-}
-
 /// How much longer replaceLineBreaksAndTabs makes the text: each tab, line feed and carriage
 /// return becomes a word of five characters, a carriage return with its line feed one of six.
 std::uint64_t growthOfReplacing(std::string_view text) noexcept {
@@ -165,9 +127,9 @@ IndexMap defaultColumnIndexer(const Sheet& sheet) {
 }
 
 /// What the default index takes: an entry with its text for every row and every column.
-void chargeIndex(const Sheet& sheet, const Charge& charge) {
+std::uint64_t indexBytes(const Sheet& sheet) {
     if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
-        return;
+        return 0;
     }
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
@@ -176,7 +138,7 @@ void chargeIndex(const Sheet& sheet, const Charge& charge) {
     for (const std::string_view header : sheet.row(0)) {
         bytes += kIndexEntryBytes + header.size();
     }
-    charge(bytes);
+    return bytes;
 }
 
 void doUpdateIndex(const Sheet& sheet, Index& index, const Sheet::Indexer& rowIndexer,
@@ -291,9 +253,13 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
     if (styled_) {
         makeRoom(styles_, 1);
     }
-    if (!text.empty()) {
-        makeRoom(text_, normalisedSizeBound(text));
-        appendNormalised(text_, text);
+    if (isPlainCell(text)) {
+        makeRoom(text_, text.size());
+        text_.append(text.data(), text.size());
+    } else {
+        const std::string converted = doConvertSpecialCharactersOnCell(text);
+        makeRoom(text_, converted.size());
+        text_.append(converted.data(), converted.size());
     }
     const std::uint64_t rowText = text_.size() - rowTexts_.back();
     if (rowText > kMaxRowTextBytes) {
@@ -394,7 +360,8 @@ Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std
     sheet.rowStarts_ = std::move(rowStarts_);
     sheet.rowTexts_ = std::move(rowTexts_);
     sheet.extraStyleRows_ = std::move(extraStyleRows_);
-    sheet.doUpdate(held_.budget(), held_.place());
+    // The index is charged now and made when first asked for: reading a file seldom needs it.
+    held_.charge(indexBytes(sheet), 1);
     held_.keep();
     return sheet;
 }
@@ -468,11 +435,6 @@ struct Sheet::LazyIndex {
     std::once_flag made;
     Index index;
 };
-
-void Sheet::doUpdate(core::MemoryBudget* budget, std::string_view place) {
-    // Charged now, made when first asked for: reading a file seldom needs it.
-    chargeIndex(*this, Charge(budget, place));
-}
 
 const Index& Sheet::index() const {
     std::call_once(index_->made, [this] {

@@ -121,12 +121,14 @@ Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_vi
         }
         return std::size_t{0};
     };
+    std::vector<std::size_t> kept(rowCount);
     std::uint64_t cells = 0;
     std::uint64_t textBytes = 0;
     for (std::size_t i = 0; i < rowCount; ++i) {
-        const std::size_t kept = keptCells(i);
-        cells += kept;
-        for (std::size_t j = 0; i < table.rows.size() && j < kept && j < table.rows[i].size(); ++j) {
+        kept[i] = keptCells(i);
+        cells += kept[i];
+        for (std::size_t j = 0; i < table.rows.size() && j < kept[i] && j < table.rows[i].size();
+             ++j) {
             textBytes += detail::sheetTextBound(table.rows[i][j]);
         }
     }
@@ -134,8 +136,7 @@ Sheet toSheet(Table& table, core::MemoryBudget* budget = nullptr, std::string_vi
     builder.reserve(rowCount, cells, textBytes);
     for (std::size_t i = 0; i < rowCount; ++i) {
         auto* values = i < table.rows.size() ? &table.rows[i] : nullptr;
-        const std::size_t kept = keptCells(i);
-        for (std::size_t j = 0; j < kept; ++j) {
+        for (std::size_t j = 0; j < kept[i]; ++j) {
             if (values != nullptr && j < values->size()) {
                 detail::addValue(builder, (*values)[j], styleAt(i, j));
             } else {

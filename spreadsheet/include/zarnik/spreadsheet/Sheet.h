@@ -138,16 +138,12 @@ public:
     Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
           std::string_view place);
 
-    /// What a cell given to a sheet takes besides its text: the end of its text and its style.
-    static constexpr std::uint64_t kCellBytes = sizeof(std::uint32_t) + sizeof(std::uint32_t);
-    /// What a row takes besides its cells: where its cells and its text start.
-    static constexpr std::uint64_t kRowBytes = 2 * sizeof(std::uint64_t);
     /// The most text one row holds: a cell's text ends are counted from its row's text.
     static constexpr std::uint64_t kMaxRowTextBytes = std::numeric_limits<std::uint32_t>::max();
 
     /// Builds a sheet from rows of any length, given row by row, cell by cell. Each text is
     /// normalised as it is added; make() pads the rows, cuts the empty last columns and rows and
-    /// indexes the sheet. Every buffer is charged to the budget, when there is one, before it
+    /// charges the index. Every buffer is charged to the budget, when there is one, before it
     /// is made or grown.
     class Builder {
     public:
@@ -276,7 +272,6 @@ private:
     /// The logger "Sheet", made at first use.
     [[nodiscard]] static core::Logger& logger();
 
-    void doUpdate(core::MemoryBudget* budget, std::string_view place);
 
     std::size_t rowCount_ = 0;
     std::size_t columnCount_ = 0;
