@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests, the benchmarks and the Debian packages need.
+# Installs every Debian package the build, the tests, the benchmarks and the Debian packages need
+# (cpack's DEB generator runs `file` and dpkg-shlibdeps; check-package.sh runs dpkg-architecture).
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git help2man desktop-file-utils
+    file dpkg-dev
     libpugixml-dev libexpat1-dev libzip-dev zlib1g-dev libisal-dev
     libspdlog-dev libfmt-dev libcli11-dev nlohmann-json3-dev
     qt6-base-dev libgl-dev
