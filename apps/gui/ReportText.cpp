@@ -4,6 +4,7 @@
 #include "JobRunner.h"
 
 #include "zarnik/importer/JobReport.h"
+#include "zarnik/importer/JobSummary.h"
 
 #include <string>
 
@@ -51,10 +52,19 @@ QStringList duplicates(const importer::JobReport& report) {
 QStringList accountChoices(const importer::JobReport& report) {
     QStringList items;
     for (const auto& choice : report.moreThanTwoAccounts) {
-        items.append(QStringLiteral("supplier %1 has %2 accounts: kept %3; left out %4")
+        items.append(QStringLiteral("supplier %1 has %2 accounts: kept %3 (%4); left out %5")
                          .arg(q(choice.supplier))
                          .arg(choice.kept.size() + choice.leftOut.size())
-                         .arg(joined(choice.kept), joined(choice.leftOut)));
+                         .arg(joined(choice.kept), q(std::string(importer::kTwoKept)),
+                              joined(choice.leftOut)));
+    }
+    return items;
+}
+
+QStringList repeatedAccounts(const importer::JobReport& report) {
+    QStringList items;
+    for (const auto& repeat : report.repeatedAccounts) {
+        items.append(q(importer::repeatedAccountText(repeat)));
     }
     return items;
 }
@@ -117,6 +127,7 @@ std::vector<FindingGroup> findingGroups(const importer::JobReport& report) {
     std::vector<FindingGroup> groups;
     addGroup(groups, QStringLiteral("Suppliers without IBAN/BIC"), suppliersWithout(report));
     addGroup(groups, QStringLiteral("Duplicate supplier numbers"), duplicates(report));
+    addGroup(groups, QStringLiteral("Accounts listed twice"), repeatedAccounts(report));
     addGroup(groups, QStringLiteral("Suppliers with more than two accounts"),
              accountChoices(report));
     addGroup(groups, QStringLiteral("Bank details"), bankFindings(report));

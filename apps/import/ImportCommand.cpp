@@ -1,6 +1,7 @@
 #include "ImportCommand.h"
 
 #include "CommandLine.h"
+#include "FailureAdvice.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileExtension.h"
@@ -115,11 +116,13 @@ JobFiles jobFiles(const Options& options) {
     if (options.hasDataDir || (!defaultSuppliers && !defaultAccounts)) {
         throw;
     }
-    throw importer::JobError(error.file(), std::string(error.what()) +
-                                               " (the data folder fixed at build time is " +
-                                               std::string(importer::kDataFolder) +
-                                               "; give another with --data-dir, or the lists "
-                                               "with --suppliers and --accounts)");
+    throw importer::JobError(error.file(),
+                             std::string(error.what()) +
+                                 " (the data folder fixed at build time is " +
+                                 std::string(importer::kDataFolder) +
+                                 "; give another with --data-dir, or the lists "
+                                 "with --suppliers and --accounts)",
+                             error.facts());
 }
 
 int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std::ostream& out,
@@ -180,9 +183,19 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
         }
     }
 
-    // The boundary of the command: every failure of the job ends here with its own message.
+    // The boundary of the command: every failure of the job ends here with its own message,
+    // followed by what to do about it when the job could tell.
     try {
         return runJob(options, limits, out, err);
+    } catch (const importer::JobError& error) {
+        const int status = reportFailure(kProgram, error, err);
+        for (const std::string& line : {apps::failureAdvice(error.file(), error.facts()),
+                                        apps::missingColumnsText(error.facts())}) {
+            if (!line.empty()) {
+                err << kProgram << ": " << line << '\n';
+            }
+        }
+        return status;
     } catch (const std::exception& error) {
         return reportFailure(kProgram, error, err);
     }

@@ -1,5 +1,8 @@
 #include "zarnik/importer/BankDetailCheck.h"
 
+#include "zarnik/core/Error.h"
+#include "zarnik/importer/MultipressRecord.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -66,14 +69,14 @@ std::string_view checkEnds(Findings& findings, std::string_view kind, std::strin
     if (first == std::string_view::npos) {
         if (!value.empty()) {
             findings.error(
-                value, std::string(kind) + " '" + std::string(value) + "' is nothing but blanks");
+                value, std::string(kind) + " " + core::quoted(value) + " is nothing but blanks");
         }
         return {};
     }
     const auto last = value.find_last_not_of(' ');
     if (first > 0 || last + 1 < value.size()) {
-        findings.error(value, std::string(kind) + " '" + std::string(value) +
-                                  "' has a blank at its " +
+        findings.error(value, std::string(kind) + " " + core::quoted(value) +
+                                  " has a blank at its " +
                                   (first > 0 && last + 1 < value.size() ? "start and end"
                                    : first > 0                          ? "start"
                                                                         : "end"));
@@ -148,24 +151,29 @@ std::string bicShapeFault(std::string_view bic) {
     return {};
 }
 
-void checkBic(Findings& findings, std::string_view value, std::string_view iban,
+/// The checks read the code that goes into the file; a cell that holds more than the code (a
+/// bank name in front of it) is quoted beside it, so the user finds the text in the list.
+void checkBic(Findings& findings, std::string_view cell, std::string_view iban,
               std::string_view ibanCountry) {
-    const std::string_view bic = checkEnds(findings, "BIC", value);
+    const std::string_view trimmed = checkEnds(findings, "BIC", cell);
+    const std::string bic = MultipressRecord::bicCode(cell);
     if (bic.empty()) {
         // Payments in the euro area need the IBAN alone, so a missing BIC is no error.
-        if (value.empty()) {
-            findings.note(value, "no BIC with IBAN " + std::string(iban));
+        if (cell.empty()) {
+            findings.note(bic, "no BIC with IBAN " + std::string(iban));
         }
         return;
     }
+    const std::string shown =
+        "BIC " + bic + (bic == trimmed ? "" : " (in the list " + core::quoted(cell) + ")");
     if (const std::string fault = bicShapeFault(bic); !fault.empty()) {
-        findings.error(value, "BIC " + std::string(bic) + " " + fault);
+        findings.error(bic, shown + " " + fault);
         return;
     }
-    const std::string_view country = bic.substr(4, 2);
+    const std::string_view country = std::string_view(bic).substr(4, 2);
     if (!ibanCountry.empty() && country != ibanCountry) {
-        findings.note(value, "BIC " + std::string(bic) + " is of country " + std::string(country) +
-                                 ", its IBAN of " + std::string(ibanCountry));
+        findings.note(bic, shown + " is of country " + std::string(country) + ", its IBAN of " +
+                               std::string(ibanCountry));
     }
 }
 
@@ -195,10 +203,10 @@ bool hasValidCheckDigits(std::string_view iban) noexcept {
 }
 
 std::vector<BankFinding> checkBankDetails(std::string_view supplier, std::string_view iban,
-                                          std::string_view bic) {
+                                          std::string_view bicCell) {
     Findings findings(supplier);
     const std::string country = checkIban(findings, iban);
-    checkBic(findings, bic, iban, country);
+    checkBic(findings, bicCell, iban, country);
     return findings.take();
 }
 

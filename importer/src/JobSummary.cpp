@@ -1,5 +1,7 @@
 #include "zarnik/importer/JobSummary.h"
 
+#include "zarnik/core/Error.h"
+
 #include <cstddef>
 #include <span>
 
@@ -22,7 +24,8 @@ std::string joined(std::span<const std::string> texts) {
 std::string choiceLine(const AccountChoice& choice) {
     return "supplier " + choice.supplier + " has " +
            std::to_string(choice.kept.size() + choice.leftOut.size()) + " accounts: kept " +
-           joined(choice.kept) + "; left out " + joined(choice.leftOut);
+           joined(choice.kept) + " (" + std::string(kTwoKept) + "); left out " +
+           joined(choice.leftOut);
 }
 
 std::string findingLine(const BankFinding& finding) {
@@ -32,6 +35,16 @@ std::string findingLine(const BankFinding& finding) {
 }
 
 }  // namespace
+
+std::string repeatedAccountText(const RepeatedAccount& repeat) {
+    std::string text = "supplier " + repeat.supplier + " has the IBAN " +
+                       core::quoted(repeat.iban) + " twice: the account is used once";
+    if (repeat.bic != repeat.keptBic) {
+        text += ", with the BIC " + core::quoted(repeat.keptBic) + " of its first row, not " +
+                core::quoted(repeat.bic);
+    }
+    return text;
+}
 
 std::vector<std::string> summaryLines(const JobReport& report) {
     std::vector<std::string> lines;
@@ -50,6 +63,9 @@ std::vector<std::string> summaryLines(const JobReport& report) {
     if (!report.duplicates.empty()) {
         lines.push_back(counted(report.duplicates.size(), "supplier number", "supplier numbers") +
                         " on more than one row: " + joined(report.duplicates));
+    }
+    for (const auto& repeat : report.repeatedAccounts) {
+        lines.push_back(repeatedAccountText(repeat));
     }
     for (const auto& choice : report.moreThanTwoAccounts) {
         lines.push_back(choiceLine(choice));

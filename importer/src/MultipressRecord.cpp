@@ -85,12 +85,21 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
     for (std::size_t i = 0; i < used; ++i) {
         const IbanBicRecord& ibanBic = ibanBics[i];
         const auto& [bicField, ibanField] = ibanBicFields[i];
-        record.set(bicField, core::StringExtension::afterFirst(
-                                 detail::textOf(ibanBic, IbanBicField::BIC), " "));
+        record.set(bicField, bicCode(detail::textOf(ibanBic, IbanBicField::BIC)));
         const Value* iban = ibanBic.get(IbanBicField::IBAN);
         record.set(ibanField, iban == nullptr ? Value() : *iban);
     }
     return record;
+}
+
+std::string MultipressRecord::bicCode(std::string_view bicText) {
+    const std::size_t last = bicText.find_last_not_of(' ');
+    if (last == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view text = bicText.substr(0, last + 1);
+    const std::size_t blank = text.find_last_of(' ');
+    return std::string(blank == std::string_view::npos ? text : text.substr(blank + 1));
 }
 
 std::vector<LeverancierField> MultipressRecord::leverancierSources() {

@@ -1,8 +1,7 @@
 #include "zarnik/importer/Worker.h"
 
-#include "RecordTexts.h"
-
 #include "JobFacts.h"
+#include "RecordTexts.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileError.h"
@@ -20,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,16 +61,20 @@ std::string detailOf(const std::exception& error, const fs::path& file) {
 }
 
 /// Runs step; any failure in it becomes a JobError that names the file it concerns, with the
-/// original error nested in it for callers that tell kinds apart.
+/// original error nested in it for callers that tell kinds apart. facts, when given, holds what
+/// the step found out about the kind of failure by the time it failed.
 template <class Step>
-auto concerning(JobFile which, const fs::path& file, Step&& step) -> decltype(step()) {
+auto concerning(JobFile which, const fs::path& file, Step&& step,
+                const FailureFacts* facts = nullptr) -> decltype(step()) {
     try {
         return step();
     } catch (const JobError&) {
         throw;
     } catch (const std::exception& error) {
-        std::throw_with_nested(JobError(which, std::string(fileLabel(which)) + " " + file.string() +
-                                                   ": " + detailOf(error, file)));
+        std::throw_with_nested(JobError(
+            which,
+            std::string(fileLabel(which)) + " " + file.string() + ": " + detailOf(error, file),
+            facts != nullptr ? *facts : FailureFacts{}));
     }
 }
 
@@ -105,16 +109,37 @@ std::vector<std::string> accountsRequired() {
 
 /// The records of the first sheet's rows after the header row that pass select, in row order.
 /// A header row without one of the required columns fails before any row is read; a required
-/// column that stands twice is a warning.
+/// column that stands twice is a warning. A failure leaves in facts what kind of mistake it is,
+/// as far as the file and the workbook tell; headers receives the header row.
 template <class Record, class Select>
 std::vector<Record> readRecords(JobFile which, const fs::path& file,
                                 const spreadsheet::DecoderLimits& limits,
-                                const std::vector<std::string>& required,
-                                std::vector<InputWarning>& warnings, Select select) {
-    spreadsheet::Spreadsheet spreadsheet(file, limits);
-    const spreadsheet::Sheet& sheet = spreadsheet.read().get()->getFirstSheet();
-    const std::vector<std::string> headers = sheet.getHeaders();
-    detail::requireColumns(headers, required);
+                                const detail::ListColumns& list,
+                                std::vector<InputWarning>& warnings, FailureFacts& facts,
+                                std::vector<std::string>& headers, Select select) {
+    std::optional<spreadsheet::Spreadsheet> opened;
+    try {
+        opened.emplace(file, limits);
+        opened->read().get();
+    } catch (const std::exception& error) {
+        facts = detail::classifyFile(file, &error);
+        throw;
+    }
+    const spreadsheet::Spreadsheet& spreadsheet = *opened;
+    const spreadsheet::Sheet& sheet = spreadsheet.getFirstSheet();
+    headers = sheet.getHeaders();
+    try {
+        detail::requireColumns(spreadsheet, headers, list, facts);
+    } catch (const std::exception&) {
+        // What the file is tells more than its columns: a workbook under a text name reads as
+        // some text, an empty file as no rows.
+        if (FailureFacts ofFile = detail::classifyFile(file, nullptr);
+            ofFile.kind != FailureKind::Other) {
+            facts = std::move(ofFile);
+        }
+        throw;
+    }
+    const auto& required = list.required;
     auto repeated = detail::repeatedColumns(which, file, headers, required);
     std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
     // Record::fromRow finds the columns again for every row: found once here.
@@ -213,14 +238,29 @@ JobReport Worker::run() {
     report.outputFile = outputFile_;
 
     tell(JobStep::ReadingSuppliers);
-    const auto suppliers = concerning(kSuppliers, leverancierFile_,
-                                      [&] { return readLeverancierRecords(report.inputWarnings); });
+    FailureFacts facts;
+    detail::SupplierRows supplierRows;
+    const auto suppliers = concerning(
+        kSuppliers, leverancierFile_,
+        [&] { return readLeverancierRecords(report.inputWarnings, supplierRows, facts); }, &facts);
     if (suppliers.empty()) {
-        report.inputWarnings.push_back(detail::noRowSelected(leverancierFile_));
+        // A header line alone would replace a good older output: nothing marked is a mistake.
+        FailureFacts nothing;
+        const std::string message = detail::nothingMarked(supplierRows.headers, nothing);
+        throw JobError(
+            kSuppliers,
+            std::string(fileLabel(kSuppliers)) + " " + leverancierFile_.string() + ": " + message,
+            std::move(nothing));
+    }
+    {
+        auto rowWarnings = detail::supplierRowWarnings(leverancierFile_, supplierRows, suppliers);
+        std::move(rowWarnings.begin(), rowWarnings.end(), std::back_inserter(report.inputWarnings));
     }
     tell(JobStep::ReadingAccounts);
-    const auto accounts = concerning(kAccounts, ibanBicFile_,
-                                     [&] { return readIbanBicRecords(report.inputWarnings); });
+    facts = {};
+    const auto accounts = concerning(
+        kAccounts, ibanBicFile_, [&] { return readIbanBicRecords(report.inputWarnings, facts); },
+        &facts);
     const auto ids = concerning(kSuppliers, leverancierFile_, [&] {
         return LeverancierRecordExtension::getLeverancierIds(suppliers);
     });
@@ -229,7 +269,7 @@ JobReport Worker::run() {
     });
 
     tell(JobStep::Joining, 0, suppliers.size());
-    const AccountLists joined = detail::joinAccounts(suppliers, accounts);
+    const AccountLists joined = detail::joinAccounts(suppliers, accounts, &report.repeatedAccounts);
     const auto records = concerning(kAccounts, ibanBicFile_,
                                     [&] { return generateMultipressRecords(suppliers, joined); });
     detail::countSuppliers(report, ids, accountIds,
@@ -237,6 +277,9 @@ JobReport Worker::run() {
     report.moreThanTwoAccounts = detail::accountChoices(suppliers, joined);
     report.bankFindings = detail::bankFindings(suppliers, joined);
     logDiagnostics(logger(), report, ids, accountIds);
+    // The log keeps its records; the report counts and lists only supplier numbers, and a marked
+    // row without one is an input warning of its own.
+    detail::dropEmptyNumber(report, ids);
 
     report.header = splitAtTabs(MultipressFieldExtension::header());
     report.rows = concerning(kSuppliers, leverancierFile_, [&records] {
@@ -266,21 +309,40 @@ void Worker::writeOutput(const JobReport& report) const {
                [&] { core::writeFileAtomically(outputFile_, outputText(report)); });
 }
 
-std::vector<LeverancierRecord> Worker::readLeverancierRecords(
-    std::vector<InputWarning>& warnings) const {
+std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputWarning>& warnings,
+                                                              detail::SupplierRows& rows,
+                                                              FailureFacts& facts) const {
+    const std::vector<std::string> required = suppliersRequired();
+    const std::vector<std::string> other = accountsRequired();
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
     // first column's header says. Rows of a sheet with a header row always have cells.
     return readRecords<LeverancierRecord>(
-        JobFile::SupplierList, leverancierFile_, readLimits_, suppliersRequired(), warnings,
-        [](const spreadsheet::Sheet::RowView& row, std::size_t) {
-            return !row.empty() && core::Utf8::toLower(row.front()).find('x') != std::string::npos;
+        JobFile::SupplierList, leverancierFile_, readLimits_,
+        {"supplier list", required, "IBAN/BIC list", other}, warnings, facts, rows.headers,
+        [&rows](const spreadsheet::Sheet::RowView& row, std::size_t number) {
+            if (row.empty()) {
+                return false;
+            }
+            if (core::Utf8::toLower(row.front()).find('x') != std::string::npos) {
+                rows.rowNumbers.push_back(number);
+                return true;
+            }
+            if (detail::isMarkWithoutX(row.front())) {
+                rows.marksWithoutX.emplace_back(number, std::string(row.front()));
+            }
+            return false;
         });
 }
 
-std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings) const {
-    return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, readLimits_,
-                                      accountsRequired(), warnings,
-                                      [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; });
+std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings,
+                                                      FailureFacts& facts) const {
+    const std::vector<std::string> required = accountsRequired();
+    const std::vector<std::string> other = suppliersRequired();
+    std::vector<std::string> headers;
+    return readRecords<IbanBicRecord>(
+        JobFile::AccountList, ibanBicFile_, readLimits_,
+        {"IBAN/BIC list", required, "supplier list", other}, warnings, facts, headers,
+        [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; });
 }
 
 std::vector<MultipressRecord> Worker::generateMultipressRecords(

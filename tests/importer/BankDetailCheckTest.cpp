@@ -198,8 +198,17 @@ const AccountCase kAccounts[] = {
      {"ERROR supplier 20045: BIC ABNAN12A has no country code of 2 capital letters after its bank code"}},
     {"BicSmallLocation",   "NL91ABNA0417164300",     "ABNANL2a",
      {"ERROR supplier 20045: BIC ABNANL2a has a location or branch code that is not capital letters and digits"}},
+    // a bank name in front of the code: the code is checked, the cell quoted beside it
+    {"BankNameInFront",    "DE89370400440532013000", "DEUTSCHE BANK DEUTDEDB", {}},
+    {"BankNameDoubleBlank","NL91ABNA0417164300",     "ABN  ABNANL2A", {}},
     {"BicWordsLeft",       "NL91ABNA0417164300",     "ABNA NL2A",
-     {"ERROR supplier 20045: BIC ABNA NL2A has 9 characters, not 8 or 11"}},
+     {"ERROR supplier 20045: BIC NL2A (in the list 'ABNA NL2A') has 4 characters, not 8 or 11"}},
+    {"BankNameShortCode",  "NL91ABNA0417164300",     "ABN AMRO BANK ABNANL2",
+     {"ERROR supplier 20045: BIC ABNANL2 (in the list 'ABN AMRO BANK ABNANL2') has 7 characters, not 8 or 11"}},
+    {"BankNameOtherCountry", "NL91ABNA0417164300",   "DEUTSCHE BANK DEUTDEDB",
+     {"NOTE supplier 20045: BIC DEUTDEDB (in the list 'DEUTSCHE BANK DEUTDEDB') is of country DE, its IBAN of NL"}},
+    {"BankNameTrailingBlank", "NL91ABNA0417164300",  "ING INGBNL2A ",
+     {"ERROR supplier 20045: BIC 'ING INGBNL2A ' has a blank at its end"}},
     // notes: a BIC of another country than its IBAN, and no BIC at all
     {"BicOtherCountry",    "NL91ABNA0417164300",     "RABODE2U",
      {"NOTE supplier 20045: BIC RABODE2U is of country DE, its IBAN of NL"}},

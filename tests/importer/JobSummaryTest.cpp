@@ -17,6 +17,8 @@ TEST(JobSummaryTest, GivesEveryFactOfARunInItsOwnLabelledLine) {
     report.suppliersWithAccounts = 39;
     report.withoutAccount = {"20031", "20101", "20213", "20290"};
     report.duplicates = {"20045"};
+    report.repeatedAccounts = {{"20010", "NL98 INGB 0626 0743 77", "INGBNL2A", "INGBNL2A"},
+                               {"20017", "NL87SNSB6061622003", "SNSBNL2A", "ASNBNL21"}};
     report.moreThanTwoAccounts = {
         {"20157", {"NL96ABNA0123456789", "NL97KNAB0123456789"}, {"NL51RABO0123456789"}}};
     report.bankFindings = {
@@ -36,23 +38,31 @@ TEST(JobSummaryTest, GivesEveryFactOfARunInItsOwnLabelledLine) {
                     "warning: ibanbic.xlsx has the column 'IBAN' 2 times; the job reads the first",
                     "4 suppliers without IBAN/BIC: 20031, 20101, 20213, 20290",
                     "1 supplier number on more than one row: 20045",
-                    "supplier 20157 has 3 accounts: kept NL96ABNA0123456789, NL97KNAB0123456789; "
-                    "left out NL51RABO0123456789",
+                    "supplier 20010 has the IBAN 'NL98 INGB 0626 0743 77' twice: the account is "
+                    "used once",
+                    "supplier 20017 has the IBAN 'NL87SNSB6061622003' twice: the account is used "
+                    "once, with the BIC 'ASNBNL21' of its first row, not 'SNSBNL2A'",
+                    "supplier 20157 has 3 accounts: kept NL96ABNA0123456789, NL97KNAB0123456789 "
+                    "(the first two by BIC, as the import file allows two); left out "
+                    "NL51RABO0123456789",
                     "bank detail error: supplier 20045: IBAN NL00KNAB0123456789 fails its check "
                     "digits",
                     "bank detail note: supplier 20157: BIC RABODE2U is of country DE, its IBAN of "
                     "NL"));
 }
 
-TEST(JobSummaryTest, ARunWithoutSelectedRowsShowsItsWarningAndNoEmptyLists) {
+TEST(JobSummaryTest, ARunShowsItsWarningsAndNoEmptyLists) {
     JobReport report;
     report.outputFile = "out.tsv";
-    report.inputWarnings = {
-        {JobFile::SupplierList, "no row of lev.xlsx has an x in its first column"}};
+    report.rowsSelected = report.rowsWritten = 1;
+    report.inputWarnings = {{JobFile::SupplierList,
+                             "supplier list lev.xlsx: row 3 is marked for import but has no "
+                             "supplier number"}};
     EXPECT_THAT(summaryLines(report),
-                ElementsAre("0 suppliers written to out.tsv",
-                            "0 rows selected: 0 supplier numbers, 0 with IBAN/BIC",
-                            "warning: no row of lev.xlsx has an x in its first column"));
+                ElementsAre("1 supplier written to out.tsv",
+                            "1 row selected: 0 supplier numbers, 0 with IBAN/BIC",
+                            "warning: supplier list lev.xlsx: row 3 is marked for import but has "
+                            "no supplier number"));
 
     report.inputWarnings.clear();
     report.rowsSelected = report.rowsWritten = report.distinctSuppliers = 1;

@@ -195,15 +195,41 @@ TEST(RecordTest, FromRowsUsesTheFirstTwoAccounts) {
     // clang-format off
     const Case cases[] = {
         {"None",  {},                                {"", "", "", ""}},
-        {"One",   {threeWords},                      {"AMRO ABNANL2A", "", "NL01ABNA", ""}},
-        {"Two",   {oneWord, lastBlank},              {"RABONL2U", "", "NL02RABO", "NL03INGB"}},
-        {"Three", {lastBlank, threeWords, oneWord},  {"", "AMRO ABNANL2A", "NL03INGB", "NL01ABNA"}},
+        {"One",   {threeWords},                      {"ABNANL2A", "", "NL01ABNA", ""}},
+        {"Two",   {oneWord, lastBlank},              {"RABONL2U", "INGB", "NL02RABO", "NL03INGB"}},
+        {"Three", {lastBlank, threeWords, oneWord},  {"INGB", "ABNANL2A", "NL03INGB", "NL01ABNA"}},
     };
     // clang-format on
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const Texts texts = MultipressRecord::fromRows(fullLeverancier(), row.accounts).asArray();
         EXPECT_THAT((Texts{texts[4], texts[5], texts[16], texts[17]}), row.expected);
+    }
+}
+
+TEST(RecordTest, TheBicCodeIsTheLastWordOfTheBicText) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        {"INGBNL2A",                    "INGBNL2A"},
+        {"ING INGBNL2A",                "INGBNL2A"},
+        {"ABN AMRO ABNANL2A",           "ABNANL2A"},
+        {"ABN AMRO BANK ABNANL2A",      "ABNANL2A"},
+        {"DEUTSCHE BANK DEUTDEDB",      "DEUTDEDB"},
+        {"INGBNL2A ",                   "INGBNL2A"},
+        {" INGBNL2A",                   "INGBNL2A"},
+        {"ING  INGBNL2A",               "INGBNL2A"},
+        {"ING INGBNL2A  ",              "INGBNL2A"},
+        {"   ",                         ""},
+        {"",                            ""},
+    };
+    // clang-format on
+    for (const auto& [text, code] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(MultipressRecord::bicCode(text), code);
+        const Texts texts =
+            MultipressRecord::fromRows(fullLeverancier(), std::vector{ibanBic(text, "NL01")})
+                .asArray();
+        EXPECT_EQ(texts[4], code);
     }
 }
 

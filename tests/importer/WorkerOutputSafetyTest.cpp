@@ -68,7 +68,7 @@ std::string withoutColumn(const std::string& csv, const std::string& header) {
     return result;
 }
 
-/// The kind of the error a job error was raised for, or "" when it stands alone.
+/// The kind of the error a job error was raised for, or "JobError" when it stands alone.
 std::string causeOf(const JobError& error) {
     try {
         std::rethrow_if_nested(error);
@@ -85,14 +85,17 @@ std::string causeOf(const JobError& error) {
     } catch (const std::exception&) {
         return "other error";
     }
-    return "";
+    return "JobError";
 }
 
-/// "Kind of the cause: message" of the job error the job failed with, or "no error".
-std::string failureOf(const std::function<void()>& job) {
+/// "Kind of the cause: message" of the job error the job failed with, or "no error"; kind
+/// receives the kind of mistake the job told.
+std::string failureOf(const std::function<void()>& job, FailureKind& kind) {
+    kind = FailureKind::Other;
     try {
         job();
     } catch (const JobError& error) {
+        kind = error.facts().kind;
         return causeOf(error) + ": " + error.what();
     } catch (const std::exception& error) {
         return std::string("not a job error: ") + error.what();
@@ -121,11 +124,19 @@ struct FailureCase {
     const char* output;
     /// The failure, with {dir} standing for the scratch folder.
     std::string failure;
+    /// The kind of mistake the job tells of it.
+    FailureKind kind = FailureKind::Other;
 };
 
 std::optional<std::string> mixedSuppliers() { return fixture("mixed/leveranciers.csv"); }
 std::optional<std::string> mixedAccounts() { return fixture("mixed/ibanbic.csv"); }
 std::optional<std::string> absent() { return std::nullopt; }
+/// A folder in the place of the file.
+const std::string kFolder = "<folder>";
+std::optional<std::string> folder() { return kFolder; }
+std::function<std::optional<std::string>()> mistake(const std::string& name) {
+    return [name] { return fixture("mistakes/" + name); };
+}
 /// The signature of the compound file that holds an old binary workbook, and a little more.
 std::optional<std::string> oldBinaryWorkbook() {
     return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0');
@@ -139,16 +150,45 @@ const FailureCase kFailures[] = {
     {"AccountListMissing",      "leveranciers.csv", mixedSuppliers, "ibanbic.csv", absent,        "multipress.tsv",
      "filesystem_error: IBAN/BIC list {dir}/ibanbic.csv: cannot open file: No such file or directory"},
     {"SupplierListUnsupported", "leveranciers.xls", mixedSuppliers, "ibanbic.csv", mixedAccounts, "multipress.tsv",
-     "UnsupportedError: supplier list {dir}/leveranciers.xls: Unhandled format '.xls'."},
+     "UnsupportedError: supplier list {dir}/leveranciers.xls: Unhandled format '.xls'.", FailureKind::OldExcel},
+    {"SupplierListIsAFolder",   "leveranciers.csv", folder,         "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::Folder},
+    {"NameWithoutExtension",    "leveranciers",     mixedSuppliers, "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::NoExtension},
+    {"EmptyCsv",                "leveranciers.csv", mistake("empty.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "FormatError: supplier list {dir}/leveranciers.csv: its first sheet has no header row", FailureKind::EmptyFile},
+    {"EmptyWorkbook",           "leveranciers.xlsx", mistake("empty.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::EmptyFile},
+    {"XlsxUnderCsvName",        "leveranciers.csv", mistake("workbook-named.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::WorkbookUnderTextName},
+    {"OdsUnderTsvName",         "leveranciers.csv", mixedSuppliers, "ibanbic.tsv", mistake("workbook-named.tsv"), "multipress.tsv",
+     "@", FailureKind::WorkbookUnderTextName},
+    // Nothing marked for import: no x anywhere, the marker column moved, no data row at all
+    {"NothingMarked",           "leveranciers.csv", [] { return fixture("none-selected/leveranciers.csv"); },
+     "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "JobError: supplier list {dir}/leveranciers.csv: no row is marked for import: the first column ('--import--') holds no x", FailureKind::NothingMarked},
+    {"MarkerColumnMoved",       "leveranciers.csv", mistake("marker-moved.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::NothingMarked},
+    {"HeaderOnly",              "leveranciers.csv", mistake("header-only.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::NothingMarked},
+    // The columns are elsewhere: a later sheet, a later row, another case
+    {"ColumnsOnALaterSheet",    "leveranciers.xlsx", mistake("second-sheet.xlsx"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::WrongSheet},
+    {"TitleRowAboveTheHeader",  "leveranciers.csv", mistake("title-row.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::HeaderNotFirst},
+    {"HeaderInAnotherCase",     "leveranciers.csv", mistake("case.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "FormatError: supplier list {dir}/leveranciers.csv: the header row has no column 'Naam'", FailureKind::CaseDiffers},
+    {"NoSupplierListAtAll",     "leveranciers.csv", mistake("not-a-list.csv"), "ibanbic.csv", mixedAccounts, "multipress.tsv",
+     "@", FailureKind::NotThisList},
+    {"SupplierListAsIbanBicList", "leveranciers.csv", mixedSuppliers, "ibanbic.csv", mixedSuppliers, "multipress.tsv",
+     "@", FailureKind::ListsSwapped},
     {"AccountListNoWorkbook",   "leveranciers.csv", mixedSuppliers, "ibanbic.xlsx", mixedAccounts, "multipress.tsv",
-     "ZipError: IBAN/BIC list {dir}/ibanbic.xlsx: cannot open zip archive: Not a zip archive"},
+     "ZipError: IBAN/BIC list {dir}/ibanbic.xlsx: cannot open zip archive: Not a zip archive", FailureKind::NotAWorkbook},
     // Not a list of the right kind: the IBAN/BIC list given as the supplier list, and a workbook
     // of the old binary format under the name of a new one
     {"IbanBicListAsSupplierList", "leveranciers.csv", mixedAccounts, "ibanbic.csv", mixedAccounts, "multipress.tsv",
      "FormatError: supplier list {dir}/leveranciers.csv: the header row has no columns 'Naam', "
-     "'Bankrek.nummer', 'Landcode', 'Postcode postb', 'Postbusnummer', 'Telefoonnummer', 'Taalcode', "
-     "'Postcode', 'Klantnummer', 'Woonplaats', 'Faxnummer', 'Btwnummer', 'Adres', 'Postbus woonplaats', "
-     "'ISO 2-letterige landcode', 'Homepage adres', 'Mailcode #1', 'E-mail adres'"},
+     "'Bankrek.nummer', 'Landcode', 'Postcode postb', 'Postbusnummer' and 13 more", FailureKind::ListsSwapped},
     {"OldWorkbookRenamed",      "leveranciers.xlsx", oldBinaryWorkbook, "ibanbic.csv", mixedAccounts, "multipress.tsv",
      "UnsupportedError: supplier list {dir}/leveranciers.xlsx: this is an Excel 97-2003 (.xls) file; save it as .xlsx"},
     // A column the job reads is missing: refused as soon as the header row is read, even when
@@ -179,11 +219,13 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
     for (const FailureCase& row : kFailures) {
         SCOPED_TRACE(row.name);
         const test::TempDir dir;
-        if (const auto text = row.suppliers()) {
-            test::writeFile(dir / row.suppliersName, *text);
-        }
-        if (const auto text = row.accounts()) {
-            test::writeFile(dir / row.accountsName, *text);
+        for (const auto& [name, content] : {std::pair(row.suppliersName, row.suppliers()),
+                                            std::pair(row.accountsName, row.accounts())}) {
+            if (content == kFolder) {
+                fs::create_directory(dir / name);
+            } else if (content) {
+                test::writeFile(dir / name, *content);
+            }
         }
         // Beside the missing folder stands an older output that the failed run must not touch.
         const fs::path older = dir / "multipress.tsv";
@@ -191,16 +233,25 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
         const std::vector<std::string> before = namesIn(dir.path());
 
         std::ostringstream console;
-        const std::string failure = failureOf([&] {
-            Worker(dir / row.suppliersName, dir / row.accountsName, dir / row.output, console)
-                .run();
-        });
+        FailureKind kind = FailureKind::Other;
+        const std::string failure = failureOf(
+            [&] {
+                Worker(dir / row.suppliersName, dir / row.accountsName, dir / row.output, console)
+                    .run();
+            },
+            kind);
 
         std::string expected = row.failure;
         for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) {
             expected.replace(at, 5, dir.path().string());
         }
-        EXPECT_EQ(failure, expected);
+        // "@": only the kind is checked here; the message is the reading layer's own.
+        if (expected != "@") {
+            EXPECT_EQ(failure, expected);
+        } else {
+            EXPECT_THAT(failure, ::testing::HasSubstr(dir.path().string())) << failure;
+        }
+        EXPECT_EQ(kind, row.kind) << failure;
         EXPECT_EQ(test::readFile(older), kOlderOutput);
         // No temporary file, nor the missing folder, is left behind.
         EXPECT_EQ(namesIn(dir.path()), before);

@@ -168,32 +168,86 @@ TEST_F(WorkerTest, ReportsWhatItDidOnTheExampleData) {
     EXPECT_TRUE(report.hasFindings());
 }
 
-TEST_F(WorkerTest, WarnsOfNoSelectedRowAndOfARepeatedColumnItReads) {
-    // The header row of the example with "Naam" and "IBAN" each standing twice, and no row
-    // marked for import; a repeated column the job does not read is no warning.
+TEST_F(WorkerTest, WarnsOfARepeatedColumnItReads) {
+    // The header row of the example with "Naam" and "IBAN" each standing twice; a repeated
+    // column the job does not read is no warning.
     std::string supplierText = test::readFile(input("mixed/leveranciers.csv"));
     const std::string header = supplierText.substr(0, supplierText.find('\n'));
     const fs::path suppliers = dir_ / "leveranciers.csv";
     // The sheet fills the short row out to the header's length.
-    test::writeFile(suppliers, header + ",Naam,Telex,Telex\n,101\n");
+    test::writeFile(suppliers, header + ",Naam,Telex,Telex\nx,101\n");
     const fs::path accounts = dir_ / "ibanbic.csv";
     test::writeFile(accounts, "Leverancier,BIC,IBAN,IBAN\n101,ABNANL2A,NL91ABNA0417164300,x\n");
     fs::create_directory(dir_ / "out");
     std::ostringstream console;
     const JobReport report = Worker(suppliers, accounts, dir_ / "out" / "m.tsv", console).run();
 
-    ASSERT_EQ(report.inputWarnings.size(), 3U);
+    ASSERT_EQ(report.inputWarnings.size(), 2U);
     EXPECT_EQ(report.inputWarnings[0].file, JobFile::SupplierList);
     EXPECT_EQ(report.inputWarnings[0].message,
               suppliers.string() + " has the column 'Naam' 2 times; the job reads the first");
-    EXPECT_EQ(report.inputWarnings[1].file, JobFile::SupplierList);
+    EXPECT_EQ(report.inputWarnings[1].file, JobFile::AccountList);
     EXPECT_EQ(report.inputWarnings[1].message,
-              "no row of " + suppliers.string() + " has an x in its first column");
-    EXPECT_EQ(report.inputWarnings[2].file, JobFile::AccountList);
-    EXPECT_EQ(report.inputWarnings[2].message,
               accounts.string() + " has the column 'IBAN' 2 times; the job reads the first");
-    // The file is still written, with its header line alone.
-    EXPECT_EQ(test::readFile(dir_ / "out" / "m.tsv"), golden("none-selected.tsv"));
+}
+
+TEST_F(WorkerTest, WarnsOfMarksWithoutAnXAndOfMarkedRowsWithoutSupplierNumber) {
+    const fs::path suppliers = input("mistakes/marks.csv");
+    std::ostringstream console;
+    const JobReport report = Worker(suppliers, input("mixed/ibanbic.csv"), output_, console).run();
+
+    const std::string list = "supplier list " + suppliers.string() + ": ";
+    std::vector<std::string> messages;
+    for (const auto& warning : report.inputWarnings) {
+        EXPECT_EQ(warning.file, JobFile::SupplierList);
+        messages.push_back(warning.message);
+    }
+    const std::string onlyX =
+        " in its first column and is not imported: only an x marks a row "
+        "for import";
+    EXPECT_THAT(
+        messages,
+        ElementsAre(list + "row 12 is marked for import but has no supplier number",
+                    list + "row 8 holds 'ja'" + onlyX, list + "row 9 holds 'Y'" + onlyX,
+                    list + "row 10 holds '1'" + onlyX, list + "row 11 holds '\u2713'" + onlyX));
+    // The row without number is written as before; the counts tell supplier numbers only, and
+    // agree with the lists.
+    EXPECT_EQ(report.rowsSelected, 6U);
+    EXPECT_EQ(report.rowsWritten, 6U);
+    EXPECT_EQ(report.distinctSuppliers, 4U);
+    EXPECT_EQ(report.suppliersWithAccounts, 3U);
+    EXPECT_THAT(report.withoutAccount, ElementsAre("102"));
+    EXPECT_THAT(report.duplicates, ElementsAre("101"));
+}
+
+TEST_F(WorkerTest, TheSameAccountListedTwiceIsUsedOnce) {
+    // Supplier 101's RABO account again with blanks in its IBAN and another BIC text, and
+    // supplier 103's ING account again in small letters: the import file is that of the list
+    // without the repeats, and the surplus report counts three distinct accounts.
+    const LogCapture log;
+    std::ostringstream console;
+    const JobReport report = Worker(input("mixed/leveranciers.csv"),
+                                    input("mistakes/ibanbic-repeats.csv"), output_, console)
+                                 .run();
+    EXPECT_EQ(test::readFile(output_), golden("mixed.tsv"));
+    EXPECT_EQ(console.str(), golden("mixed-preview.txt"));
+    ASSERT_EQ(report.repeatedAccounts.size(), 2U);
+    EXPECT_EQ(report.repeatedAccounts[0].supplier, "101");
+    EXPECT_EQ(report.repeatedAccounts[0].iban, "NL11 RABO 0000 0001 01");
+    EXPECT_EQ(report.repeatedAccounts[0].bic, "RABONL2U");
+    EXPECT_EQ(report.repeatedAccounts[0].keptBic, "RABO RABONL2U");
+    EXPECT_EQ(report.repeatedAccounts[1].supplier, "103");
+    EXPECT_EQ(report.repeatedAccounts[1].iban, "de11ingb0000000103");
+    EXPECT_EQ(report.repeatedAccounts[1].bic, report.repeatedAccounts[1].keptBic);
+    EXPECT_THAT(
+        std::vector<std::string>(log.lines().begin() + 1, log.lines().begin() + 5),
+        ElementsAre("SEVERE MultipressRecord: Maximum number of IBAN BIC records is 2, got 3.",
+                    "INFO MultipressRecord: [\t, 103, 2, ABN ABNANL2A, DE22ABNA0000000103, N]",
+                    "INFO MultipressRecord: [\t, 103, 3, ABN ABNANL2A, DE33ABNA0000000103, N]",
+                    "INFO MultipressRecord: [\t, 103, 1, ING INGBNL2A, DE11INGB0000000103, J]"));
+    // The account list's own numbers are logged as they stand, repeats included.
+    EXPECT_EQ(log.lines()[log.lines().size() - 2],
+              "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103, 101, 103]");
 }
 
 TEST_F(WorkerTest, LogsItsStepsAndTheSurplusAccountsInOrder) {
@@ -213,18 +267,43 @@ TEST_F(WorkerTest, LogsItsStepsAndTheSurplusAccountsInOrder) {
                     "INFO Worker: Ready..."));
 }
 
-TEST_F(WorkerTest, NothingSelectedGivesTheHeaderLineAlone) {
-    const LogCapture log;
-    const std::string preview =
-        run(input("none-selected/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);
-    EXPECT_EQ(preview, golden("none-selected-preview.txt"));
-    EXPECT_EQ(test::readFile(output_), golden("none-selected.tsv"));
-    EXPECT_THAT(log.lines(),
-                ElementsAre("INFO Worker: Start...", "INFO Worker: Geen IBAN BIC voor: {}",
-                            "INFO Worker: Dubbele vestigingen: {}", "INFO Worker: 0",
-                            "INFO Worker: 0", "INFO Worker: 0", "INFO Worker: []",
-                            "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103]",
-                            "INFO Worker: Ready..."));
+TEST_F(WorkerTest, NothingMarkedFailsBeforeAnythingIsWritten) {
+    struct Case {
+        const char* list;
+        const char* message;
+        const char* column;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"none-selected/leveranciers.csv",
+         "no row is marked for import: the first column ('--import--') holds no x", ""},
+        {"mistakes/marker-moved.csv",
+         "no row is marked for import: the first column ('Leverancier') holds no x; the column "
+         "'--import--' is column F; move it to the front", "F"},
+        {"mistakes/header-only.csv",
+         "no row is marked for import: the first column ('--import--') holds no x", ""},
+    };
+    // clang-format on
+    test::writeFile(output_, "older output\n");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.list);
+        const LogCapture log;
+        std::ostringstream console;
+        try {
+            (void)Worker(input(row.list), input("mixed/ibanbic.csv"), output_, console).run();
+            ADD_FAILURE() << "no failure";
+        } catch (const JobError& error) {
+            EXPECT_EQ(error.what(),
+                      "supplier list " + input(row.list).string() + ": " + row.message);
+            EXPECT_EQ(error.file(), JobFile::SupplierList);
+            EXPECT_EQ(error.facts().kind, FailureKind::NothingMarked);
+            EXPECT_EQ(error.facts().column, row.column);
+        }
+        EXPECT_EQ(console.str(), "");
+        EXPECT_EQ(test::readFile(output_), "older output\n");
+        EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
+        EXPECT_THAT(log.lines(), ElementsAre("INFO Worker: Start..."));
+    }
 }
 
 TEST_F(WorkerTest, RunsAgainFromScratch) {

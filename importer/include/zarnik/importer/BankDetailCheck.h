@@ -20,11 +20,13 @@ namespace zarnik::importer {
 
 /// The findings on one account of a supplier as it goes into the import file: its IBAN text
 /// (ISO 13616: country, the country's length, check digits; blanks inside are allowed and
-/// noted) and its BIC text (ISO 9362: bank code of 4 letters, country of 2 letters, location of
-/// 2 letters or digits, an optional branch of 3). A blank at the start or end of either is an
-/// error; a BIC whose country differs from the IBAN's is a note. No findings: both are sound.
+/// noted) and the BIC code taken from its BIC cell (MultipressRecord::bicCode; ISO 9362: bank
+/// code of 4 letters, country of 2 letters, location of 2 letters or digits, an optional branch
+/// of 3). A blank at the start or end of either cell is an error; a BIC whose country differs
+/// from the IBAN's is a note. A finding on a BIC cell that holds more than its code quotes the
+/// cell beside the code. No findings: both are sound.
 [[nodiscard]] std::vector<BankFinding> checkBankDetails(std::string_view supplier,
                                                         std::string_view iban,
-                                                        std::string_view bic);
+                                                        std::string_view bicCell);
 
 }  // namespace zarnik::importer

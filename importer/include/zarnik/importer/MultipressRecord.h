@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zarnik::core {
@@ -23,6 +24,12 @@ public:
     /// account without BIC text is a core::TypeError.
     [[nodiscard]] static MultipressRecord fromRows(const LeverancierRecord& leverancier,
                                                    std::span<const IbanBicRecord> ibanBics);
+
+    /// The BIC code that goes into the file for the BIC text of an account: its last word, words
+    /// being separated by blanks and blanks at its ends disregarded. A text that holds a bank
+    /// name in front of the code ("DEUTSCHE BANK DEUTDEDB") gives the code alone; a text without
+    /// blank is the code itself; a text of blanks gives "".
+    [[nodiscard]] static std::string bicCode(std::string_view bicText);
 
     /// The supplier fields the mapping reads, each once, in the order of the output columns
     /// they fill.

@@ -18,6 +18,9 @@ namespace zarnik::importer {
 class LeverancierRecord;
 class IbanBicRecord;
 class MultipressRecord;
+namespace detail {
+struct SupplierRows;
+}  // namespace detail
 
 /// The import job: from the supplier list and the IBAN/BIC list to the Multipress import file,
 /// with a text-table preview and diagnostics on the logger "Worker".
@@ -51,10 +54,12 @@ private:
     [[nodiscard]] static core::Logger& logger();
 
     /// The records of the marked rows; a column the job reads that stands twice adds a warning.
+    /// rows receives the header row, the row numbers of the records and the rows marked without
+    /// an x; facts, on a failure, what kind of mistake it is.
     [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords(
-        std::vector<InputWarning>& warnings) const;
-    [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords(
-        std::vector<InputWarning>& warnings) const;
+        std::vector<InputWarning>& warnings, detail::SupplierRows& rows, FailureFacts& facts) const;
+    [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords(std::vector<InputWarning>& warnings,
+                                                                FailureFacts& facts) const;
     [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(
         const std::vector<LeverancierRecord>& suppliers,
         const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
