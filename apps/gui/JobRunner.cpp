@@ -83,6 +83,7 @@ JobOutcome runJob(const Job& job, const JobPaths& paths, const importer::JobProg
     } catch (const importer::JobError& error) {
         outcome.error = error.what();
         outcome.errorFile = error.file();
+        outcome.facts = error.facts();
     } catch (const std::exception& error) {
         outcome.error = error.what();
     } catch (...) {

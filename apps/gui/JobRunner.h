@@ -48,6 +48,8 @@ struct JobOutcome {
     std::string error;
     /// The list or file a failure concerns, when the job could tell.
     importer::JobFile errorFile = importer::JobFile::None;
+    /// What kind of mistake the failure is, when the job could tell.
+    importer::FailureFacts facts;
 };
 
 /// Runs job once on the calling thread. Never throws: a failure ends up in the outcome.

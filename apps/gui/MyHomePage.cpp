@@ -345,7 +345,7 @@ void MyHomePage::onProcess() {
         runPaths_ = paths();
     } catch (const std::exception& error) {
         // Exceptions must not cross into Qt's event loop; the window stays usable.
-        showOutcome(JobOutcome{std::nullopt, error.what(), JobFile::None});
+        showOutcome(JobOutcome{std::nullopt, error.what(), JobFile::None, {}});
         emit runFinished();
         return;
     }
@@ -396,7 +396,7 @@ void MyHomePage::showOutcome(const JobOutcome& outcome) {
         showFailure(outcome);
         resultView_->showResult({}, {}, {});
     }
-    lastReport_ = reportText(outcomeLine_->text(), groups);
+    lastReport_ = reportText(outcomeLine_->text(), groups, failureDetails(outcome));
     copyButton_->setEnabled(true);
     openFolderButton_->setEnabled(outcome.report.has_value());
 }

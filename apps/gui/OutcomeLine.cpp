@@ -7,12 +7,16 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScrollArea>
+#include <algorithm>
 
 namespace zarnik::gui {
 namespace {
 
 constexpr int kBadgeSize = 22;
+/// The room the text has from the start, and the most it takes before it scrolls.
 constexpr int kTextLines = 3;
+constexpr int kMostTextLines = 8;
 
 QColor colourOf(OutcomeLine::Kind kind) {
     switch (kind) {
@@ -64,7 +68,10 @@ QPixmap badge(const QColor& colour, const QString& mark, qreal ratio) {
 }  // namespace
 
 OutcomeLine::OutcomeLine(QWidget* parent)
-    : QWidget(parent), badge_(new QLabel(this)), label_(new QLabel(this)) {
+    : QWidget(parent),
+      badge_(new QLabel(this)),
+      label_(new QLabel),
+      scroll_(new QScrollArea(this)) {
     badge_->setObjectName(QStringLiteral("outcomeIcon"));
     badge_->setFixedSize(kBadgeSize, kBadgeSize);
     label_->setObjectName(QStringLiteral("outcomeLabel"));
@@ -72,14 +79,37 @@ OutcomeLine::OutcomeLine(QWidget* parent)
     label_->setWordWrap(true);
     label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Room for a long error from the start; a longer one is whole in its tooltip and the report.
-    label_->setFixedHeight(label_->fontMetrics().lineSpacing() * kTextLines);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
+    // The label wraps to the width of the area, which grows with the text and scrolls a text
+    // longer than it may grow.
+    scroll_->setObjectName(QStringLiteral("outcomeArea"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(label_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    label_->setAutoFillBackground(false);
+    scroll_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    scroll_->setFixedHeight(label_->fontMetrics().lineSpacing() * kTextLines);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(badge_, 0, Qt::AlignTop);
-    layout->addWidget(label_, 1);
+    layout->addWidget(scroll_, 1);
+}
+
+void OutcomeLine::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
+}
+
+void OutcomeLine::fitHeight() {
+    const int line = label_->fontMetrics().lineSpacing();
+    const int needed = label_->heightForWidth(scroll_->width());
+    const int height = std::clamp(needed, line * kTextLines, line * kMostTextLines);
+    if (scroll_->height() != height) {
+        scroll_->setFixedHeight(height);
+    }
 }
 
 void OutcomeLine::showOutcome(Kind kind, const QString& text) {
@@ -87,7 +117,7 @@ void OutcomeLine::showOutcome(Kind kind, const QString& text) {
     palette.setColor(QPalette::WindowText, colourOf(kind));
     label_->setPalette(palette);
     label_->setText(text);
-    label_->setToolTip(text);
+    fitHeight();
     if (kind == Kind::None) {
         badge_->clear();
     } else {

@@ -1,5 +1,6 @@
 #include "ReportText.h"
 
+#include "FailureAdvice.h"
 #include "FileDialogs.h"
 #include "JobRunner.h"
 
@@ -143,14 +144,27 @@ QString outcomeText(const JobOutcome& outcome, bool olderOutputKept) {
     if (!message.endsWith(QLatin1Char('.'))) {
         message += QLatin1Char('.');
     }
+    // What to do about it, when the job could tell what kind of mistake it is.
+    const std::string advice = apps::failureAdvice(outcome.errorFile, outcome.facts);
+    if (!advice.empty()) {
+        message += QLatin1Char(' ') + q(advice);
+    }
     return QStringLiteral("%1: %2 %3")
         .arg(failureHeading(outcome.errorFile), message,
              olderOutputKept ? QStringLiteral("The older output was kept.")
                              : QStringLiteral("No output was written."));
 }
 
-QString reportText(const QString& outcomeLine, const std::vector<FindingGroup>& groups) {
+QString failureDetails(const JobOutcome& outcome) {
+    return outcome.report ? QString() : q(apps::missingColumnsText(outcome.facts));
+}
+
+QString reportText(const QString& outcomeLine, const std::vector<FindingGroup>& groups,
+                   const QString& details) {
     QStringList lines{outcomeLine};
+    if (!details.isEmpty()) {
+        lines.append(details);
+    }
     for (const auto& group : groups) {
         lines.append(group.title);
         for (const auto& item : group.items) {

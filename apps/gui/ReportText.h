@@ -21,16 +21,22 @@ struct FindingGroup {
 };
 
 /// The findings of report grouped: suppliers without IBAN/BIC, duplicate supplier numbers,
-/// suppliers with more than two accounts, bank details, input warnings. Empty groups are left
-/// out, so a run without findings gives none.
+/// accounts listed twice, suppliers with more than two accounts, bank details, input warnings.
+/// Empty groups are left out, so a run without findings gives none.
 [[nodiscard]] std::vector<FindingGroup> findingGroups(const importer::JobReport& report);
 
-/// The one-line outcome of a run. After a failure it names the list the failure concerns and
-/// says whether the older output was kept (olderOutputKept) or there is none.
+/// The outcome of a run in one paragraph. After a failure it names the list the failure
+/// concerns, says what to do when the job could tell what kind of mistake it is, and whether the
+/// older output was kept (olderOutputKept) or there is none.
 [[nodiscard]] QString outcomeText(const JobOutcome& outcome, bool olderOutputKept);
 
-/// The outcome line and the grouped findings as plain text, for the clipboard.
+/// What a failure's report adds to its outcome: every missing column when the error could not
+/// name them all; empty otherwise.
+[[nodiscard]] QString failureDetails(const JobOutcome& outcome);
+
+/// The outcome line, the details and the grouped findings as plain text, for the clipboard.
 [[nodiscard]] QString reportText(const QString& outcomeLine,
-                                 const std::vector<FindingGroup>& groups);
+                                 const std::vector<FindingGroup>& groups,
+                                 const QString& details = {});
 
 }  // namespace zarnik::gui

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
@@ -109,6 +110,7 @@ JobReport reportWithEveryFinding(const fs::path& output) {
     report.suppliersWithAccounts = 2;
     report.withoutAccount = {"20031", "20101"};
     report.duplicates = {"20045"};
+    report.repeatedAccounts = {{"20045", "NL00 KNAB 0123 4567 89", "KNABNL2H", "KNAB KNABNL2H"}};
     report.moreThanTwoAccounts = {{"20157", {"NL96ABNA1", "NL97KNAB2"}, {"NL51RABO3"}}};
     report.bankFindings = {
         {"20045", "NL00KNAB0123456789",
@@ -516,7 +518,7 @@ private slots:
         });
         pressAndWait(window);
         const QString outcome =
-            q("Done with 7 findings: 4 suppliers written to " + (data / kOutput).string() +
+            q("Done with 8 findings: 4 suppliers written to " + (data / kOutput).string() +
               " (4 selected rows, 3 supplier numbers, 2 with IBAN/BIC).");
         QCOMPARE(window.outcome->text(), outcome);
         // As copied: each finding indented below its group's title.
@@ -526,8 +528,12 @@ private slots:
             "  supplier 20101 has no IBAN/BIC",
             "Duplicate supplier numbers (1)",
             "  supplier 20045 is on more than one row",
+            "Accounts listed twice (1)",
+            "  supplier 20045 has the IBAN 'NL00 KNAB 0123 4567 89' twice: the account is used "
+            "once, with the BIC 'KNAB KNABNL2H' of its first row, not 'KNABNL2H'",
             "Suppliers with more than two accounts (1)",
-            "  supplier 20157 has 3 accounts: kept NL96ABNA1, NL97KNAB2; left out NL51RABO3",
+            "  supplier 20157 has 3 accounts: kept NL96ABNA1, NL97KNAB2 (the first two by BIC, as "
+            "the import file allows two); left out NL51RABO3",
             "Bank details (2)",
             "  supplier 20045: IBAN NL00KNAB0123456789 fails its check digits",
             "  note: supplier 20157: BIC ABNADEFF is of DE, the IBAN of NL",
@@ -553,7 +559,7 @@ private slots:
         JobReport found = one;
         found.duplicates = {"1"};
         const auto failed = [](JobFile file, std::string message) {
-            return zarnik::gui::JobOutcome{std::nullopt, std::move(message), file};
+            return zarnik::gui::JobOutcome{std::nullopt, std::move(message), file, {}};
         };
         struct Case {
             const char* name;
@@ -564,9 +570,9 @@ private slots:
         // clang-format off
         const std::vector<Case> cases = {
             // One of each is counted in the singular.
-            {"one supplier", {one, {}, JobFile::None}, false,
+            {"one supplier", {one, {}, JobFile::None, {}}, false,
              "Done: 1 supplier written to /d/multipress.tsv (1 selected row, 1 supplier number, 1 with IBAN/BIC)."},
-            {"one finding", {found, {}, JobFile::None}, false,
+            {"one finding", {found, {}, JobFile::None, {}}, false,
              "Done with 1 finding: 1 supplier written to /d/multipress.tsv (1 selected row, 1 supplier number, 1 with IBAN/BIC)."},
             // A message that ends in a full stop gets no second one.
             {"output", failed(JobFile::Output, "output /d/multipress.tsv: disk full"), false,
@@ -813,16 +819,132 @@ private slots:
         const std::string output = zarnik::test::readFile(data / kOutput);
         QCOMPARE(std::count(output.begin(), output.end(), '\n'), 2);
 
-        // No row marked: the header line alone is written, and the window warns in amber.
+        // No row marked: a failure like any other, and the file of the run before stays.
         changed.front().erase(zarnik::importer::LeverancierField::Import);
         zarnik::test::writeInputs(data.path(), changed, zarnik::test::cleanAccounts());
+        const CaptureStderr errors;
         pressAndWait(window);
         QCOMPARE(window.rows->model()->rowCount(), 0);
-        QCOMPARE(window.outcomeColour(), MyApp::warningColor());
-        QCOMPARE(
-            window.findingTexts(),
-            QStringList({"Input warnings (1)", q("no row of " + (data / kSupplierList).string() +
-                                                 " has an x in its first column")}));
+        QCOMPARE(window.outcomeColour(), MyApp::errorColor());
+        QCOMPARE(window.outcome->text(),
+                 q("The supplier list could not be used: supplier list " +
+                   (data / kSupplierList).string() +
+                   ": no row is marked for import: the first column ('--import--') holds no x. "
+                   "Put an x in the first column of each row of the supplier list that is to be "
+                   "imported. The older output was kept."));
+        QCOMPARE(zarnik::test::readFile(data / kOutput), output);
+    }
+
+    // Each of the likeliest mistakes, through the real job: the error, what to do about it and
+    // what became of the older output, in red.
+    void mistakesSayWhatToDo() {
+        const fs::path mistakes = fs::path(zarnik::test::kTestDataDir) / "import" / "mistakes";
+        const fs::path mixed = fs::path(zarnik::test::kTestDataDir) / "import" / "mixed";
+        struct Case {
+            fs::path suppliers;
+            fs::path accounts;
+            const char* advice;
+        };
+        // clang-format off
+        const std::vector<Case> cases = {
+            {mistakes / "marker-moved.csv", mixed / "ibanbic.csv",
+             "Move the column F to the front of the supplier list, so that its x marks the rows to import."},
+            {mistakes / "empty.csv", mixed / "ibanbic.csv",
+             "The file is empty: choose the supplier list itself, or save it again from its program."},
+            {mistakes / "damaged.xlsx", mixed / "ibanbic.csv",
+             "This is not a readable xlsx workbook: damaged, or another kind of file saved with this name."},
+            {mistakes / "workbook-named.csv", mixed / "ibanbic.csv",
+             "This is an xlsx workbook saved with a .csv name: rename it to end in .xlsx."},
+            {mixed / "leveranciers.csv", mistakes / "workbook-named.tsv",
+             "This is an ods workbook saved with a .tsv name: rename it to end in .ods."},
+            {mistakes / "old.xls", mixed / "ibanbic.csv",
+             "Excel 97-2003 files are not read: save it as .xlsx, .ods or .csv."},
+            {mistakes, mixed / "ibanbic.csv",
+             "This is a folder: choose the supplier list itself, a .xlsx, .xlsm, .ods, .csv or .tsv file."},
+            {mistakes / "leveranciers", mixed / "ibanbic.csv",
+             "The name has no extension, so its kind is unknown: the supplier list must be a .xlsx, .xlsm, .ods, .csv or .tsv file."},
+            {mixed / "ibanbic.csv", mixed / "leveranciers.csv",
+             "This looks like the IBAN/BIC list: are the two lists swapped?"},
+            {mistakes / "second-sheet.xlsx", mixed / "ibanbic.csv",
+             "The first sheet 'Overzicht' is read; the sheet 'Leveranciers' has the columns: move it to the front."},
+            {mistakes / "title-row.csv", mixed / "ibanbic.csv",
+             "Row 2 holds the column headers; the first row must: delete the rows above it."},
+            {mistakes / "case.csv", mixed / "ibanbic.csv",
+             "Column C 'naam' differs only in case from 'Naam': rename it."},
+            {mistakes / "not-a-list.csv", mixed / "ibanbic.csv",
+             "This does not look like a supplier list: 19 of the 19 columns the job reads are missing, for example 'Leverancier', 'Naam', 'Bankrek.nummer'."},
+        };
+        // clang-format on
+        zarnik::test::TempDir data;
+        zarnik::test::writeFile(data / kOutput, "older output\n");
+        for (const Case& c : cases) {
+            QSettings settings;
+            settings.setValue(QStringLiteral("files/supplierList"), q(c.suppliers.string()));
+            settings.setValue(QStringLiteral("files/accountList"), q(c.accounts.string()));
+            Window window(data.path());
+            const CaptureStderr errors;
+            pressAndWait(window);
+            const QString text = window.outcome->text();
+            QVERIFY2(text.endsWith(q(std::string(" ") + c.advice) +
+                                   QStringLiteral(" The older output was kept.")),
+                     qPrintable(text));
+            QCOMPARE(window.outcomeColour(), MyApp::errorColor());
+            QCOMPARE(zarnik::test::readFile(data / kOutput), std::string("older output\n"));
+        }
+        // The report names every missing column, which the error line cannot.
+        QApplication::clipboard()->clear();
+        Window window(data.path());
+        pressAndWait(window);
+        QTest::mouseClick(window.copyReport, Qt::LeftButton);
+        QVERIFY2(QApplication::clipboard()->text().contains(
+                     QStringLiteral("\nThe 19 missing columns: 'Leverancier', 'Naam', ")),
+                 qPrintable(QApplication::clipboard()->text()));
+    }
+
+    // A long failure is shown whole, wrapped, at the window's usual size and at a small one:
+    // no part of it hides behind the window's edge or in a tooltip.
+    void longFailureIsReadableWhole() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeFile(data / kOutput, "older output\n");
+        QSettings settings;
+        settings.setValue(
+            QStringLiteral("files/supplierList"),
+            q((fs::path(zarnik::test::kTestDataDir) / "import" / "mistakes" / "not-a-list.csv")
+                  .string()));
+        settings.setValue(
+            QStringLiteral("files/accountList"),
+            q((fs::path(zarnik::test::kTestDataDir) / "import" / "mixed" / "ibanbic.csv")
+                  .string()));
+        Window window(data.path());
+        for (const QSize size : {QSize(1024, 700), QSize(800, 500)}) {
+            window.page.resize(size);
+            const CaptureStderr errors;
+            pressAndWait(window);
+            QApplication::processEvents();
+            const QString text = window.outcome->text();
+            QVERIFY(text.endsWith(QStringLiteral("The older output was kept.")));
+            QVERIFY(window.outcome->toolTip().isEmpty());
+            // The label is as high as its wrapped text needs at its width.
+            QVERIFY2(
+                window.outcome->height() >= window.outcome->heightForWidth(window.outcome->width()),
+                qPrintable(QStringLiteral("%1 < %2")
+                               .arg(window.outcome->height())
+                               .arg(window.outcome->heightForWidth(window.outcome->width()))));
+            // Its whole width lies inside the window.
+            const QPoint right =
+                window.outcome->mapTo(&window.page, QPoint(window.outcome->width(), 0));
+            QVERIFY(right.x() <= window.page.width());
+            // Either all of it is in view, or the area scrolls to the rest.
+            const auto* area = window.child<QScrollArea>("outcomeArea");
+            QVERIFY(window.outcome->height() <= area->viewport()->height() ||
+                    area->verticalScrollBar()->maximum() > 0);
+            const QString folder = qEnvironmentVariable("ZARNIK_FAILURE_SHOTS");
+            if (!folder.isEmpty()) {
+                QVERIFY(window.page.grab().save(
+                    folder +
+                    QStringLiteral("/failure-%1x%2.png").arg(size.width()).arg(size.height())));
+            }
+        }
     }
 
     void dataFolderEndingInSeparatorGivesSamePaths() {
