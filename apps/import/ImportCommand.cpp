@@ -7,7 +7,6 @@
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/Version.h"
-#include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
@@ -131,8 +130,6 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
                 << record.message << '\n';
         });
     }
-    // Like the window, the command keeps the requirement of the user's folders.
-    (void)core::ZarnikPaths::required();
     const JobFiles files = jobFiles(options);
     // A stream without a buffer takes every write and keeps nothing.
     std::ostream noPreview(nullptr);
