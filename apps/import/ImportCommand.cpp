@@ -13,10 +13,13 @@
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -144,8 +147,12 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         rethrowWithDataFolderHint(error, options, files);
     }
     if (!options.quiet) {
-        // The preview ends without a line feed; the summary goes to its own stream.
+        // The preview ends without a line feed; the summary goes to its own stream. On a
+        // terminal both show together, so the summary starts on a line of its own there.
         out.flush();
+        if (!options.noPreview && &out == &std::cout && isatty(STDOUT_FILENO) == 1) {
+            err << '\n';
+        }
         for (const auto& line : importer::summaryLines(report)) {
             err << line << '\n';
         }
