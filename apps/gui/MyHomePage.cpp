@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <system_error>
@@ -44,6 +45,28 @@ using importer::JobStep;
 constexpr std::array<JobFile, 3> kRoles = {JobFile::SupplierList, JobFile::AccountList,
                                            JobFile::Output};
 constexpr int kProgressMaximum = 1000;
+/// A read that takes longer shows its percent beside its step.
+constexpr std::chrono::milliseconds kLongRead(1000);
+
+/// The part of the progress bar a step fills, in thousandths of the whole run.
+struct StepSpan {
+    int from;
+    int to;
+};
+
+StepSpan spanOf(JobStep step) {
+    switch (step) {
+        case JobStep::ReadingSuppliers:
+            return {0, 450};
+        case JobStep::ReadingAccounts:
+            return {450, 900};
+        case JobStep::Joining:
+            return {900, 950};
+        case JobStep::Writing:
+            break;
+    }
+    return {950, kProgressMaximum};
+}
 const QSize kFirstSize(1024, 700);
 constexpr int kTitleBarHeight = 56;
 const QString kGeometryKey = QStringLiteral("window/geometry");
@@ -485,7 +508,9 @@ void MyHomePage::setBusy(bool busy) {
         row->chooseButton()->setEnabled(!busy);
     }
     progressBar_->setVisible(busy);
-    progressBar_->setRange(0, 0);
+    progressBar_->setRange(0, kProgressMaximum);
+    progressBar_->setValue(0);
+    shownStep_.reset();
     stepLabel_->clear();
     stepLabel_->setToolTip({});
     stepLabel_->setPalette(QPalette());
@@ -500,15 +525,22 @@ void MyHomePage::setBusy(bool busy) {
 }
 
 void MyHomePage::showStep(JobStep step, quint64 done, quint64 total) {
-    stepLabel_->setText(stepText(step));
-    // Until a step has done part of its work, a busy bar shows it is alive; a bar standing at
-    // its start would look stuck.
-    if (total == 0 || done == 0) {
-        progressBar_->setRange(0, 0);
-        return;
+    if (step != shownStep_) {
+        shownStep_ = step;
+        stepTimer_.start();
     }
-    progressBar_->setRange(0, kProgressMaximum);
-    progressBar_->setValue(static_cast<int>(std::min(done, total) * kProgressMaximum / total));
+    // One bar for the whole run: the two lists take most of it, as far as their bytes are
+    // read, then the steps after them.
+    const StepSpan span = spanOf(step);
+    const quint64 share = total == 0 ? 0 : std::min(done, total) * 1000 / total;
+    const auto width = static_cast<quint64>(span.to - span.from);
+    progressBar_->setValue(span.from + static_cast<int>(share * width / 1000));
+    QString text = stepText(step);
+    const bool reading = step == JobStep::ReadingSuppliers || step == JobStep::ReadingAccounts;
+    if (reading && total != 0 && stepTimer_.elapsed() >= kLongRead.count()) {
+        text += QStringLiteral(" %1%").arg(share / 10);
+    }
+    stepLabel_->setText(text);
 }
 
 void MyHomePage::showOutcome(const JobOutcome& outcome) {

@@ -4,6 +4,7 @@
 
 #include "zarnik/importer/JobReport.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <filesystem>
@@ -146,6 +147,9 @@ private:
     };
     std::optional<UnusableList> unusable_;
     QString lastReport_;
+    /// The step the bar shows, and since when.
+    std::optional<importer::JobStep> shownStep_;
+    QElapsedTimer stepTimer_;
     /// Why "process" is disabled; empty when it is not.
     QString processReason_;
     /// That "Open folder" could not open the folder, with its path; empty when it could.

@@ -110,8 +110,10 @@ template <class Record, class Select>
 std::vector<Record> readRecords(JobFile which, const fs::path& file,
                                 const spreadsheet::DecoderLimits& limits,
                                 const std::vector<std::string>& required,
-                                std::vector<InputWarning>& warnings, Select select) {
+                                std::vector<InputWarning>& warnings, Select select,
+                                const spreadsheet::ReadProgress& progress) {
     spreadsheet::Spreadsheet spreadsheet(file, limits);
+    spreadsheet.setProgress(progress);
     const spreadsheet::Sheet& sheet = spreadsheet.read().get()->getFirstSheet();
     const std::vector<std::string> headers = sheet.getHeaders();
     detail::requireColumns(headers, required);
@@ -203,6 +205,13 @@ void Worker::tell(JobStep step, std::uint64_t done, std::uint64_t total) const {
     }
 }
 
+spreadsheet::ReadProgress Worker::readProgress(JobStep step) const {
+    if (!progress_) {
+        return {};
+    }
+    return [this, step](std::uint64_t done, std::uint64_t total) { tell(step, done, total); };
+}
+
 JobReport Worker::run() {
     constexpr JobFile kSuppliers = JobFile::SupplierList;
     constexpr JobFile kAccounts = JobFile::AccountList;
@@ -274,13 +283,15 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(
         JobFile::SupplierList, leverancierFile_, readLimits_, suppliersRequired(), warnings,
         [](const spreadsheet::Sheet::RowView& row, std::size_t) {
             return !row.empty() && core::Utf8::toLower(row.front()).find('x') != std::string::npos;
-        });
+        },
+        readProgress(JobStep::ReadingSuppliers));
 }
 
 std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings) const {
     return readRecords<IbanBicRecord>(JobFile::AccountList, ibanBicFile_, readLimits_,
                                       accountsRequired(), warnings,
-                                      [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; });
+                                      [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; },
+                                      readProgress(JobStep::ReadingAccounts));
 }
 
 std::vector<MultipressRecord> Worker::generateMultipressRecords(

@@ -27,6 +27,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QThread>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
@@ -501,6 +502,10 @@ private slots:
             progress(JobStep::ReadingAccounts, 0, 1000);
             goOn.acquire();
             progress(JobStep::ReadingAccounts, 250, 1000);
+            goOn.acquire();
+            // A long read shows its percent too.
+            QThread::msleep(1100);
+            progress(JobStep::ReadingAccounts, 500, 1000);
             release.acquire();
             JobReport report;
             report.outputFile = paths.outputFile;
@@ -509,11 +514,15 @@ private slots:
         QSignalSpy finished(&window.page, &MyHomePage::runFinished);
         QTest::mouseClick(window.button, Qt::LeftButton);
         QTRY_COMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
-        // Nothing done yet: a busy bar rather than one standing still at its start.
-        QCOMPARE(window.progress->maximum(), 0);
-        goOn.release();
-        QTRY_COMPARE(window.progress->value(), 250);
+        // One bar for the run: the supplier list is behind, the IBAN/BIC list at its start.
         QCOMPARE(window.progress->maximum(), 1000);
+        QCOMPARE(window.progress->value(), 450);
+        goOn.release();
+        QTRY_COMPARE(window.progress->value(), 450 + 112);
+        QCOMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
+        goOn.release();
+        QTRY_COMPARE(window.progress->value(), 450 + 225);
+        QCOMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list... 50%"));
         QVERIFY(window.progress->isVisible());
         QVERIFY(!window.button->isEnabled());
         QVERIFY(!window.row(JobFile::SupplierList)->chooseButton()->isEnabled());
