@@ -503,6 +503,10 @@ void MyHomePage::onProcess() {
 }
 
 void MyHomePage::setBusy(bool busy) {
+    // A disabled button gives its focus to the next control: it comes back after the run.
+    if (busy) {
+        processHadFocus_ = processButton_->hasFocus();
+    }
     processButton_->setEnabled(!busy);
     for (auto* row : fileRows_) {
         row->chooseButton()->setEnabled(!busy);
@@ -521,6 +525,9 @@ void MyHomePage::setBusy(bool busy) {
         outcomeLine_->showOutcome(OutcomeLine::Kind::None, {});
     } else {
         refreshFiles();
+        if (processHadFocus_ && processButton_->isEnabled()) {
+            processButton_->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

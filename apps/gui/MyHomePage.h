@@ -147,6 +147,8 @@ private:
     };
     std::optional<UnusableList> unusable_;
     QString lastReport_;
+    /// Whether "process" had the focus when the run started, to give it back at its end.
+    bool processHadFocus_ = false;
     /// The step the bar shows, and since when.
     std::optional<importer::JobStep> shownStep_;
     QElapsedTimer stepTimer_;

@@ -876,8 +876,11 @@ private slots:
                                   zarnik::test::accountsWithFindings());
         Window window(data.path());
         window.page.setFile(JobFile::Output, data / kOutput);  // "Use the data folder" enabled
-        pressAndWait(window);
         activate(window);
+        window.button->setFocus(Qt::TabFocusReason);
+        pressAndWait(window);
+        // The button had the focus before its run and has it again after.
+        QCOMPARE(window.page.focusWidget(), window.button);
         const std::vector<QWidget*> expected = {
             window.row(JobFile::SupplierList)->chooseButton(),
             window.row(JobFile::AccountList)->chooseButton(),
