@@ -505,7 +505,7 @@ void MyHomePage::onProcess() {
 void MyHomePage::setBusy(bool busy) {
     // A disabled button gives its focus to the next control: it comes back after the run.
     if (busy) {
-        processHadFocus_ = processButton_->hasFocus();
+        processHadFocus_ = focusWidget() == processButton_;
     }
     processButton_->setEnabled(!busy);
     for (auto* row : fileRows_) {
