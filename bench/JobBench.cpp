@@ -18,10 +18,8 @@ namespace {
 void BM_ImportJob(benchmark::State& state) {
     const auto suppliers = static_cast<std::size_t>(state.range(0));
     const test::TempDir folder;
-    // Reading a file by name sets up the user's folders, so they come from a scratch home.
+    // The job needs no folder of the user's; a scratch home keeps the real one out all the same.
     const test::TempDir home;
-    std::filesystem::create_directories(home / "Documents");
-    std::filesystem::create_directories(home / "Downloads");
     const test::ScopedEnv scopedHome("HOME", home.path().string());
     const auto supplierFile = test::writeFile(folder / "leveranciers.csv", supplierCsv(suppliers));
     const auto accountFile =

@@ -65,9 +65,9 @@ floor=$work/inflate_floor
 sheetdump=$build/apps/sheetdump/sheet-dump
 import=$build/apps/import/multipress-import
 
-# Reading a file by name sets up the user's folders: give the commands a scratch home.
+# The commands need no folder of the user's; a scratch home keeps the real one out all the same.
 export HOME=$work/home
-mkdir -p "$HOME/Documents" "$HOME/Downloads"
+mkdir -p "$HOME"
 
 # --- inputs -----------------------------------------------------------------------------------
 grid=$work/grid-${ROWS}x${COLUMNS}

@@ -69,8 +69,8 @@ if(ZARNIK_MAN_PAGES)
     find_program(ZARNIK_GZIP gzip REQUIRED)
 endif()
 
-# Installs an executable with a man page made from its --help and --version output. The window
-# answers both without a display on the offscreen platform.
+# Installs an executable with a man page made from its --help and --version output and the
+# sections in cmake/man/. The window answers both without a display.
 # With shared libraries an installed tool looks for them in the library folder of its own prefix.
 file(RELATIVE_PATH ZARNIK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
 function(zarnik_install_tool target summary)
@@ -82,13 +82,16 @@ function(zarnik_install_tool target summary)
         return()
     endif()
     set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
+    # The sections --help leaves out: exit status, the files read and written, examples.
+    set(sections ${PROJECT_SOURCE_DIR}/cmake/man/${target}.h2m)
+    set(include ${PROJECT_BINARY_DIR}/man/${target}.h2m)
+    configure_file(${sections} ${include} @ONLY)
     add_custom_command(OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                ${ZARNIK_HELP2MAN} --no-info --section=1 --name=${summary} --output=${page}
-                $<TARGET_FILE:${target}>
+        COMMAND ${ZARNIK_HELP2MAN} --no-info --section=1 --name=${summary} --include=${include}
+                --output=${page} $<TARGET_FILE:${target}>
         COMMAND ${ZARNIK_GZIP} -9nf ${page}
-        DEPENDS ${target}
+        DEPENDS ${target} ${sections}
         COMMENT "Man page of ${target}"
         VERBATIM)
     add_custom_target(${target}-man ALL DEPENDS ${page}.gz)

@@ -30,8 +30,8 @@ void removeScratch() {
 
 }  // namespace
 
-// The reader's first file-name operation sets up the user's standard folders from HOME, so the
-// process gets a scratch home with the folders that must exist there.
+// The inputs are written to files in a scratch folder, which is HOME too, so that nothing of the
+// user's is touched.
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "fuzz_delimited-XXXXXX").string();
@@ -39,8 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
         std::abort();
     }
     scratch() = pattern;
-    std::filesystem::create_directory(scratch() / "Documents");
-    std::filesystem::create_directory(scratch() / "Downloads");
     ::setenv("HOME", pattern.c_str(), 1);
     std::atexit(removeScratch);
     return 0;

@@ -2,9 +2,8 @@
 # Builds multipress-import and runs the import job on the example data in examples/data: the
 # preview is printed and the output file is written into a copy of the data folder.
 #
-# Everything happens under build/example-run: the copy of the data folder and a scratch home
-# folder holding "Documents" and "Downloads", which the standard locations require. HOME points
-# there for the run, so nothing is created in your own home folder.
+# Everything happens under build/example-run, in a copy of the data folder. The job needs no
+# folder of the user's and creates nothing in the home folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,10 +16,10 @@ cmake --build --preset dev --target multipress-import -j "$(nproc)"
 
 run=$root/build/example-run
 rm -rf "$run"
-mkdir -p "$run/home/Documents" "$run/home/Downloads"
+mkdir -p "$run"
 cp -R examples/data "$run/data"
 
 echo "== running on $run/data"
-HOME="$run/home" "$root/build/dev/apps/import/multipress-import" --data-dir "$run/data"
+"$root/build/dev/apps/import/multipress-import" --data-dir "$run/data"
 echo
 echo "== output written to $run/data/multipress.tsv"

@@ -1,7 +1,6 @@
 #include "JobRunner.h"
 
 #include "zarnik/core/FileExtension.h"
-#include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/Worker.h"
 
@@ -61,8 +60,6 @@ std::filesystem::path& JobPaths::of(importer::JobFile role) noexcept {
 
 JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
     using core::FileExtension::withParent;
-    // Sets up the standard locations; without Documents or Downloads the error says what to do.
-    (void)core::ZarnikPaths::required();
     JobPaths paths;
     paths.leverancierFile = withParent(importer::kLeverancierFileName, dataFolder);
     paths.ibanBicFile = withParent(importer::kIbanBicFileName, dataFolder);

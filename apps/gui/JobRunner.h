@@ -26,9 +26,8 @@ struct JobPaths {
     [[nodiscard]] std::filesystem::path& of(importer::JobFile role) noexcept;
 };
 
-/// The job's files below dataFolder, composed with FileExtension::withParent. The first
-/// composition in the process sets up the standard locations; a missing Documents or Downloads
-/// folder throws core::UserFolderError, whose message says what to do.
+/// The job's files below dataFolder, composed with FileExtension::withParent. Needs no folder of
+/// the user's.
 [[nodiscard]] JobPaths composeJobPaths(const std::filesystem::path& dataFolder);
 
 /// One run of the import job on paths: returns its report or throws its error, and tells

@@ -9,10 +9,10 @@
 
 namespace zarnik::gui {
 
-MyApp::MyApp(QApplication& app, std::filesystem::path dataFolder) {
+MyApp::MyApp(QApplication& app, const DataFolder& dataFolder) {
     QApplication::setApplicationDisplayName(title());
     applyTheme(app);
-    homePage_ = std::make_unique<MyHomePage>(title(), std::move(dataFolder));
+    homePage_ = std::make_unique<MyHomePage>(title(), dataFolder);
 }
 
 MyApp::~MyApp() = default;

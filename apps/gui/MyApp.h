@@ -10,13 +10,14 @@ class QApplication;
 namespace zarnik::gui {
 
 class MyHomePage;
+struct DataFolder;
 
 /// The application root: configures the application and holds its only screen.
 class MyApp {
 public:
     /// Gives app the title and the light theme on the primary blue, whatever the system's
     /// appearance, and builds the home page for the files of dataFolder.
-    MyApp(QApplication& app, std::filesystem::path dataFolder);
+    MyApp(QApplication& app, const DataFolder& dataFolder);
     ~MyApp();
     MyApp(const MyApp&) = delete;
     MyApp& operator=(const MyApp&) = delete;

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFont>
@@ -20,11 +21,16 @@
 #include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QTableView>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <system_error>
@@ -39,6 +45,31 @@ using importer::JobStep;
 constexpr std::array<JobFile, 3> kRoles = {JobFile::SupplierList, JobFile::AccountList,
                                            JobFile::Output};
 constexpr int kProgressMaximum = 1000;
+/// A read that takes longer shows its percent beside its step.
+constexpr std::chrono::milliseconds kLongRead(1000);
+
+/// The part of the progress bar a step fills, in thousandths of the whole run.
+struct StepSpan {
+    int from;
+    int to;
+};
+
+StepSpan spanOf(JobStep step) {
+    switch (step) {
+        case JobStep::ReadingSuppliers:
+            return {0, 450};
+        case JobStep::ReadingAccounts:
+            return {450, 900};
+        case JobStep::Joining:
+            return {900, 950};
+        case JobStep::Writing:
+            break;
+    }
+    return {950, kProgressMaximum};
+}
+const QSize kFirstSize(1024, 700);
+constexpr int kTitleBarHeight = 56;
+const QString kGeometryKey = QStringLiteral("window/geometry");
 
 std::size_t indexOf(JobFile role) { return static_cast<std::size_t>(role) - 1; }
 
@@ -55,6 +86,34 @@ QString settingsKey(JobFile role) {
     return QStringLiteral("files/output");
 }
 
+/// The role as its row shows it, with the letter of its shortcut.
+QString roleLabel(JobFile role) {
+    switch (role) {
+        case JobFile::SupplierList:
+            return QStringLiteral("&Supplier list");
+        case JobFile::AccountList:
+            return QStringLiteral("&IBAN/BIC list");
+        case JobFile::None:
+        case JobFile::Output:
+            break;
+    }
+    return QStringLiteral("&Output file");
+}
+
+/// Why "process" cannot run while the file of role is as it is.
+QString reasonFor(JobFile role) {
+    switch (role) {
+        case JobFile::SupplierList:
+            return QStringLiteral("The supplier list is missing: choose the supplier list.");
+        case JobFile::AccountList:
+            return QStringLiteral("The IBAN/BIC list is missing: choose the IBAN/BIC list.");
+        case JobFile::None:
+        case JobFile::Output:
+            break;
+    }
+    return QStringLiteral("The output folder does not exist: choose the output file.");
+}
+
 QString roleName(JobFile role) {
     switch (role) {
         case JobFile::SupplierList:
@@ -66,6 +125,12 @@ QString roleName(JobFile role) {
             break;
     }
     return QStringLiteral("Output file");
+}
+
+/// The role inside a sentence: "supplier list", "IBAN/BIC list", "output file".
+QString roleNoun(JobFile role) {
+    return role == JobFile::AccountList ? QStringLiteral("IBAN/BIC list")
+                                        : roleName(role).toLower();
 }
 
 QString stepText(JobStep step) {
@@ -95,7 +160,16 @@ std::optional<std::filesystem::file_time_type> lastWrite(const std::filesystem::
 
 }  // namespace
 
-MyHomePage::MyHomePage(const QString& title, std::filesystem::path dataFolder, QWidget* parent)
+DataFolder DataFolder::atStart(const std::filesystem::path& buildTime,
+                               const std::filesystem::path& documents) {
+    std::error_code error;
+    if (std::filesystem::is_directory(buildTime, error)) {
+        return {buildTime, Origin::BuildTime};
+    }
+    return {documents, Origin::Documents};
+}
+
+MyHomePage::MyHomePage(const QString& title, DataFolder dataFolder, QWidget* parent)
     : QWidget(parent),
       dataFolder_(std::move(dataFolder)),
       dialogs_(std::make_unique<NativeFileDialogs>()),
@@ -103,29 +177,48 @@ MyHomePage::MyHomePage(const QString& title, std::filesystem::path dataFolder, Q
       job_(runWorker),
       runner_(new JobRunner(this)) {
     setWindowTitle(title);
-    const QSettings settings;
-    for (const auto role : kRoles) {
-        const QString chosen = settings.value(settingsKey(role)).toString();
-        if (!chosen.isEmpty()) {
-            chosen_[indexOf(role)] = toPath(chosen);
+    // A folder given on the command line is used for this start; the remembered choices stay
+    // for the next one.
+    if (dataFolder_.origin != DataFolder::Origin::CommandLine) {
+        const QSettings settings;
+        for (const auto role : kRoles) {
+            const QString chosen = settings.value(settingsKey(role)).toString();
+            if (!chosen.isEmpty()) {
+                chosen_[indexOf(role)] = toPath(chosen);
+            }
         }
     }
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 12, 16, 12);
-    body->setSpacing(10);
+    body->setContentsMargins(16, 8, 16, 8);
+    body->setSpacing(8);
     body->addWidget(buildFiles());
     body->addLayout(buildActions());
     body->addLayout(buildOutcome());
     resultView_ = new ResultView(this);
     body->addWidget(resultView_, 1);
 
+    // Down to the smallest size every part fits; below it, as on a small screen at a large
+    // scale, the content scrolls rather than overlapping.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    content->setLayout(body);
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidget(content);
+    QWidget* titleBar = buildTitleBar(title);
+    content->setMinimumSize(smallestUnscrolled() - QSize(0, kTitleBarHeight));
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildTitleBar(title));
-    layout->addLayout(body, 1);
-    resize(1024, 700);
+    layout->addWidget(titleBar);
+    layout->addWidget(scrollArea_, 1);
+    restoreGeometryOrFit();
+    applyTabOrder();
 
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
@@ -152,7 +245,7 @@ QWidget* MyHomePage::buildTitleBar(const QString& title) {
     barPalette.setColor(QPalette::Window, MyApp::primaryColor());
     barPalette.setColor(QPalette::WindowText, Qt::white);
     bar->setPalette(barPalette);
-    bar->setMinimumHeight(56);
+    bar->setFixedHeight(kTitleBarHeight);
 
     auto* titleLabel = new QLabel(title, bar);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -173,7 +266,7 @@ QWidget* MyHomePage::buildFiles() {
     layout->setContentsMargins(0, 0, 0, 0);
     for (const auto role : kRoles) {
         auto* row = new FileRow(
-            roleName(role), role == JobFile::Output ? FileRow::Kind::Output : FileRow::Kind::Input,
+            roleLabel(role), role == JobFile::Output ? FileRow::Kind::Output : FileRow::Kind::Input,
             group);
         row->setObjectName(settingsKey(role).mid(QStringLiteral("files/").size()) +
                            QStringLiteral("Row"));
@@ -190,10 +283,10 @@ QWidget* MyHomePage::buildFiles() {
     for (auto* row : fileRows_) {
         row->setRoleWidth(roleWidth + 8);
     }
-    dataFolderButton_ = new QPushButton(QStringLiteral("Use the data folder"), group);
+    dataFolderButton_ = new QPushButton(QStringLiteral("&Use the data folder"), group);
     dataFolderButton_->setObjectName(QStringLiteral("dataFolderButton"));
     dataFolderButton_->setToolTip(
-        QStringLiteral("Go back to the files of %1").arg(toQString(dataFolder_)));
+        QStringLiteral("Go back to the files of %1").arg(toQString(dataFolder_.path)));
     connect(dataFolderButton_, &QPushButton::clicked, this, &MyHomePage::useDataFolder);
     layout->addWidget(dataFolderButton_, 0, Qt::AlignRight);
     return group;
@@ -222,6 +315,10 @@ QLayout* MyHomePage::buildActions() {
 
     stepLabel_ = new QLabel(this);
     stepLabel_->setObjectName(QStringLiteral("stepLabel"));
+    // A path it shows can be selected and copied.
+    stepLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stepLabel_->setMinimumWidth(0);
+    stepLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QHBoxLayout;
     layout->addWidget(processButton_);
@@ -234,12 +331,12 @@ QLayout* MyHomePage::buildActions() {
 QLayout* MyHomePage::buildOutcome() {
     outcomeLine_ = new OutcomeLine(this);
 
-    copyButton_ = new QPushButton(QStringLiteral("Copy report"), this);
+    copyButton_ = new QPushButton(QStringLiteral("&Copy report"), this);
     copyButton_->setObjectName(QStringLiteral("copyReportButton"));
     copyButton_->setEnabled(false);
     connect(copyButton_, &QPushButton::clicked, this, &MyHomePage::copyReport);
 
-    openFolderButton_ = new QPushButton(QStringLiteral("Open folder"), this);
+    openFolderButton_ = new QPushButton(QStringLiteral("Open &folder"), this);
     openFolderButton_->setObjectName(QStringLiteral("openFolderButton"));
     openFolderButton_->setEnabled(false);
     connect(openFolderButton_, &QPushButton::clicked, this, &MyHomePage::openFolder);
@@ -251,10 +348,43 @@ QLayout* MyHomePage::buildOutcome() {
     return layout;
 }
 
+void MyHomePage::restoreGeometryOrFit() {
+    const QByteArray geometry = QSettings().value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+        return;
+    }
+    // At a large scale factor a small screen holds less than the first size: the window takes
+    // what there is, and its content scrolls.
+    QSize size = kFirstSize;
+    if (const QScreen* screen =
+            this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableSize());
+    }
+    resize(size);
+}
+
+void MyHomePage::closeEvent(QCloseEvent* event) {
+    QSettings().setValue(kGeometryKey, saveGeometry());
+    QWidget::closeEvent(event);
+}
+
+void MyHomePage::applyTabOrder() {
+    // Reading order: the three rows, the data folder, "process", the outcome's buttons, then
+    // the findings and the rows written, each of the two one stop.
+    std::vector<QWidget*> order;
+    for (auto* row : fileRows_) {
+        order.push_back(row->chooseButton());
+    }
+    order.insert(order.end(),
+                 {dataFolderButton_, processButton_, copyButton_, openFolderButton_,
+                  resultView_->findChild<QTextBrowser*>(), resultView_->findChild<QTableView*>()});
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
 JobPaths MyHomePage::paths() const {
-    // The data folder's files are composed even when all three are chosen: the first
-    // composition sets up the standard locations, which the job needs.
-    JobPaths paths = composeJobPaths(dataFolder_);
+    JobPaths paths = composeJobPaths(dataFolder_.path);
     for (const auto role : kRoles) {
         if (const auto& chosen = chosen_[indexOf(role)]) {
             paths.of(role) = *chosen;
@@ -287,8 +417,8 @@ void MyHomePage::setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener)
 void MyHomePage::setJob(Job job) { job_ = std::move(job); }
 
 void MyHomePage::choose(JobFile role) {
-    std::filesystem::path start = chosen_[indexOf(role)].value_or(dataFolder_);
-    const QString caption = QStringLiteral("Choose the %1").arg(roleName(role).toLower());
+    std::filesystem::path start = chosen_[indexOf(role)].value_or(dataFolder_.path);
+    const QString caption = QStringLiteral("Choose the %1").arg(roleNoun(role));
     const auto file = role == JobFile::Output ? dialogs_->chooseOutput(this, caption, start)
                                               : dialogs_->chooseInput(this, caption, start);
     if (file) {
@@ -297,30 +427,34 @@ void MyHomePage::choose(JobFile role) {
 }
 
 void MyHomePage::refreshFiles() {
-    JobPaths shown;
-    QString unavailable;
-    try {
-        shown = paths();
-    } catch (const std::exception& error) {
-        // Without the standard locations the data folder's files cannot be composed yet; the
-        // press says why. The chosen files are still shown.
-        unavailable = QString::fromUtf8(error.what());
-    }
+    const JobPaths shown = paths();
+    processReason_.clear();
     for (const auto role : kRoles) {
         const auto& chosen = chosen_[indexOf(role)];
         FileRow& row = *fileRows_[indexOf(role)];
-        row.setToolTip(chosen || unavailable.isEmpty() ? QString() : unavailable);
-        if (!chosen && !unavailable.isEmpty()) {
-            row.showProblem(dataFolder_, QStringLiteral("unavailable"));
-            continue;
-        }
-        const std::filesystem::path file = chosen ? *chosen : shown.of(role);
+        const std::filesystem::path& file = shown.of(role);
+        bool usable = true;
         if (isUnusable(role, file)) {
+            // Marked until it changes; pressing again gives the job's own failure.
             row.showProblem(file, QStringLiteral("cannot be used"));
         } else {
-            row.showFile(file);
+            usable = row.showFile(file);
+        }
+        // In the stand-in Documents folder a missing list is no file of the user's: the row
+        // says what to do instead.
+        if (!usable && !chosen && role != JobFile::Output &&
+            dataFolder_.origin == DataFolder::Origin::Documents) {
+            row.showPrompt(QStringLiteral("choose the %1").arg(roleNoun(role)),
+                           QStringLiteral("missing"));
+        }
+        if (!usable && processReason_.isEmpty()) {
+            processReason_ = reasonFor(role);
         }
     }
+    processButton_->setEnabled(!runner_->isRunning() && processReason_.isEmpty());
+    processButton_->setToolTip(processReason_.isEmpty() ? QStringLiteral("Run the import (Enter)")
+                                                        : processReason_);
+    showNotice();
     dataFolderButton_->setEnabled(
         !runner_->isRunning() &&
         std::any_of(chosen_.begin(), chosen_.end(),
@@ -335,11 +469,26 @@ void MyHomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void MyHomePage::onProcess() {
+void MyHomePage::showNotice() {
     if (runner_->isRunning()) {
         return;
     }
+    const QString& notice = processReason_.isEmpty() ? folderProblem_ : processReason_;
+    stepLabel_->setText(notice);
+    stepLabel_->setToolTip(notice);
+    QPalette palette = stepLabel_->palette();
+    palette.setColor(QPalette::WindowText, MyApp::errorColor());
+    stepLabel_->setPalette(palette);
+}
+
+void MyHomePage::onProcess() {
+    // Enter does what the button does; a list that went missing since the rows were checked
+    // is left to the job, which says so.
+    if (runner_->isRunning() || !processReason_.isEmpty()) {
+        return;
+    }
     runPaths_.reset();
+    folderProblem_.clear();
     unusable_.reset();
     try {
         runPaths_ = paths();
@@ -354,13 +503,21 @@ void MyHomePage::onProcess() {
 }
 
 void MyHomePage::setBusy(bool busy) {
+    // A disabled button gives its focus to the next control: it comes back after the run.
+    if (busy) {
+        processHadFocus_ = focusWidget() == processButton_;
+    }
     processButton_->setEnabled(!busy);
     for (auto* row : fileRows_) {
         row->chooseButton()->setEnabled(!busy);
     }
     progressBar_->setVisible(busy);
-    progressBar_->setRange(0, 0);
+    progressBar_->setRange(0, kProgressMaximum);
+    progressBar_->setValue(0);
+    shownStep_.reset();
     stepLabel_->clear();
+    stepLabel_->setToolTip({});
+    stepLabel_->setPalette(QPalette());
     if (busy) {
         copyButton_->setEnabled(false);
         openFolderButton_->setEnabled(false);
@@ -368,19 +525,29 @@ void MyHomePage::setBusy(bool busy) {
         outcomeLine_->showOutcome(OutcomeLine::Kind::None, {});
     } else {
         refreshFiles();
+        if (processHadFocus_ && processButton_->isEnabled()) {
+            processButton_->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 
 void MyHomePage::showStep(JobStep step, quint64 done, quint64 total) {
-    stepLabel_->setText(stepText(step));
-    // Until a step has done part of its work, a busy bar shows it is alive; a bar standing at
-    // its start would look stuck.
-    if (total == 0 || done == 0) {
-        progressBar_->setRange(0, 0);
-        return;
+    if (step != shownStep_) {
+        shownStep_ = step;
+        stepTimer_.start();
     }
-    progressBar_->setRange(0, kProgressMaximum);
-    progressBar_->setValue(static_cast<int>(std::min(done, total) * kProgressMaximum / total));
+    // One bar for the whole run: the two lists take most of it, as far as their bytes are
+    // read, then the steps after them.
+    const StepSpan span = spanOf(step);
+    const quint64 share = total == 0 ? 0 : std::min(done, total) * 1000 / total;
+    const auto width = static_cast<quint64>(span.to - span.from);
+    progressBar_->setValue(span.from + static_cast<int>(share * width / 1000));
+    QString text = stepText(step);
+    const bool reading = step == JobStep::ReadingSuppliers || step == JobStep::ReadingAccounts;
+    if (reading && total != 0 && stepTimer_.elapsed() >= kLongRead.count()) {
+        text += QStringLiteral(" %1%").arg(share / 10);
+    }
+    stepLabel_->setText(text);
 }
 
 void MyHomePage::showOutcome(const JobOutcome& outcome) {
@@ -427,10 +594,16 @@ bool MyHomePage::isUnusable(JobFile role, const std::filesystem::path& file) con
 void MyHomePage::copyReport() { QApplication::clipboard()->setText(lastReport_); }
 
 void MyHomePage::openFolder() {
-    if (!urlOpener_(QUrl::fromLocalFile(toQString(lastOutput_.parent_path())))) {
+    const QString folder = toQString(lastOutput_.parent_path());
+    if (urlOpener_(QUrl::fromLocalFile(folder))) {
+        folderProblem_.clear();
+    } else {
         std::cerr << "multipress-import-gui: error: cannot open the folder of "
                   << lastOutput_.string() << std::endl;
+        // Without a file manager the user still gets to the folder: its path can be copied.
+        folderProblem_ = QStringLiteral("No file manager could open the folder %1").arg(folder);
     }
+    showNotice();
 }
 
 }  // namespace zarnik::gui

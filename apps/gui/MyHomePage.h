@@ -4,19 +4,47 @@
 
 #include "zarnik/importer/JobReport.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QUrl;
 
 namespace zarnik::gui {
+
+/// The folder whose files the window shows where none is chosen, and where it came from.
+struct DataFolder {
+    enum class Origin {
+        /// The folder fixed at build time.
+        BuildTime,
+        /// The user's Documents folder, standing in for a build-time folder that is not there:
+        /// a list missing in it is shown as a prompt to choose it.
+        Documents,
+        /// Given on the command line: it wins over the remembered choices for this start.
+        CommandLine,
+    };
+
+    // Implicit, so that a plain path is a build-time folder.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    DataFolder(std::filesystem::path folder, Origin from = Origin::BuildTime)
+        : path(std::move(folder)), origin(from) {}
+
+    /// The build-time folder when it is a folder, else the Documents folder.
+    [[nodiscard]] static DataFolder atStart(const std::filesystem::path& buildTime,
+                                            const std::filesystem::path& documents);
+
+    std::filesystem::path path;
+    Origin origin;
+};
 
 class FileDialogs;
 class FileRow;
@@ -35,17 +63,26 @@ public:
     using UrlOpener = std::function<bool(const QUrl& url)>;
 
     /// The files default to the job's files in dataFolder; choices made earlier and remembered
-    /// in the settings take their place.
-    MyHomePage(const QString& title, std::filesystem::path dataFolder, QWidget* parent = nullptr);
+    /// in the settings take their place, unless the folder was given on the command line. The
+    /// window opens with the geometry it had when last closed, or at 1024x700 or the screen's
+    /// available area, whichever is smaller.
+    MyHomePage(const QString& title, DataFolder dataFolder, QWidget* parent = nullptr);
     ~MyHomePage() override;
     MyHomePage(const MyHomePage&) = delete;
     MyHomePage& operator=(const MyHomePage&) = delete;
 
-    [[nodiscard]] const std::filesystem::path& dataFolder() const noexcept { return dataFolder_; }
+    [[nodiscard]] const std::filesystem::path& dataFolder() const noexcept {
+        return dataFolder_.path;
+    }
 
-    /// The files a press runs the job on, as shown. Composing the data folder's files sets up
-    /// the standard locations on first use and throws when they cannot be set up.
+    /// The files a press runs the job on, as shown.
     [[nodiscard]] JobPaths paths() const;
+
+    /// Why "process" is disabled now; empty when it is enabled or a run is going on.
+    [[nodiscard]] QString processReason() const { return processReason_; }
+
+    /// Below this size the window's content scrolls instead of shrinking.
+    [[nodiscard]] static QSize smallestUnscrolled() { return {800, 500}; }
 
     /// Sets the file of role, shows it and remembers it for the next start.
     void setFile(importer::JobFile role, const std::filesystem::path& file);
@@ -69,6 +106,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     [[nodiscard]] QWidget* buildTitleBar(const QString& title);
@@ -77,6 +115,9 @@ private:
     [[nodiscard]] QLayout* buildOutcome();
     void choose(importer::JobFile role);
     void refreshFiles();
+    void restoreGeometryOrFit();
+    void applyTabOrder();
+    void showNotice();
     void setBusy(bool busy);
     void showStep(importer::JobStep step, quint64 done, quint64 total);
     void showOutcome(const JobOutcome& outcome);
@@ -85,7 +126,7 @@ private:
     void copyReport();
     void openFolder();
 
-    std::filesystem::path dataFolder_;
+    DataFolder dataFolder_;
     /// The files chosen by the user, in the order supplier list, IBAN/BIC list, output file;
     /// nothing where the data folder's file is used.
     std::array<std::optional<std::filesystem::path>, 3> chosen_;
@@ -106,12 +147,24 @@ private:
     };
     std::optional<UnusableList> unusable_;
     QString lastReport_;
+    /// Whether "process" had the focus when the run started, to give it back at its end.
+    bool processHadFocus_ = false;
+    /// The step the bar shows, and since when.
+    std::optional<importer::JobStep> shownStep_;
+    QElapsedTimer stepTimer_;
+    /// Why "process" is disabled; empty when it is not.
+    QString processReason_;
+    /// That "Open folder" could not open the folder, with its path; empty when it could.
+    QString folderProblem_;
 
     std::array<FileRow*, 3> fileRows_{};
     QPushButton* dataFolderButton_ = nullptr;
     QPushButton* processButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
+    /// The step while a run goes on; otherwise why "process" is disabled, or what "Open
+    /// folder" could not do.
     QLabel* stepLabel_ = nullptr;
+    QScrollArea* scrollArea_ = nullptr;
     OutcomeLine* outcomeLine_ = nullptr;
     QPushButton* copyButton_ = nullptr;
     QPushButton* openFolderButton_ = nullptr;

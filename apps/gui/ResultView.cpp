@@ -54,6 +54,15 @@ QString findingsHtml(const std::vector<FindingGroup>& groups) {
     return html;
 }
 
+/// A frame that turns blue with the focus, so that a view shows where Tab went even before
+/// anything in it is selected. Both frames are two pixels wide, so nothing inside moves.
+QString focusFrame(const char* view) {
+    return QStringLiteral(
+               "%1 { border: 1px solid #BDBDBD; padding: 1px; }"
+               " %1:focus { border: 2px solid #2196F3; padding: 0px; }")
+        .arg(QLatin1String(view));
+}
+
 /// A pane with a title above the view it names.
 QWidget* titled(QLabel* title, QWidget* view, QWidget* parent) {
     auto* pane = new QWidget(parent);
@@ -84,6 +93,7 @@ QWidget* ResultView::buildFindings() {
     findingsView_->setOpenLinks(false);
     findingsView_->setTabChangesFocus(true);
     findingsView_->setFocusPolicy(Qt::StrongFocus);
+    findingsView_->setStyleSheet(focusFrame("QTextBrowser"));
     return titled(new QLabel(QStringLiteral("Findings"), this), findingsView_, this);
 }
 
@@ -105,6 +115,9 @@ QWidget* ResultView::buildRows() {
     rowsView_->horizontalHeader()->setResizeContentsPrecision(kRowsToFit);
     rowsView_->verticalHeader()->setDefaultSectionSize(rowsView_->fontMetrics().height() + 8);
     rowsView_->setFocusPolicy(Qt::StrongFocus);
+    // One Tab stop: the arrow keys move between the cells, Tab goes on to the next control.
+    rowsView_->setTabKeyNavigation(false);
+    rowsView_->setStyleSheet(focusFrame("QTableView"));
     rowsTitle_ = new QLabel(QStringLiteral("Rows written"), this);
     return titled(rowsTitle_, rowsView_, this);
 }

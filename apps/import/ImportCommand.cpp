@@ -8,17 +8,19 @@
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/Version.h"
-#include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
@@ -134,8 +136,6 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
                 << record.message << '\n';
         });
     }
-    // Like the window, the command keeps the requirement of the user's folders.
-    (void)core::ZarnikPaths::required();
     const JobFiles files = jobFiles(options);
     // A stream without a buffer takes every write and keeps nothing.
     std::ostream noPreview(nullptr);
@@ -150,8 +150,12 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         rethrowWithDataFolderHint(error, options, files);
     }
     if (!options.quiet) {
-        // The preview ends without a line feed; the summary goes to its own stream.
+        // The preview ends without a line feed; the summary goes to its own stream. On a
+        // terminal both show together, so the summary starts on a line of its own there.
         out.flush();
+        if (!options.noPreview && &out == &std::cout && isatty(STDOUT_FILENO) == 1) {
+            err << '\n';
+        }
         for (const auto& line : importer::summaryLines(report)) {
             err << line << '\n';
         }

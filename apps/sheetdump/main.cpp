@@ -1,6 +1,5 @@
 #include "SheetDump.h"
 
-#include "zarnik/core/FileExtension.h"
 #include "zarnik/core/LargePageHeap.h"
 
 #include <iostream>
@@ -8,9 +7,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // The dump reads the one file it is given: it needs no folder of the user's, and creates
-    // none in the home folder.
-    zarnik::core::FileExtension::useWithoutStandardLocations();
     zarnik::core::useLargePageHeap(argv);
     const std::vector<std::string> args(argv, argv + argc);
     return zarnik::cli::SheetDump::run(args, std::cout, std::cerr);

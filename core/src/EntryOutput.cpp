@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
@@ -45,13 +46,15 @@ ZipError entryError(std::string_view name, const std::string& detail) {
 }
 
 EntryOutput::EntryOutput(std::string_view name, std::uint64_t declared, const ZipLimits& limits,
-                         MemoryBudget* budget, const Sink& sink)
+                         MemoryBudget* budget, const Sink& sink,
+                         std::function<void(std::uint64_t)> progress)
     : name_(name),
       place_("part " + quoted(name)),
       declared_(declared),
       limits_(limits),
       budget_(budget),
-      sink_(sink) {}
+      sink_(sink),
+      progress_(std::move(progress)) {}
 
 void EntryOutput::copyStored(std::string_view data) {
     for (std::size_t at = 0; at < data.size(); at += kPieceSize) {
@@ -108,6 +111,9 @@ void EntryOutput::put(std::string_view piece, std::uint64_t consumed) {
     }
     crc_ = crc32_gzip_refl(crc_, unsignedBytes(piece.data()), piece.size());
     sink_(piece);
+    if (progress_) {
+        progress_(consumed);
+    }
 }
 
 void EntryOutput::finish(std::optional<std::uint32_t> expectedCrc) const {

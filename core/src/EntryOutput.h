@@ -31,8 +31,10 @@ class EntryOutput {
 public:
     using Sink = std::function<void(std::string_view)>;
 
+    /// progress, when set, is told the compressed bytes consumed so far with each piece.
     EntryOutput(std::string_view name, std::uint64_t declared, const ZipLimits& limits,
-                MemoryBudget* budget, const Sink& sink);
+                MemoryBudget* budget, const Sink& sink,
+                std::function<void(std::uint64_t)> progress = {});
 
     /// Hands over the stored data of an entry as it lies in the archive, without copying it.
     void copyStored(std::string_view data);
@@ -55,6 +57,7 @@ private:
     const ZipLimits& limits_;
     MemoryBudget* budget_;
     const Sink& sink_;
+    std::function<void(std::uint64_t)> progress_;
     std::uint64_t produced_ = 0;
     std::uint32_t crc_ = 0;
 };

@@ -1,32 +1,13 @@
 #include "zarnik/core/FileExtension.h"
 
-#include "zarnik/core/ZarnikPaths.h"
-
-#include <atomic>
 #include <string_view>
 
 namespace zarnik::core::FileExtension {
 
-namespace {
-
-std::atomic<bool>& withoutStandardLocations() {
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-
-}  // namespace
-
-std::string pathSeparator() {
-    // Asking for the separator is what sets up the standard locations, once per process.
-    if (!withoutStandardLocations().load(std::memory_order_relaxed)) {
-        (void)ZarnikPaths::instance();
-    }
-    return "/";
-}
-
-void useWithoutStandardLocations() noexcept {
-    withoutStandardLocations().store(true, std::memory_order_relaxed);
-}
+// Reading a file or composing a path must not depend on the user's folders: a library user
+// with an unset, empty or read-only HOME reads spreadsheets all the same, and nothing appears in
+// the home folder. The standard locations are resolved only by whoever uses one of them.
+std::string pathSeparator() { return "/"; }
 
 std::string getPathSeparator(const std::filesystem::path& file) {
     const auto separator = pathSeparator();

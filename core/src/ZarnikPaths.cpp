@@ -89,11 +89,19 @@ void ZarnikPaths::initTmp(const PathsEnvironment& environment) {
     logger().config("tmp: " + tmp_.string());
 }
 
-void ZarnikPaths::initHome(const PathsEnvironment& environment) {
+std::filesystem::path ZarnikPaths::homeFolder(const PathsEnvironment& environment) {
     // Without a usable HOME the current folder stands in; that is not an error.
-    home_ = environment.home && isFolder(*environment.home)
-                ? std::filesystem::path(*environment.home)
-                : std::filesystem::path(".");
+    return environment.home && isFolder(*environment.home)
+               ? std::filesystem::path(*environment.home)
+               : std::filesystem::path(".");
+}
+
+std::filesystem::path ZarnikPaths::documentsFolder(const PathsEnvironment& environment) {
+    return inHome(homeFolder(environment), "Documents");
+}
+
+void ZarnikPaths::initHome(const PathsEnvironment& environment) {
+    home_ = homeFolder(environment);
     logger().config("home: " + home_.string());
 }
 

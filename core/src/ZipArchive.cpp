@@ -72,6 +72,9 @@ struct ZipArchive::Impl {
     std::vector<std::string> names;
     /// Inflated contents by name; nodes never move, so views into them stay valid.
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> inflated;
+    /// Told the compressed bytes consumed in all; the entries read through count in `consumed`.
+    std::function<void(std::uint64_t)> progress;
+    mutable std::uint64_t consumed = 0;
 
     Impl(std::string data, const ZipLimits& zipLimits)
         : bytes(std::move(data)), limits(zipLimits) {}
@@ -213,7 +216,14 @@ void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
             : compressed * kDeflateMaxRatio;
     reserve(std::min(declared, mostPossible));
 
-    detail::EntryOutput output(name, declared, limits, budget, sink);
+    // The share of this entry read so far counts on top of the entries read before it.
+    std::function<void(std::uint64_t)> entryProgress;
+    if (progress) {
+        entryProgress = [this](std::uint64_t entryConsumed) {
+            progress(std::min<std::uint64_t>(consumed + entryConsumed, bytes.size()));
+        };
+    }
+    detail::EntryOutput output(name, declared, limits, budget, sink, std::move(entryProgress));
     const std::string_view data = std::string_view(bytes).substr(
         static_cast<std::size_t>(spans[index].dataStart), static_cast<std::size_t>(compressed));
     if (stored) {
@@ -225,6 +235,10 @@ void ZipArchive::Impl::inflateChunks(std::string_view name, zip_uint64_t index,
     }
     output.finish((stat.valid & ZIP_STAT_CRC) != 0 ? std::optional<std::uint32_t>(stat.crc)
                                                    : std::nullopt);
+    consumed = std::min<std::uint64_t>(consumed + compressed, bytes.size());
+    if (progress) {
+        progress(consumed);
+    }
 }
 
 ZipArchive::ZipArchive(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -249,6 +263,10 @@ std::optional<std::uint64_t> ZipArchive::declaredSize(std::string_view name) con
         return std::nullopt;
     }
     return impl_->stat(name, entry->second).size;
+}
+
+void ZipArchive::setProgress(std::function<void(std::uint64_t consumed)> progress) {
+    impl_->progress = std::move(progress);
 }
 
 void ZipArchive::setBudget(MemoryBudget* budget) {

@@ -116,10 +116,12 @@ std::vector<Record> readRecords(JobFile which, const fs::path& file,
                                 const spreadsheet::DecoderLimits& limits,
                                 const detail::ListColumns& list,
                                 std::vector<InputWarning>& warnings, FailureFacts& facts,
-                                std::vector<std::string>& headers, Select select) {
+                                std::vector<std::string>& headers, Select select,
+                                const spreadsheet::ReadProgress& progress) {
     std::optional<spreadsheet::Spreadsheet> opened;
     try {
         opened.emplace(file, limits);
+        opened->setProgress(progress);
         opened->read().get();
     } catch (const std::exception& error) {
         facts = detail::classifyFile(file, &error);
@@ -228,6 +230,13 @@ void Worker::tell(JobStep step, std::uint64_t done, std::uint64_t total) const {
     }
 }
 
+spreadsheet::ReadProgress Worker::readProgress(JobStep step) const {
+    if (!progress_) {
+        return {};
+    }
+    return [this, step](std::uint64_t done, std::uint64_t total) { tell(step, done, total); };
+}
+
 JobReport Worker::run() {
     constexpr JobFile kSuppliers = JobFile::SupplierList;
     constexpr JobFile kAccounts = JobFile::AccountList;
@@ -331,7 +340,8 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputW
                 rows.marksWithoutX.emplace_back(number, std::string(row.front()));
             }
             return false;
-        });
+        },
+        readProgress(JobStep::ReadingSuppliers));
 }
 
 std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings,
@@ -342,7 +352,8 @@ std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>&
     return readRecords<IbanBicRecord>(
         JobFile::AccountList, ibanBicFile_, readLimits_,
         {"IBAN/BIC list", required, "supplier list", other}, warnings, facts, headers,
-        [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; });
+        [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; },
+        readProgress(JobStep::ReadingAccounts));
 }
 
 std::vector<MultipressRecord> Worker::generateMultipressRecords(

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -260,6 +261,14 @@ const Sheet& Spreadsheet::getFirstSheet() const {
 
 void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     std::vector<std::string> lines = readDelimitedLines(file_, budget);
+    if (progress_) {
+        // The bytes are in; what is left, the rows, takes little time beside reading them.
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(file_, unknown);
+        if (!unknown) {
+            progress_(size, size);
+        }
+    }
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
     std::size_t firstRowFields = 0;
@@ -272,8 +281,8 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
 
 void Spreadsheet::parseWithSpreadsheetDecoder(core::MemoryBudget& budget) {
     // All sheets are built before any is stored, so a failed read adds none.
-    core::TextMap<Sheet> read =
-        SpreadsheetDecoder::decodeSheets(core::readBytes(file_, &budget), limits_, budget);
+    core::TextMap<Sheet> read = SpreadsheetDecoder::decodeSheets(core::readBytes(file_, &budget),
+                                                                 limits_, budget, progress_);
     for (auto& [name, sheet] : read) {
         sheets_.set(std::move(name), std::move(sheet));
     }

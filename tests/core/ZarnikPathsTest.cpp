@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -196,20 +197,42 @@ void inFreshProcess(Check check) {
     EXPECT_EXIT(std::exit(check()), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(ZarnikPathsInstanceTest, FirstFileNameCallCreatesTheRegistryOnce) {
+TEST(ZarnikPathsInstanceTest, FileNameFunctionsLeaveTheHomeFolderAlone) {
+    // Unset, empty, missing: a file-name function needs no user folder and creates nothing.
+    inFreshProcess([] {
+        const test::TempDir home;
+        for (const std::optional<std::string>& value :
+             {std::optional<std::string>(), std::optional(home.path().string()),
+              std::optional((home / "missing").string())}) {
+            const test::ScopedEnv env("HOME", value);
+            if (FileExtension::getExtension("dir/file.xlsx") != "xlsx" ||
+                FileExtension::withParent("b.csv", "a") != "a/b.csv" ||
+                FileExtension::pathSeparator() != "/") {
+                std::cerr << "a file-name function failed\n";
+                return 1;
+            }
+        }
+        if (!fs::is_empty(home.path())) {
+            std::cerr << "something was created in the home folder\n";
+            return 1;
+        }
+        return 0;
+    });
+}
+
+TEST(ZarnikPathsInstanceTest, FirstAccessCreatesTheRegistryOnce) {
     inFreshProcess([] {
         const test::TempDir home;
         fs::create_directory(home / "Documents");
         fs::create_directory(home / "Downloads");
         const test::ScopedEnv env("HOME", home.path().string());
 
-        if (FileExtension::getName("dir/file.xlsx") != "file.xlsx" ||
-            !fs::is_directory(home / ".fonts")) {
-            std::cerr << "first call did not set up the folders\n";
+        auto& first = ZarnikPaths::instance();
+        if (!fs::is_directory(home / ".fonts")) {
+            std::cerr << "first access did not set up the folders\n";
             return 1;
         }
         fs::remove(home / ".fonts");
-        auto& first = ZarnikPaths::instance();
         if (&first != &ZarnikPaths::instance() || fs::exists(home / ".fonts") ||
             first.home() != home.path()) {
             std::cerr << "the registry was created again\n";
@@ -224,7 +247,7 @@ TEST(ZarnikPathsInstanceTest, FailedFirstCreationIsRetriedOnTheNextCall) {
         const test::TempDir home;
         const test::ScopedEnv env("HOME", home.path().string());
         try {
-            (void)FileExtension::pathSeparator();
+            (void)ZarnikPaths::instance();
             std::cerr << "creation without Documents succeeded\n";
             return 1;
         } catch (const StateError& error) {
@@ -236,12 +259,19 @@ TEST(ZarnikPathsInstanceTest, FailedFirstCreationIsRetriedOnTheNextCall) {
         }
         fs::create_directory(home / "Documents");
         fs::create_directory(home / "Downloads");
-        if (FileExtension::pathSeparator() != "/" || !fs::is_directory(home / ".fonts")) {
+        if (ZarnikPaths::instance().home() != home.path() || !fs::is_directory(home / ".fonts")) {
             std::cerr << "second call did not create the registry\n";
             return 1;
         }
         return 0;
     });
+}
+
+TEST_F(ZarnikPathsTest, DocumentsFolderAloneRequiresAndCreatesNothing) {
+    EXPECT_EQ(ZarnikPaths::documentsFolder(environment_), home() / "Documents");
+    environment_.home.reset();
+    EXPECT_EQ(ZarnikPaths::documentsFolder(environment_), fs::path("./Documents"));
+    EXPECT_TRUE(fs::is_empty(home()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
@@ -26,6 +27,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QThread>
 #include <QtTest>
 #include <deque>
 #include <filesystem>
@@ -35,6 +37,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using zarnik::gui::DataFolder;
 using zarnik::gui::FileRow;
 using zarnik::gui::JobPaths;
 using zarnik::gui::MyApp;
@@ -136,7 +139,7 @@ public:
 private:
     /// The window of one application root over dataFolder, shown.
     struct Window {
-        explicit Window(const fs::path& dataFolder)
+        explicit Window(const DataFolder& dataFolder)
             : app(*qApp, dataFolder),
               page(app.homePage()),
               button(child<QPushButton>("processButton")),
@@ -172,8 +175,7 @@ private:
         }
         /// The path and the state a file row shows.
         [[nodiscard]] std::pair<QString, QString> shown(JobFile role) const {
-            const auto labels = row(role)->findChildren<QLabel*>();
-            return {row(role)->findChild<QLineEdit*>()->text(), labels.back()->text()};
+            return {row(role)->path(), row(role)->state()};
         }
         /// The findings as shown, one line per group title or finding.
         [[nodiscard]] QStringList findingTexts() const {
@@ -199,11 +201,19 @@ private:
 
     /// Presses "process" and waits until the run has ended and the button is back.
     static void pressAndWait(Window& window) {
+        QVERIFY2(window.button->isEnabled(), qPrintable(window.page.processReason()));
         QSignalSpy finished(&window.page, &MyHomePage::runFinished);
         QTest::mouseClick(window.button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        QVERIFY(window.button->isEnabled());
+        // Back, unless a list went missing meanwhile.
+        QCOMPARE(window.button->isEnabled(), window.page.processReason().isEmpty());
         QVERIFY(window.progress->isHidden());
+    }
+
+    /// Empty lists where the job looks for them: enough for "process" to run a job of a test's.
+    static void writeEmptyLists(const fs::path& data) {
+        zarnik::test::writeFile(data / kSupplierList, "");
+        zarnik::test::writeFile(data / kAccountList, "");
     }
 
     /// Makes the window the active one, as a user's click would; keys go to the active window.
@@ -239,36 +249,97 @@ private:
 
 private slots:
     void init() {
-        fs::create_directories(home_ / "Documents");
-        fs::create_directories(home_ / "Downloads");
+        // The window needs no folder of the user's; a test that wants Documents makes it.
+        fs::remove_all(home_ / "Documents");
         QSettings().clear();
     }
 
-    // Must run before any other press of the process: the first press fixes the standard
-    // locations for good.
-    void pressWithoutUserFoldersShowsErrorAndLaterRunsWork() {
-        fs::remove(home_ / "Documents");
-        fs::remove(home_ / "Downloads");
-        zarnik::test::TempDir data;
-        Window window(data.path());
-        QCOMPARE(window.shown(JobFile::SupplierList).second, QStringLiteral("unavailable"));
-        const CaptureStderr errors;
-        pressAndWait(window);
-        const std::string message = "Unhandled resolver for 'documents' folder in " +
-                                    home_.string() +
-                                    ". - create the folders Documents and Downloads in HOME, or "
-                                    "set HOME";
-        QCOMPARE(window.outcome->text(),
-                 q("The import failed: " + message + ". No output was written."));
-        QCOMPARE(window.outcomeColour(), MyApp::errorColor());
-        QCOMPARE(q(errors.text()), q("multipress-import-gui: error: " + message + "\n"));
+    void firstStartWithoutDataFolderStartsInDocuments() {
+        const fs::path documents = home_ / "Documents";
+        fs::create_directory(documents);
+        const zarnik::test::TempDir work;
+        const DataFolder start = DataFolder::atStart(work / "no-such-folder", documents);
+        QCOMPARE(start.origin, DataFolder::Origin::Documents);
+        QCOMPARE(start.path, documents);
+        QCOMPARE(DataFolder::atStart(work.path(), documents).origin, DataFolder::Origin::BuildTime);
 
-        init();
-        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+        Window window(start);
+        // The lists say what to do; the output goes to Documents.
+        using Shown = std::pair<QString, QString>;
+        QCOMPARE(window.shown(JobFile::SupplierList), Shown({}, "missing"));
+        QCOMPARE(window.row(JobFile::SupplierList)->prompt(),
+                 QStringLiteral("choose the supplier list"));
+        QCOMPARE(window.row(JobFile::AccountList)->prompt(),
+                 QStringLiteral("choose the IBAN/BIC list"));
+        QCOMPARE(window.shown(JobFile::Output), Shown(q(documents / kOutput), "will be created"));
+        QVERIFY(!window.button->isEnabled());
+        QCOMPARE(window.step->text(),
+                 QStringLiteral("The supplier list is missing: choose the supplier list."));
+
+        // Chosen lists show as any others, and the press runs on them.
+        zarnik::test::writeInputs(work.path(), zarnik::test::cleanSuppliers(),
                                   zarnik::test::cleanAccounts());
+        window.page.setFile(JobFile::SupplierList, work / kSupplierList);
+        QCOMPARE(window.shown(JobFile::SupplierList), Shown(q(work / kSupplierList), "found"));
+        QCOMPARE(window.step->text(),
+                 QStringLiteral("The IBAN/BIC list is missing: choose the IBAN/BIC list."));
+        window.page.setFile(JobFile::AccountList, work / kAccountList);
         pressAndWait(window);
         QCOMPARE(window.outcomeColour(), MyApp::successColor());
-        QVERIFY(fs::exists(data / kOutput));
+        QVERIFY(fs::exists(documents / kOutput));
+    }
+
+    void dataDirWinsOverRememberedChoicesForThatStart() {
+        const zarnik::test::TempDir remembered;
+        const zarnik::test::TempDir given;
+        {
+            Window window(remembered.path());
+            window.page.setFile(JobFile::SupplierList, remembered / "chosen.xlsx");
+        }
+        {
+            const Window window(DataFolder(given.path(), DataFolder::Origin::CommandLine));
+            QCOMPARE(window.shown(JobFile::SupplierList).first, q(given / kSupplierList));
+            QCOMPARE(window.page.paths().leverancierFile, given / kSupplierList);
+        }
+        // The choice stays for the next start without --data-dir.
+        const Window window(given.path());
+        QCOMPARE(window.shown(JobFile::SupplierList).first, q(remembered / "chosen.xlsx"));
+    }
+
+    void processIsDisabledWithItsReason() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        activate(window);
+        int runs = 0;
+        window.page.setJob([&runs](const JobPaths& paths, const JobProgress& /*progress*/) {
+            ++runs;
+            JobReport report;
+            report.outputFile = paths.outputFile;
+            return report;
+        });
+        const auto check = [&](const QString& reason) {
+            QApplication::setActiveWindow(nullptr);
+            activate(window);
+            QCOMPARE(window.page.processReason(), reason);
+            QCOMPARE(window.button->isEnabled(), reason.isEmpty());
+            QCOMPARE(window.step->text(), reason);
+            if (!reason.isEmpty()) {
+                QCOMPARE(window.button->toolTip(), reason);
+                // Enter does nothing either.
+                QTest::keyClick(&window.page, Qt::Key_Return);
+                QCOMPARE(runs, 0);
+            }
+        };
+        check(QStringLiteral("The supplier list is missing: choose the supplier list."));
+        zarnik::test::writeFile(data / kSupplierList, "");
+        check(QStringLiteral("The IBAN/BIC list is missing: choose the IBAN/BIC list."));
+        zarnik::test::writeFile(data / kAccountList, "");
+        window.page.setFile(JobFile::Output, data / "nowhere" / kOutput);
+        check(QStringLiteral("The output folder does not exist: choose the output file."));
+        fs::create_directory(data / "nowhere");
+        check({});
+        pressAndWait(window);
+        QCOMPARE(runs, 1);
     }
 
     void windowShowsTitleBarAndButtonInLightTheme() {
@@ -293,7 +364,7 @@ private slots:
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
 
         QCOMPARE(window.button->text(), QStringLiteral("process"));
-        QVERIFY(window.button->isEnabled());
+        QVERIFY(!window.button->isEnabled());  // no lists
         QVERIFY(window.progress->isHidden());
         QVERIFY(window.outcome->text().isEmpty());
         QVERIFY(!window.copyReport->isEnabled());
@@ -420,6 +491,7 @@ private slots:
 
     void stepAndProgressShowWhileRunning() {
         zarnik::test::TempDir data;
+        writeEmptyLists(data.path());
         Window window(data.path());
         activate(window);
         QSemaphore goOn;
@@ -431,6 +503,10 @@ private slots:
             progress(JobStep::ReadingAccounts, 0, 1000);
             goOn.acquire();
             progress(JobStep::ReadingAccounts, 250, 1000);
+            goOn.acquire();
+            // A long read shows its percent too.
+            QThread::msleep(1100);
+            progress(JobStep::ReadingAccounts, 500, 1000);
             release.acquire();
             JobReport report;
             report.outputFile = paths.outputFile;
@@ -439,11 +515,15 @@ private slots:
         QSignalSpy finished(&window.page, &MyHomePage::runFinished);
         QTest::mouseClick(window.button, Qt::LeftButton);
         QTRY_COMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
-        // Nothing done yet: a busy bar rather than one standing still at its start.
-        QCOMPARE(window.progress->maximum(), 0);
-        goOn.release();
-        QTRY_COMPARE(window.progress->value(), 250);
+        // One bar for the run: the supplier list is behind, the IBAN/BIC list at its start.
         QCOMPARE(window.progress->maximum(), 1000);
+        QCOMPARE(window.progress->value(), 450);
+        goOn.release();
+        QTRY_COMPARE(window.progress->value(), 450 + 112);
+        QCOMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list..."));
+        goOn.release();
+        QTRY_COMPARE(window.progress->value(), 450 + 225);
+        QCOMPARE(window.step->text(), QStringLiteral("Reading the IBAN/BIC list... 50%"));
         QVERIFY(window.progress->isVisible());
         QVERIFY(!window.button->isEnabled());
         QVERIFY(!window.row(JobFile::SupplierList)->chooseButton()->isEnabled());
@@ -499,6 +579,8 @@ private slots:
         } else if (inputs == 1) {
             zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
                                       zarnik::test::accountsWithFindings());
+        } else {
+            writeEmptyLists(data.path());
         }
         Window window(data.path());
         const CaptureStderr errors;
@@ -512,6 +594,7 @@ private slots:
 
     void findingsAreGroupedInPlainWordsAndCopied() {
         zarnik::test::TempDir data;
+        writeEmptyLists(data.path());
         Window window(data.path());
         window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
             return reportWithEveryFinding(paths.outputFile);
@@ -589,6 +672,7 @@ private slots:
     void failureNamesTheListAndKeepsOlderOutput() {
         zarnik::test::TempDir data;
         zarnik::test::writeFile(data / kOutput, "older output\n");
+        zarnik::test::writeFile(data / kSupplierList, "");
         zarnik::test::writeFile(data / kAccountList, "no workbook");
         Window window(data.path());
         const std::string message =
@@ -620,10 +704,14 @@ private slots:
         refresh();
         QCOMPARE(window.shown(JobFile::AccountList).second, QStringLiteral("found"));
 
-        // The real job on a missing supplier list: the older file stays byte for byte.
+        // The real job on a supplier list that went missing after the rows were checked: the
+        // press still runs and fails clearly, and the older file stays byte for byte.
         window.page.setJob(zarnik::gui::runWorker);
         zarnik::test::writeFile(data / kAccountList,
                                 zarnik::test::accountWorkbook(zarnik::test::cleanAccounts()));
+        zarnik::test::writeFile(data / kSupplierList, "");
+        refresh();
+        fs::remove(data / kSupplierList);
         pressAndWait(window);
         QCOMPARE(q(zarnik::test::readFile(data / kOutput)), QStringLiteral("older output\n"));
         const QString text = window.outcome->text();
@@ -634,8 +722,13 @@ private slots:
         QCOMPARE(window.shown(JobFile::SupplierList).second, QStringLiteral("missing"));
         QCOMPARE(window.rows->model()->rowCount(), 0);
 
+        QCOMPARE(window.page.processReason(),
+                 QStringLiteral("The supplier list is missing: choose the supplier list."));
+
         // Without an older file there is nothing to keep.
         fs::remove(data / kOutput);
+        zarnik::test::writeFile(data / kSupplierList, "no workbook");
+        refresh();
         pressAndWait(window);
         QVERIFY2(window.outcome->text().endsWith(QStringLiteral(" No output was written.")),
                  qPrintable(window.outcome->text()));
@@ -698,6 +791,7 @@ private slots:
 
     void tableSortsNumbersByValue() {
         zarnik::test::TempDir data;
+        writeEmptyLists(data.path());
         Window window(data.path());
         window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
             JobReport report;
@@ -732,6 +826,41 @@ private slots:
         QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile(q(data.path()))});
     }
 
+    void openFolderFailureIsShownWithThePath() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
+        Window window(data.path());
+        window.page.setUrlOpener([](const QUrl& /*url*/) { return false; });
+        pressAndWait(window);
+        const CaptureStderr errors;
+        QTest::mouseClick(window.openFolder, Qt::LeftButton);
+        const QString expected = q("No file manager could open the folder " + data.path().string());
+        QCOMPARE(window.step->text(), expected);
+        QVERIFY(window.step->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(!errors.text().empty());
+        // The next run starts without it.
+        pressAndWait(window);
+        QVERIFY(window.step->text().isEmpty());
+    }
+
+    void altAndTheUnderlinedLetterChoose() {
+        zarnik::test::TempDir data;
+        Window window(data.path());
+        activate(window);
+        std::vector<ScriptedDialogs::Call> calls;
+        window.page.setFileDialogs(std::make_unique<ScriptedDialogs>(
+            std::deque<std::optional<fs::path>>{std::nullopt, std::nullopt, std::nullopt}, calls));
+        for (const auto key : {Qt::Key_S, Qt::Key_I, Qt::Key_O}) {
+            QTest::keyClick(&window.page, key, Qt::AltModifier);
+        }
+        // animateClick presses the button a moment later.
+        QTRY_COMPARE(calls.size(), std::size_t{3});
+        QCOMPARE(calls[0].caption, QStringLiteral("Choose the supplier list"));
+        QCOMPARE(calls[1].caption, QStringLiteral("Choose the IBAN/BIC list"));
+        QCOMPARE(calls[2].save, true);
+    }
+
     void enterRunsTheJob() {
         zarnik::test::TempDir data;
         zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
@@ -746,44 +875,141 @@ private slots:
         QVERIFY(fs::exists(data / kOutput));
     }
 
-    void tabReachesFindingsAndTable() {
-        zarnik::test::TempDir data;
-        Window window(data.path());
-        activate(window);
-        window.button->setFocus();
-        QSet<QWidget*> reached;
-        for (int press = 0; press < 20; ++press) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            reached.insert(QApplication::focusWidget());
-        }
-        QVERIFY(reached.contains(window.findings));
-        QVERIFY(reached.contains(window.rows));
-        QVERIFY(reached.contains(window.row(JobFile::SupplierList)->chooseButton()));
-    }
-
-    void windowAt1024x700CutsNothingOff() {
+    void tabVisitsEachControlOnceInReadingOrderWithVisibleFocus() {
         zarnik::test::TempDir data;
         zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
                                   zarnik::test::accountsWithFindings());
         Window window(data.path());
-        QCOMPARE(window.page.size(), QSize(1024, 700));
+        window.page.setFile(JobFile::Output, data / kOutput);  // "Use the data folder" enabled
+        activate(window);
+        window.button->setFocus(Qt::TabFocusReason);
         pressAndWait(window);
-        QVERIFY(window.page.minimumSizeHint().width() <= 1024);
-        QVERIFY(window.page.minimumSizeHint().height() <= 700);
-        const QRect page = window.page.rect();
-        for (QWidget* widget : window.page.findChildren<QWidget*>()) {
+        // The button had the focus before its run and has it again after.
+        QCOMPARE(window.page.focusWidget(), window.button);
+        const std::vector<QWidget*> expected = {
+            window.row(JobFile::SupplierList)->chooseButton(),
+            window.row(JobFile::AccountList)->chooseButton(),
+            window.row(JobFile::Output)->chooseButton(),
+            window.child<QPushButton>("dataFolderButton"),
+            window.button,
+            window.copyReport,
+            window.openFolder,
+            window.findings,
+            window.rows,
+        };
+        expected.front()->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> visited = {QApplication::focusWidget()};
+        for (std::size_t press = 1; press <= expected.size(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(QApplication::focusWidget());
+        }
+        // Round and back to the first: the table took one Tab, not one per cell.
+        std::vector<QWidget*> round = expected;
+        round.push_back(expected.front());
+        QVERIFY(visited == round);
+
+        // Each stop looks different with the focus than without it.
+        for (QWidget* widget : expected) {
+            widget->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage focused = widget->grab().toImage();
+            window.page.setFocus();
+            widget->clearFocus();
+            QCoreApplication::processEvents();
+            QVERIFY2(focused != widget->grab().toImage(), widget->metaObject()->className());
+        }
+    }
+
+    /// Every visible part within the content and at least its smallest size; no two of the
+    /// window's controls overlap.
+    static void checkNothingCutOffOrOverlapping(const Window& window) {
+        const auto* content = window.child<QWidget>("content");
+        const QRect area = content->rect();
+        std::vector<std::pair<QRect, QWidget*>> controls;
+        for (QWidget* widget : content->findChildren<QWidget*>()) {
             // What a scrolled area holds may lie outside it; the area itself may not.
-            if (!widget->isVisible() || insideScrolledArea(widget, window.page)) {
+            if (!widget->isVisible() || insideScrolledArea(widget, *content)) {
                 continue;
             }
-            const QRect place(widget->mapTo(&window.page, QPoint(0, 0)), widget->size());
+            const QRect place(widget->mapTo(content, QPoint(0, 0)), widget->size());
             const QString name = widget->objectName() + " " + widget->metaObject()->className();
-            QVERIFY2(page.contains(place), qPrintable(name));
-            if (const auto* button = qobject_cast<QPushButton*>(widget)) {
-                QVERIFY2(button->width() >= button->minimumSizeHint().width(),
-                         qPrintable(button->text()));
+            QVERIFY2(area.contains(place), qPrintable(name));
+            if (qobject_cast<QPushButton*>(widget) != nullptr || qobject_cast<FileRow*>(widget)) {
+                QVERIFY2(widget->width() >= widget->minimumSizeHint().width(), qPrintable(name));
+                for (const auto& [other, otherWidget] : controls) {
+                    QVERIFY2(!other.intersects(place) || otherWidget->isAncestorOf(widget) ||
+                                 widget->isAncestorOf(otherWidget),
+                             qPrintable(name));
+                }
+                controls.emplace_back(place, widget);
             }
         }
+    }
+
+    void windowFitsTheScreenAndScrollsBelowItsSmallestSize() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
+                                  zarnik::test::accountsWithFindings());
+        Window window(data.path());
+        // At any scale factor: 1024x700, or the screen's available area when that is smaller.
+        const QSize available = window.page.screen()->availableSize();
+        QCOMPARE(window.page.size(), QSize(1024, 700).boundedTo(available));
+        QVERIFY(window.page.frameGeometry().width() <= available.width() + 20);
+        pressAndWait(window);
+        const auto* scroll = window.child<QScrollArea>("scrollArea");
+        struct Case {
+            QSize size;
+            bool scrolls;
+        };
+        for (const Case& c :
+             {Case{{1024, 700}, false}, Case{{800, 500}, false}, Case{{640, 400}, true}}) {
+            if (c.size.width() > available.width() || c.size.height() > available.height()) {
+                continue;  // a screen too small at this scale factor for this size
+            }
+            window.page.resize(c.size);
+            QTRY_COMPARE(window.page.size(), c.size);
+            QCoreApplication::processEvents();
+            const QString name = QStringLiteral("%1x%2").arg(c.size.width()).arg(c.size.height());
+            const auto* content = window.child<QWidget>("content");
+            QTRY_VERIFY2(scroll->verticalScrollBar()->isVisible() == c.scrolls,
+                         qPrintable(name + QStringLiteral(": content %1x%2 in an area of %3x%4")
+                                               .arg(content->width())
+                                               .arg(content->height())
+                                               .arg(scroll->width())
+                                               .arg(scroll->height())));
+            checkNothingCutOffOrOverlapping(window);
+        }
+    }
+
+    void longPathsElideInTheMiddle() {
+        zarnik::test::TempDir data;
+        const fs::path deep = data / std::string(200, 'd') / "Leveranciers.xlsx";
+        fs::create_directories(deep.parent_path());
+        zarnik::test::writeFile(deep, "");
+        Window window(data.path());
+        window.page.setFile(JobFile::SupplierList, deep);
+        window.page.resize(800, 500);
+        QTRY_COMPARE(window.page.size(), QSize(800, 500));
+        auto* view =
+            window.row(JobFile::SupplierList)->findChild<QWidget*>(QStringLiteral("pathView"));
+        QVERIFY(view != nullptr);
+        QCOMPARE(view->toolTip(), q(deep));
+        const QString shown = window.row(JobFile::SupplierList)->shownPath();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("Leveranciers.xlsx")), qPrintable(shown));
+        QVERIFY2(shown.startsWith(q(data.path()).left(5)), qPrintable(shown));
+    }
+
+    void geometryIsRemembered() {
+        zarnik::test::TempDir data;
+        {
+            Window window(data.path());
+            window.page.resize(820, 560);
+            QTRY_COMPARE(window.page.size(), QSize(820, 560));
+            window.page.close();
+        }
+        const Window window(data.path());
+        QCOMPARE(window.page.size(), QSize(820, 560));
     }
 
     void partsKeepTheirPlaceAcrossRuns() {
@@ -792,7 +1018,10 @@ private slots:
         QTRY_VERIFY(window.page.isVisible());
         const auto before = placesOf(window);
         const CaptureStderr errors;
-        pressAndWait(window);  // fails: no inputs
+        writeEmptyLists(data.path());
+        QApplication::setActiveWindow(&window.page);
+        QTRY_VERIFY(window.button->isEnabled());
+        pressAndWait(window);  // fails: empty lists
         QVERIFY(placesOf(window) == before);
         zarnik::test::writeInputs(data.path(), zarnik::test::suppliersWithFindings(),
                                   zarnik::test::accountsWithFindings());
@@ -954,7 +1183,7 @@ private slots:
             const auto paths = zarnik::gui::composeJobPaths(data.path().string() + suffix);
             QVERIFY2(paths == expected, suffix.c_str());
         }
-        const Window window(data.path().string() + "/");
+        const Window window(fs::path(data.path().string() + "/"));
         QCOMPARE(window.shown(JobFile::Output).first, q(data / kOutput));
     }
 
@@ -974,6 +1203,13 @@ private slots:
         pressAndWait(window);
         QCOMPARE(window.outcomeColour(), MyApp::warningColor());
         QVERIFY(window.page.grab().save(folder + "/screenshot.png"));
+        // The smallest size at which nothing scrolls, taken only when asked for.
+        if (qEnvironmentVariableIsSet("ZARNIK_SCREENSHOT_SMALLEST")) {
+            window.page.resize(MyHomePage::smallestUnscrolled());
+            QTRY_COMPARE(window.page.size(), MyHomePage::smallestUnscrolled());
+            QVERIFY(window.page.grab().save(folder + "/screenshot-800x500.png"));
+            window.page.resize(1024, 700);
+        }
 
         zarnik::test::writeFile(data / kAccountList, "not a workbook");
         const CaptureStderr errors;

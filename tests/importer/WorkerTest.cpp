@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -46,12 +47,9 @@ private:
 
 class WorkerTest : public ::testing::Test {
 protected:
-    // The first file-name operation of the process sets up the standard locations, which need
-    // "Documents" and "Downloads" in the home folder.
+    // The job needs no folder of the user's: an empty scratch home keeps the real one out.
     static void SetUpTestSuite() {
         home_ = std::make_unique<test::TempDir>();
-        fs::create_directory(home_->path() / "Documents");
-        fs::create_directory(home_->path() / "Downloads");
         homeEnv_ = std::make_unique<test::ScopedEnv>("HOME", home_->path().string());
     }
     static void TearDownTestSuite() {
@@ -315,19 +313,32 @@ TEST_F(WorkerTest, RunsAgainFromScratch) {
     EXPECT_EQ(test::readFile(output_), golden("mixed.tsv"));
 }
 
-TEST_F(WorkerTest, TellsTheStartOfEachStepUpToAFailure) {
+TEST_F(WorkerTest, TellsEachStepInOrderUpToAFailure) {
+    // Each step is told at its start; the reading of a list tells its bytes too, here the
+    // whole delimited file once it is in.
     std::vector<JobStep> steps;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> supplierBytes;
+    const auto record = [&steps, &supplierBytes](JobStep step, std::uint64_t done,
+                                                 std::uint64_t total) {
+        if (steps.empty() || steps.back() != step) {
+            steps.push_back(step);
+        }
+        if (step == JobStep::ReadingSuppliers && total != 0) {
+            supplierBytes.emplace_back(done, total);
+        }
+    };
     std::ostringstream console;
     Worker worker(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_, console,
-                  [&steps](JobStep step, std::uint64_t, std::uint64_t) { steps.push_back(step); });
+                  record);
     (void)worker.run();
     EXPECT_THAT(steps, ElementsAre(JobStep::ReadingSuppliers, JobStep::ReadingAccounts,
                                    JobStep::Joining, JobStep::Writing));
+    const std::uint64_t size = fs::file_size(input("mixed/leveranciers.csv"));
+    EXPECT_THAT(supplierBytes, ElementsAre(std::pair(size, size)));
 
     steps.clear();
     Worker failing(input("mixed/leveranciers.csv"), dir_ / "missing.csv", output_, console);
-    failing.setProgress(
-        [&steps](JobStep step, std::uint64_t, std::uint64_t) { steps.push_back(step); });
+    failing.setProgress(record);
     EXPECT_THROW((void)failing.run(), JobError);
     EXPECT_THAT(steps, ElementsAre(JobStep::ReadingSuppliers, JobStep::ReadingAccounts));
 }

@@ -20,6 +20,7 @@ fail() {
     exit 1
 }
 
+[[ ! -d "$scratch/home" ]] || chmod u+w "$scratch/home"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 prefix="$scratch/prefix"
@@ -27,15 +28,23 @@ for component in dev libraries; do
     cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null
 done
 
-# The first file-name operation resolves the standard folders from HOME, which must hold both.
 home="$scratch/home"
-mkdir -p "$home/Documents" "$home/Downloads"
+mkdir -p "$home"
+chmod 555 "$home"
+trap 'chmod u+w "$home"' EXIT
 
 expect_output() {
-    local what=$1 output
+    local what=$1 output environment
     shift
-    output=$(env HOME="$home" "$@") || fail "$what: exit $?"
-    [[ "$output" == "$expected" ]] || fail "$what printed '$output', expected '$expected'"
+    for environment in "HOME=$home" "HOME=$scratch/no-such-home" "-u HOME"; do
+        # Word splitting of the environment is intended.
+        # shellcheck disable=SC2086
+        output=$(env $environment "$@") || fail "$what with $environment: exit $?"
+        [[ "$output" == "$expected" ]] ||
+            fail "$what with $environment printed '$output', expected '$expected'"
+    done
+    [[ -z "$(ls -A "$home")" ]] || fail "$what created in HOME: $(ls -A "$home")"
+    [[ ! -e "$scratch/no-such-home" ]] || fail "$what created the missing HOME"
     echo "ok: $what: $output"
 }
 

@@ -6,6 +6,7 @@
 #include "zarnik/spreadsheet/TableToSheet.h"
 #include "zarnik/test/TestPaths.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -28,14 +30,11 @@ using ::testing::Throws;
 using ::testing::ThrowsMessage;
 using Grid = std::vector<std::vector<std::string>>;
 
-/// Files in a temporary folder, with HOME pointing at a prepared temporary home, because the
-/// first file-name lookup of the process sets up the standard locations from HOME.
+/// Files in a temporary folder, with HOME pointing at an empty temporary home, which reading
+/// must leave empty.
 class SpreadsheetTest : public ::testing::Test {
 protected:
-    SpreadsheetTest() {
-        std::filesystem::create_directories(home_ / "Documents");
-        std::filesystem::create_directories(home_ / "Downloads");
-    }
+    ~SpreadsheetTest() override { EXPECT_TRUE(std::filesystem::is_empty(home_.path())); }
 
     [[nodiscard]] std::filesystem::path write(const std::string& name,
                                               const std::string& content) const {
@@ -296,6 +295,38 @@ TEST_F(SpreadsheetTest, GivesAnEmptySheetForAnAbsentName) {
     EXPECT_THAT(absent.toRows(), IsEmpty());
     EXPECT_NE(&absent, &Sheet::zero());
     EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
+}
+
+TEST_F(SpreadsheetTest, ProgressOfAWorkbookIsItsCompressedBytesOutOfItsSize) {
+    const std::filesystem::path file =
+        std::filesystem::path(test::kSourceDir) /
+        "examples/data/2022-08-30/Leveranciers adressenlijst 25 augustus 1ste controle naloop "
+        "Plomet.xlsx";
+    const std::uint64_t size = std::filesystem::file_size(file);
+    std::vector<std::uint64_t> done;
+    Spreadsheet spreadsheet(file);
+    spreadsheet.setProgress([&](std::uint64_t consumed, std::uint64_t total) {
+        EXPECT_EQ(total, size);
+        done.push_back(consumed);
+    });
+    spreadsheet.readSync();
+    ASSERT_GE(done.size(), 3U);
+    EXPECT_EQ(done.front(), 0U);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_LE(done.back(), size);
+    // The worksheet, most of the file, has been read through; only what is not read (the
+    // document properties, the directory) is left.
+    EXPECT_GT(done.back(), size / 2);
+}
+
+TEST_F(SpreadsheetTest, ProgressOfDelimitedTextIsTheFileOnceRead) {
+    const auto file = write("list.csv", "a,b\n1,2\n");
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+    Spreadsheet spreadsheet(file);
+    spreadsheet.setProgress(
+        [&](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); });
+    spreadsheet.readSync();
+    EXPECT_THAT(told, ElementsAre(std::pair<std::uint64_t, std::uint64_t>(8, 8)));
 }
 
 TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {

@@ -175,11 +175,18 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string 
 
 core::TextMap<Sheet> SpreadsheetDecoder::decodeSheets(std::string bytes,
                                                       const DecoderLimits& limits,
-                                                      core::MemoryBudget& budget) {
+                                                      core::MemoryBudget& budget,
+                                                      const ReadProgress& progress) {
     refuseCompoundFile(bytes);
+    const std::uint64_t total = bytes.size();
     core::TextMap<Sheet> sheets;
-    newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip, &budget), limits,
-                          &budget, &sheets);
+    core::ZipArchive archive = core::ZipArchive::open(std::move(bytes), limits.zip, &budget);
+    if (progress) {
+        progress(0, total);
+        archive.setProgress(
+            [&progress, total](std::uint64_t consumed) { progress(consumed, total); });
+    }
+    newSpreadsheetDecoder(std::move(archive), limits, &budget, &sheets);
     return sheets;
 }
 

@@ -12,19 +12,20 @@
 #   --stderr-has TEXT      standard error contains TEXT
 #   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
 #   --copy DIR             copies the contents of DIR into SCRATCH/out first (a data folder)
-#   --bare-home            HOME is an empty folder, which must still be empty afterwards
+#   --no-home              HOME is unset
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
 #                          --output it must still hold TEXT afterwards
-# In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
-# folder in it, so the real home folder is never touched. SCRATCH/out must hold nothing but
-# the output file (and what --copy put there) afterwards.
+# In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to an empty,
+# read-only folder in it, which must still be empty afterwards: the job needs no folder of the
+# user's and creates none, and the real home folder is never touched. SCRATCH/out must hold
+# nothing but the output file (and what --copy put there) afterwards.
 set -uo pipefail
 
 binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
-bare_home=""
+no_home=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -36,7 +37,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --output) output_file=$2 ;;
         --older) older=$2 ;;
         --copy) copy=$2 ;;
-        --bare-home) bare_home=1; shift; continue ;;
+        --no-home) no_home=1; shift; continue ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -44,9 +45,9 @@ done
 shift
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/out"
-[ -n "$bare_home" ] || mkdir -p "$scratch/home/Documents" "$scratch/home/Downloads"
+chmod 555 "$scratch/home"
 output="$scratch/out/multipress.tsv"
 if [ -n "$copy" ]; then
     cp -R "$copy"/. "$scratch/out/"
@@ -61,7 +62,11 @@ for arg in "$@"; do
     args+=("${arg//\{scratch\}/$scratch}")
 done
 
-HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+if [ -n "$no_home" ]; then
+    env -u HOME "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+else
+    HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+fi
 status=$?
 
 failures=0
@@ -107,9 +112,7 @@ if [ -n "$copy" ]; then
     leftovers=$(grep -vxF "$(printf '%s\n' "$copied" | sed "s|^|$scratch/out/|")" <<< "$leftovers")
 fi
 [ -z "$leftovers" ] || fail "files left beside the output: $leftovers"
-if [ -n "$bare_home" ]; then
-    created=$(ls -A "$scratch/home")
-    [ -z "$created" ] || fail "created in HOME: $created"
-fi
+created=$(ls -A "$scratch/home")
+[ -z "$created" ] || fail "created in HOME: $created"
 
 [ "$failures" -eq 0 ]

@@ -8,14 +8,10 @@ namespace zarnik::core {
 // NOLINTNEXTLINE(readability-identifier-naming): documented name of the extension set
 namespace FileExtension {
 
-/// The platform's path separator. The first call in a process creates the standard-locations
-/// registry (ZarnikPaths::instance()) and throws what its creation throws.
+/// The platform's path separator. It needs no folder of the user's: file-name functions never
+/// set up the standard locations (ZarnikPaths), so they require nothing in the home folder and
+/// create nothing there.
 [[nodiscard]] std::string pathSeparator();
-
-/// For a tool that uses no user folder: from this call on, pathSeparator() gives the separator
-/// without setting up the standard locations, so nothing is required or created in the home
-/// folder. Call it before any other file-name function.
-void useWithoutStandardLocations() noexcept;
 
 /// The separator for splitting this path: a backslash when the path holds one and the platform
 /// separator is not a backslash; else "/" when the path holds "/" and the platform separator is

@@ -30,7 +30,10 @@ struct PathsEnvironment {
     [[nodiscard]] static PathsEnvironment ofProcess();
 };
 
-/// The user's standard folders, resolved once per process.
+/// The user's standard folders, resolved once per process. Resolving them requires "Documents"
+/// and "Downloads" in the home folder and creates ".fonts" there, so only what uses those
+/// folders resolves them: no file-name function, no reading of a spreadsheet and no run of the
+/// job does. A program that needs one folder alone asks for it with documentsFolder().
 class ZarnikPaths {
 public:
     /// Resolves the six folders in order (tmp, home, documents, downloads, fonts, executable),
@@ -45,6 +48,11 @@ public:
     /// "Downloads" folder fails with a UserFolderError whose message goes on to say what to do
     /// ("... - create the folders Documents and Downloads in HOME, or set HOME").
     static ZarnikPaths& required();
+
+    /// The documents folder as the registry names it (home + "/Documents", home being HOME when
+    /// it names a folder and "." otherwise), without resolving the registry: nothing is required
+    /// or created, and the folder may not exist.
+    [[nodiscard]] static std::filesystem::path documentsFolder(const PathsEnvironment& environment);
 
     [[nodiscard]] const std::filesystem::path& tmp() const noexcept { return tmp_; }
     [[nodiscard]] const std::filesystem::path& home() const noexcept { return home_; }
@@ -62,6 +70,7 @@ private:
     void initFonts();
     void initExecutable(const PathsEnvironment& environment);
     static Logger& logger();
+    [[nodiscard]] static std::filesystem::path homeFolder(const PathsEnvironment& environment);
 
     std::filesystem::path tmp_;
     std::filesystem::path home_;

@@ -48,6 +48,12 @@ public:
     /// checks as read, without keeping them; false when there is no such entry. A part that read
     /// already holds is handed over whole. The pieces are valid only during the call of sink.
     bool readChunks(std::string_view name, const std::function<void(std::string_view)>& sink);
+    /// From now on tells progress, as entries are read, the compressed bytes of the archive
+    /// consumed so far in all: each entry's data counts as far as it has been read, so the
+    /// figure grows up to at most the archive's size and never rests on a size an entry
+    /// declares. None: nothing is told.
+    void setProgress(std::function<void(std::uint64_t consumed)> progress);
+
     /// Names of all entries, in the order of the central directory.
     [[nodiscard]] std::vector<std::string> entryNames() const;
 

@@ -16,7 +16,8 @@ enum class JobStep { ReadingSuppliers, ReadingAccounts, Joining, Writing };
 
 /// Told at the start of each step, and again while a step makes progress where it can say how
 /// far it is (done of total, in units the step chooses); total is 0 when the step cannot tell.
-/// Called on the thread that runs the job.
+/// While a list is read, done of total are bytes: for a workbook the compressed bytes consumed
+/// so far out of the file's size. Called on the thread that runs the job.
 using JobProgress = std::function<void(JobStep step, std::uint64_t done, std::uint64_t total)>;
 
 /// Which of the job's files a failure or a warning concerns.

@@ -65,6 +65,8 @@ private:
         const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
     void writeOutput(const JobReport& report) const;
     void tell(JobStep step, std::uint64_t done = 0, std::uint64_t total = 0) const;
+    /// Tells the reading of a list as the progress of step; nothing without a progress.
+    [[nodiscard]] spreadsheet::ReadProgress readProgress(JobStep step) const;
 
     std::filesystem::path leverancierFile_;
     std::filesystem::path ibanBicFile_;

@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zarnik/core/OrderedMap.h"
@@ -28,6 +29,9 @@ public:
     /// thrown as its own kind with the message "<path as given>: <what went wrong>";
     /// file-system errors are std::filesystem::filesystem_error, which carries the path itself.
     Spreadsheet& readSync();
+    /// Tells progress how far readSync is while it reads a workbook (see ReadProgress), and
+    /// the file's size as done and total once a delimited file's bytes are in.
+    void setProgress(ReadProgress progress) { progress_ = std::move(progress); }
     /// Does readSync's work before returning; the future is ready with this spreadsheet or
     /// readSync's error.
     [[nodiscard]] std::future<Spreadsheet*> read();
@@ -48,6 +52,7 @@ private:
     std::filesystem::path file_;
     std::string extension_;
     DecoderLimits limits_;
+    ReadProgress progress_;
     core::TextMap<Sheet> sheets_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ struct DecoderLimits {
     }
 };
 
+/// How far reading a file is: done of total bytes. For a workbook done counts the compressed
+/// bytes of the archive consumed so far, and total is the file's size, never a size the file
+/// declares. Called on the thread that reads.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 /// A decoded workbook: its tables by sheet name, in the order the decoder met them.
 /// Decoding happens in the concrete decoder's constructor; afterwards nothing changes.
 class SpreadsheetDecoder {
@@ -67,10 +73,12 @@ public:
         std::string bytes, const DecoderLimits& limits, core::MemoryBudget& budget);
     /// The sheets of the workbook by name, in the order of its tables: each table as
     /// tableToSheet makes it, but with every row added to its sheet as it is read, so that no
-    /// table of values is ever held. Charged to budget like decodeBytes.
+    /// table of values is ever held. Charged to budget like decodeBytes. progress, when set,
+    /// is told how far the archive has been read.
     [[nodiscard]] static core::TextMap<Sheet> decodeSheets(std::string bytes,
                                                            const DecoderLimits& limits,
-                                                           core::MemoryBudget& budget);
+                                                           core::MemoryBudget& budget,
+                                                           const ReadProgress& progress = {});
 
     virtual ~SpreadsheetDecoder();
     SpreadsheetDecoder(const SpreadsheetDecoder&) = delete;
