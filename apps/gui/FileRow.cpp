@@ -119,7 +119,12 @@ bool FileRow::showFile(const std::filesystem::path& file) {
     const QString path = toQString(file);
     if (kind_ == Kind::Input) {
         const bool found = std::filesystem::is_regular_file(file, error);
-        show(path, found ? QStringLiteral("found") : QStringLiteral("missing"), !found);
+        const bool other = !found && std::filesystem::exists(file, error);
+        show(path,
+             found   ? QStringLiteral("found")
+             : other ? QStringLiteral("not a file")
+                     : QStringLiteral("missing"),
+             !found);
         return found;
     }
     if (std::filesystem::is_regular_file(file, error)) {

@@ -100,8 +100,15 @@ QString roleLabel(JobFile role) {
     return QStringLiteral("&Output file");
 }
 
-/// Why "process" cannot run while the file of role is as it is.
-QString reasonFor(JobFile role) {
+/// Why "process" cannot run while the file of role is as it is: file is not there, or (a list)
+/// is a folder or another kind of file than a regular one.
+QString reasonFor(JobFile role, const std::filesystem::path& file) {
+    std::error_code error;
+    if (role != JobFile::Output && std::filesystem::exists(file, error)) {
+        return role == JobFile::SupplierList
+                   ? QStringLiteral("The supplier list is not a file: choose the supplier list itself.")
+                   : QStringLiteral("The IBAN/BIC list is not a file: choose the IBAN/BIC list itself.");
+    }
     switch (role) {
         case JobFile::SupplierList:
             return QStringLiteral("The supplier list is missing: choose the supplier list.");
@@ -448,7 +455,7 @@ void MyHomePage::refreshFiles() {
                            QStringLiteral("missing"));
         }
         if (!usable && processReason_.isEmpty()) {
-            processReason_ = reasonFor(role);
+            processReason_ = reasonFor(role, file);
         }
     }
     processButton_->setEnabled(!runner_->isRunning() && processReason_.isEmpty());

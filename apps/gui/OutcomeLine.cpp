@@ -83,6 +83,8 @@ OutcomeLine::OutcomeLine(QWidget* parent)
     // The label wraps to the width of the area, which grows with the text and scrolls a text
     // longer than it may grow.
     scroll_->setObjectName(QStringLiteral("outcomeArea"));
+    // Not a stop of its own: the text is there to read, and "Copy report" takes all of it.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1088,8 +1088,6 @@ private slots:
              "This is an ods workbook saved with a .tsv name: rename it to end in .ods."},
             {mistakes / "old.xls", mixed / "ibanbic.csv",
              "Excel 97-2003 files are not read: save it as .xlsx, .ods or .csv."},
-            {mistakes, mixed / "ibanbic.csv",
-             "This is a folder: choose the supplier list itself, a .xlsx, .xlsm, .ods, .csv or .tsv file."},
             {mistakes / "leveranciers", mixed / "ibanbic.csv",
              "The name has no extension, so its kind is unknown: the supplier list must be a .xlsx, .xlsm, .ods, .csv or .tsv file."},
             {mixed / "ibanbic.csv", mixed / "leveranciers.csv",
@@ -1119,6 +1117,17 @@ private slots:
                      qPrintable(text));
             QCOMPARE(window.outcomeColour(), MyApp::errorColor());
             QCOMPARE(zarnik::test::readFile(data / kOutput), std::string("older output\n"));
+        }
+        // A folder chosen as a list is no file to run the job on: the window says so before.
+        {
+            QSettings settings;
+            settings.setValue(QStringLiteral("files/supplierList"), q(mistakes.string()));
+            Window window(data.path());
+            QVERIFY(!window.button->isEnabled());
+            QCOMPARE(window.page.processReason(),
+                     QStringLiteral("The supplier list is not a file: choose the supplier list itself."));
+            settings.setValue(QStringLiteral("files/supplierList"),
+                              q((mistakes / "not-a-list.csv").string()));
         }
         // The report names every missing column, which the error line cannot.
         QApplication::clipboard()->clear();
