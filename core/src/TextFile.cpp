@@ -244,15 +244,15 @@ std::string decodeText(std::string bytes) {
     if (bytes.starts_with("\xFE\xFF")) {
         return Utf8::fromUtf16(std::string_view(bytes).substr(2), Utf8::ByteOrder::BigEndian);
     }
-    // The UTF-8 mark goes also before the Latin-1 reading: a text saved as UTF-8 with a mark and
-    // then edited with a stray Latin-1 byte would otherwise begin with the three letters of it.
+    // The UTF-8 mark goes also before the single-byte reading: a text saved as UTF-8 with a mark
+    // and then edited with a stray single byte would otherwise begin with the three letters of it.
     if (bytes.starts_with(kByteOrderMark)) {
         bytes.erase(0, kByteOrderMark.size());
     }
     if (Utf8::isValid(bytes)) {
         return bytes;
     }
-    return Utf8::fromLatin1(bytes);
+    return Utf8::fromWindows1252(bytes);
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {

@@ -112,8 +112,8 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         {"TwoFieldsKeepComma",  "a.csv",           "a,b\nc;d\n",           {{"a", "b"}, {"c;d", ""}}},
         // an empty first row has no fields, not one: the comma dialect stays
         {"EmptyFirstRow",       "a.csv",           "\na;b,c\n",            {{"", ""}, {"a;b", "c"}}},
-        // in the tab dialect the double quote is an ordinary character
-        {"QuotedOneColumn",     "a.csv",           "\"x\"\n\"y\"\n",       {{"\"x\""}, {"\"y\""}}},
+        // the last dialect, tabs with quotes, reads a column of quoted values without them
+        {"QuotedOneColumn",     "a.csv",           "\"x\"\n\"y\"\n",       {{"x"}, {"y"}}},
         {"TsvNotParsedAgain",   "a.tsv",           "a;b\nc;d\n",           {{"a;b"}, {"c;d"}}},
         {"TsvAnyCase",          "a.TSV",           "a,b\tc\n",             {{"a,b", "c"}}},
         // strict UTF-8 with its byte-order mark skipped; other bytes are Latin-1
@@ -212,10 +212,10 @@ TEST_F(SpreadsheetTest, RaisesTheFirstParseErrorWhenNoDialectReadsTheFile) {
         {"OpenAtTheEnd",  "a.csv", "a,b\n\"c\nd\n",    "incomplete or invalid last row (line 2)"},
         {"OneColumn",     "a.csv", "x\ny\nab\"c\n",     "Invalid row! (line 3)"},
         // the comma dialect reads both lines, but its first row has one field; the semicolon
-        // dialect fails and the tab dialect reads one column
-        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "Invalid row! (line 2)"},
-        // a tsv file is read with the tab dialect only
-        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\n",    "Invalid row! (line 1)"},
+        // dialect fails (its quoted field never closes) and the tab dialect reads one column
+        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "incomplete or invalid last row (line 2)"},
+        // a tsv file is read with the tab dialects only: with quotes, then without
+        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\"c\n",    "Invalid row! (line 1)"},
     };
     // clang-format on
     for (const Case& row : cases) {

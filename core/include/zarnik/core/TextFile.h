@@ -29,8 +29,9 @@ class MemoryBudget;
 [[nodiscard]] std::vector<std::string> readLatin1Lines(const std::filesystem::path& file);
 
 /// The text of a text file's bytes, as UTF-8: strict UTF-16 of the order its byte-order mark
-/// (FF FE or FE FF) gives, mark dropped; otherwise strict UTF-8, or Latin-1 when the bytes are
-/// not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in either case. Throws DecodingError for
+/// (FF FE or FE FF) gives, mark dropped; otherwise strict UTF-8, or Windows-1252 (Utf8::
+/// fromWindows1252) when the bytes are not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in
+/// either case. Throws DecodingError for
 /// malformed UTF-16.
 [[nodiscard]] std::string decodeText(std::string bytes);
 
