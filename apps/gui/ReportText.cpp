@@ -3,6 +3,7 @@
 #include "FileDialogs.h"
 #include "JobRunner.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/importer/JobReport.h"
 
 #include <string>
@@ -12,6 +13,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+/// A supplier number or an account text from a list, cut and its control characters escaped.
+QString shown(const std::string& text) { return QString::fromStdString(core::printable(text)); }
+
 /// "1 supplier", "3 suppliers".
 QString counted(std::size_t count, const QString& one, const QString& many) {
     return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
@@ -20,7 +24,7 @@ QString counted(std::size_t count, const QString& one, const QString& many) {
 QString joined(const std::vector<std::string>& texts) {
     QStringList list;
     for (const auto& text : texts) {
-        list.append(q(text));
+        list.append(shown(text));
     }
     return list.join(QStringLiteral(", "));
 }
@@ -35,7 +39,7 @@ void addGroup(std::vector<FindingGroup>& groups, const QString& title, QStringLi
 QStringList suppliersWithout(const importer::JobReport& report) {
     QStringList items;
     for (const auto& supplier : report.withoutAccount) {
-        items.append(QStringLiteral("supplier %1 has no IBAN/BIC").arg(q(supplier)));
+        items.append(QStringLiteral("supplier %1 has no IBAN/BIC").arg(shown(supplier)));
     }
     return items;
 }
@@ -43,7 +47,7 @@ QStringList suppliersWithout(const importer::JobReport& report) {
 QStringList duplicates(const importer::JobReport& report) {
     QStringList items;
     for (const auto& supplier : report.duplicates) {
-        items.append(QStringLiteral("supplier %1 is on more than one row").arg(q(supplier)));
+        items.append(QStringLiteral("supplier %1 is on more than one row").arg(shown(supplier)));
     }
     return items;
 }
@@ -52,7 +56,7 @@ QStringList accountChoices(const importer::JobReport& report) {
     QStringList items;
     for (const auto& choice : report.moreThanTwoAccounts) {
         items.append(QStringLiteral("supplier %1 has %2 accounts: kept %3; left out %4")
-                         .arg(q(choice.supplier))
+                         .arg(shown(choice.supplier))
                          .arg(choice.kept.size() + choice.leftOut.size())
                          .arg(joined(choice.kept), joined(choice.leftOut)));
     }

@@ -1,5 +1,7 @@
 #include "zarnik/importer/BankDetailCheck.h"
 
+#include "zarnik/core/Error.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -52,7 +54,7 @@ public:
 private:
     void add(std::string_view value, const std::string& what, BankFinding::Kind kind) {
         findings_.push_back({std::string(supplier_), std::string(value),
-                             "supplier " + std::string(supplier_) + ": " + what, kind});
+                             "supplier " + core::printable(supplier_) + ": " + what, kind});
     }
 
     std::string_view supplier_;
@@ -66,14 +68,14 @@ std::string_view checkEnds(Findings& findings, std::string_view kind, std::strin
     if (first == std::string_view::npos) {
         if (!value.empty()) {
             findings.error(
-                value, std::string(kind) + " '" + std::string(value) + "' is nothing but blanks");
+                value, std::string(kind) + " " + core::quoted(value) + " is nothing but blanks");
         }
         return {};
     }
     const auto last = value.find_last_not_of(' ');
     if (first > 0 || last + 1 < value.size()) {
-        findings.error(value, std::string(kind) + " '" + std::string(value) +
-                                  "' has a blank at its " +
+        findings.error(value, std::string(kind) + " " + core::quoted(value) +
+                                  " has a blank at its " +
                                   (first > 0 && last + 1 < value.size() ? "start and end"
                                    : first > 0                          ? "start"
                                                                         : "end"));
@@ -94,11 +96,11 @@ std::string checkIban(Findings& findings, std::string_view value) {
     std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(iban),
                  [](char c) { return c != ' '; });
     if (iban.size() != trimmed.size()) {
-        findings.note(value, "IBAN " + std::string(trimmed) +
+        findings.note(value, "IBAN " + core::printable(trimmed) +
                                  " holds blanks; the file takes it "
                                  "as it stands");
     }
-    const std::string shown(trimmed);
+    const std::string shown = core::printable(trimmed);
     if (!all(iban, isCapitalOrDigit)) {
         findings.error(value, "IBAN " + shown +
                                   " holds characters other than capital letters "
@@ -154,17 +156,17 @@ void checkBic(Findings& findings, std::string_view value, std::string_view iban,
     if (bic.empty()) {
         // Payments in the euro area need the IBAN alone, so a missing BIC is no error.
         if (value.empty()) {
-            findings.note(value, "no BIC with IBAN " + std::string(iban));
+            findings.note(value, "no BIC with IBAN " + core::printable(iban));
         }
         return;
     }
     if (const std::string fault = bicShapeFault(bic); !fault.empty()) {
-        findings.error(value, "BIC " + std::string(bic) + " " + fault);
+        findings.error(value, "BIC " + core::printable(bic) + " " + fault);
         return;
     }
     const std::string_view country = bic.substr(4, 2);
     if (!ibanCountry.empty() && country != ibanCountry) {
-        findings.note(value, "BIC " + std::string(bic) + " is of country " + std::string(country) +
+        findings.note(value, "BIC " + core::printable(bic) + " is of country " + std::string(country) +
                                  ", its IBAN of " + std::string(ibanCountry));
     }
 }
