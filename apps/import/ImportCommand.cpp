@@ -12,8 +12,10 @@
 #include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,9 +136,10 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
     // Like the window, the command keeps the requirement of the user's folders.
     (void)core::ZarnikPaths::required();
     const JobFiles files = jobFiles(options);
-    // A stream without a buffer takes every write and keeps nothing.
-    std::ostream noPreview(nullptr);
-    std::ostream& console = options.noPreview ? noPreview : out;
+    // A failed or closed standard output gives up the preview, never the file. A stream
+    // without a buffer takes every write and keeps nothing.
+    GuardedOutput guarded(out);
+    std::ostream console(options.noPreview ? nullptr : &guarded);
     importer::JobReport report;
     try {
         importer::Worker worker(files.leverancierFile, files.ibanBicFile, files.outputFile,
@@ -145,20 +148,30 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         report = worker.run();
     } catch (const importer::JobError& error) {
         rethrowWithDataFolderHint(error, options, files);
+    } catch (const std::bad_alloc&) {
+        // Beyond the steps that name their list: joining, checking and the preview.
+        throw importer::JobError(importer::JobFile::None,
+                                 "out of memory with the supplier list " +
+                                     files.leverancierFile.string() + " and the IBAN/BIC list " +
+                                     files.ibanBicFile.string());
     }
+    // The preview ends without a line feed; the summary goes to its own stream.
+    console.flush();
     if (!options.quiet) {
-        // The preview ends without a line feed; the summary goes to its own stream.
-        out.flush();
         for (const auto& line : importer::summaryLines(report)) {
             err << line << '\n';
         }
     }
+    // The file is written; a reader that went away (EPIPE) is no failure.
+    if (const auto failure = guarded.failure(); failure && *failure != EPIPE) {
+        err << kProgram << ": error: " << outputFailure(*failure) << '\n';
+        return 1;
+    }
     return 0;
 }
 
-}  // namespace
-
-int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+/// The command; an allocation failure leaves it as std::bad_alloc.
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app{std::string(kDescription), std::string(kProgram)};
     app.footer(footer());
     Options options;
@@ -166,12 +179,12 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
         return *exitCode;
     }
-    options.hasDataDir = app.count("--data-dir") > 0;
-    options.hasSuppliers = app.count("--suppliers") > 0;
-    options.hasAccounts = app.count("--accounts") > 0;
-    options.hasOutput = app.count("--output") > 0;
+    options.hasDataDir = countOf(app, "--data-dir") > 0;
+    options.hasSuppliers = countOf(app, "--suppliers") > 0;
+    options.hasAccounts = countOf(app, "--accounts") > 0;
+    options.hasOutput = countOf(app, "--output") > 0;
     spreadsheet::DecoderLimits limits;
-    if (app.count("--max-memory") > 0) {
+    if (countOf(app, "--max-memory") > 0) {
         try {
             limits.setMemory(core::parseByteSize(options.maxMemory));
         } catch (const core::FormatError& error) {
@@ -183,8 +196,23 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     // The boundary of the command: every failure of the job ends here with its own message.
     try {
         return runJob(options, limits, out, err);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         return reportFailure(kProgram, error, err);
+    }
+}
+
+}  // namespace
+
+int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        return runCommand(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // Reading the lists and the job's steps name the list; this is the command line, the
+        // summary or a message.
+        reportOutOfMemory(kProgram, "", err);
+        return 1;
     }
 }
 

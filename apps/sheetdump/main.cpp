@@ -3,6 +3,7 @@
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/LargePageHeap.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
     // none in the home folder.
     zarnik::core::FileExtension::useWithoutStandardLocations();
     zarnik::core::useLargePageHeap(argv);
+    // A reader that goes away (as "| head" does) shows as a failed write, which ends the dump
+    // quietly, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     return zarnik::cli::SheetDump::run(args, std::cout, std::cerr);
 }

@@ -12,6 +12,8 @@
 #   --stderr-has TEXT      standard error contains TEXT
 #   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
 #   --copy DIR             copies the contents of DIR into SCRATCH/out first (a data folder)
+#   --stdout-to WHERE      standard output goes to /dev/full ("full") or into a pipe whose
+#                          reader has gone ("closed-pipe") instead of being checked
 #   --bare-home            HOME is an empty folder, which must still be empty afterwards
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
 #                          --output it must still hold TEXT afterwards
@@ -24,7 +26,7 @@ binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
-bare_home=""
+bare_home="" stdout_to=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -36,6 +38,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --output) output_file=$2 ;;
         --older) older=$2 ;;
         --copy) copy=$2 ;;
+        --stdout-to) stdout_to=$2 ;;
         --bare-home) bare_home=1; shift; continue ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
@@ -61,7 +64,14 @@ for arg in "$@"; do
     args+=("${arg//\{scratch\}/$scratch}")
 done
 
-HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+case $stdout_to in
+    full) HOME="$scratch/home" "$binary" "${args[@]}" > /dev/full 2> "$scratch/stderr" ;;
+    closed-pipe)
+        # The reader goes at once; a dump longer than the pipe holds meets it gone.
+        HOME="$scratch/home" "$binary" "${args[@]}" 2> "$scratch/stderr" | head -c 1 > /dev/null
+        (exit "${PIPESTATUS[0]}") ;;
+    *) HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr" ;;
+esac
 status=$?
 
 failures=0
