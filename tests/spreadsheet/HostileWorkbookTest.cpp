@@ -549,6 +549,20 @@ const BudgetCase kBudgetCases[] = {
      kBudget, "UnsupportedError", "FILE: not a regular file"},
     {"LinkToDevZero", "zero.xlsx", [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
      kBudget, "UnsupportedError", "FILE: not a regular file"},
+    // Two entries of one name: the first would be read silently, whatever the second holds
+    {"XlsxWithTwoWorksheetsOfOneName", "twice.xlsx", bytes([] {
+         std::string zip = ZipBuilder()
+             .add("xl/workbook.xml", test::workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)"))
+             .add("xl/_rels/workbook.xml.rels", test::relationsXml(test::relationXml("rId1", "worksheet", "worksheets/sheet1.xml")))
+             .add("xl/worksheets/sheet1.xml", test::worksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"))
+             .add("xl/worksheets/sheetX.xml", test::worksheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)"))
+             .build();
+         for (std::size_t at = zip.find("sheetX.xml"); at != std::string::npos; at = zip.find("sheetX.xml", at)) {
+             zip.replace(at, 10, "sheet1.xml");
+         }
+         return zip; }),
+     kBudget, "ZipError", "cannot open zip archive: entry 'xl/worksheets/sheet1.xml' is in the archive twice"},
+
     // Texts of the file in a message are cut at 100 bytes and show line breaks and control
     // characters escaped: a message stays one line, and nothing reaches a terminal raw.
     {"OdsTableNameOfFiveThousandCharacters", "name.ods", bytes([] {
