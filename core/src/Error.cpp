@@ -91,7 +91,13 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
+std::string quoted(std::string_view text) {
+    // Appended piece by piece: g++ 12 at -O3 misreads "'" + string as an overlapping copy.
+    std::string result = "'";
+    result += printable(text);
+    result += '\'';
+    return result;
+}
 
 void rethrowNamingFile(const Error& error, std::string_view file) {
     const std::string prefix = std::string(file) + ": ";
