@@ -129,8 +129,8 @@ struct CellPlace {
     std::uint64_t column = 1;
 
     [[nodiscard]] std::string name() const {
-        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet '" +
-               (sheet != nullptr ? *sheet : std::string()) + "'";
+        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet " +
+               core::quoted(sheet != nullptr ? *sheet : std::string());
     }
 };
 
