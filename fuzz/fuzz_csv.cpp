@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const CSV* dialects[] = {&CSV::comma(), &CSV::semicolon(), &CSV::tab()};
-    const CSV& dialect = *dialects[data[0] % 3];
+    const CSV* dialects[] = {&CSV::comma(), &CSV::semicolon(), &CSV::tab(), &CSV::quotedTab()};
+    const CSV& dialect = *dialects[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     const auto lines = zarnik::core::splitLines(text);
     try {

@@ -1,5 +1,5 @@
 // The spreadsheet reader's delimited-text path on arbitrary file bytes: the UTF-8 read with its
-// Latin-1 retry, the three dialects in their order, and the sheet made of the rows. The first
+// Windows-1252 retry, the dialects in their order, and the sheet made of the rows. The first
 // byte picks the file name ("csv" or "tsv") and whether a byte-order mark goes first; the rest is
 // the file content.
 #include "FuzzInvariants.h"

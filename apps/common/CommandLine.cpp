@@ -2,6 +2,8 @@
 
 #include "zarnik/core/FileError.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include <CLI/CLI.hpp>
@@ -31,12 +33,74 @@ std::optional<int> parseCommandLine(CLI::App& app, std::string_view program,
     return std::nullopt;
 }
 
+std::size_t countOf(const CLI::App& app, std::string_view name) {
+    const std::string wanted(name);
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->check_name(wanted)) {
+            return option->count();
+        }
+    }
+    return 0;
+}
+
 int reportFailure(std::string_view program, const std::exception& error, std::ostream& err) {
     const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&error);
     err << program
         << ": error: " << (fileError != nullptr ? core::describe(*fileError) : error.what())
         << '\n';
     return 1;
+}
+
+void reportOutOfMemory(std::string_view program, std::string_view file, std::ostream& err) noexcept {
+    try {
+        // In pieces, so that no text is made for it.
+        err << program << ": error: ";
+        if (!file.empty()) {
+            err << file << ": ";
+        }
+        err << "out of memory\n";
+        err.flush();
+    } catch (...) {
+        // A stream that throws when it cannot take a message: nothing more can be said.
+    }
+}
+
+std::string outputFailure(int error) {
+    return "cannot write to standard output: " + std::string(std::strerror(error));
+}
+
+std::streamsize GuardedOutput::xsputn(const char* text, std::streamsize count) {
+    if (!failure_) {
+        errno = 0;
+        target_.write(text, count);
+        noteFailure();
+    }
+    return count;
+}
+
+GuardedOutput::int_type GuardedOutput::overflow(int_type c) {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+        const char character = traits_type::to_char_type(c);
+        xsputn(&character, 1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int GuardedOutput::sync() {
+    if (!failure_) {
+        errno = 0;
+        target_.flush();
+        noteFailure();
+    }
+    return 0;
+}
+
+void GuardedOutput::noteFailure() {
+    // The failing write of the stream beneath left its reason in errno; a stream that keeps
+    // none failed with an input/output error.
+    if (!target_) {
+        failure_ = errno != 0 ? errno : EIO;
+    }
 }
 
 }  // namespace zarnik::cli

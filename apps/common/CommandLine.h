@@ -1,16 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace CLI {
 class App;
-}
+}  // namespace CLI
 
 namespace zarnik::cli {
 
@@ -21,7 +23,43 @@ namespace zarnik::cli {
                                                   const std::vector<std::string>& args,
                                                   std::ostream& out, std::ostream& err);
 
+/// How often the option of that name was given. Unlike App::count, which cannot pass on an
+/// allocation failure (it ends the process), it lets std::bad_alloc through.
+[[nodiscard]] std::size_t countOf(const CLI::App& app, std::string_view name);
+
 /// Reports a failure that ends a command: "<program>: error: <message>" on err; gives 1.
 int reportFailure(std::string_view program, const std::exception& error, std::ostream& err);
+
+/// Reports on err that memory ran out: "<program>: error: <file>: out of memory", or without
+/// the file when none is known yet. Writes no more than the stream already holds room for, as
+/// far as it can.
+void reportOutOfMemory(std::string_view program, std::string_view file, std::ostream& err) noexcept;
+
+/// "cannot write to standard output: REASON" for the errno of a failed write.
+[[nodiscard]] std::string outputFailure(int error);
+
+/// A stream buffer in front of a stream: passes every write on until one fails, notes the
+/// reason of that failure, and from then on takes every write and passes none on. So a full or
+/// closed standard output gives up what is printed there without stopping a job that has a
+/// file to write.
+class GuardedOutput final : public std::streambuf {
+public:
+    explicit GuardedOutput(std::ostream& target) noexcept : target_(target) {}
+
+    /// The errno of the write that failed (EPIPE for a closed pipe); nothing while every write
+    /// went through.
+    [[nodiscard]] std::optional<int> failure() const noexcept { return failure_; }
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    void noteFailure();
+
+    std::ostream& target_;
+    std::optional<int> failure_;
+};
 
 }  // namespace zarnik::cli

@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "JobRunner.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/importer/JobReport.h"
 #include "zarnik/importer/JobSummary.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+/// A supplier number or an account text from a list, cut and its control characters escaped.
+QString shown(const std::string& text) { return QString::fromStdString(core::printable(text)); }
+
 /// "1 supplier", "3 suppliers".
 QString counted(std::size_t count, const QString& one, const QString& many) {
     return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? one : many);
@@ -22,7 +26,7 @@ QString counted(std::size_t count, const QString& one, const QString& many) {
 QString joined(const std::vector<std::string>& texts) {
     QStringList list;
     for (const auto& text : texts) {
-        list.append(q(text));
+        list.append(shown(text));
     }
     return list.join(QStringLiteral(", "));
 }
@@ -37,7 +41,7 @@ void addGroup(std::vector<FindingGroup>& groups, const QString& title, QStringLi
 QStringList suppliersWithout(const importer::JobReport& report) {
     QStringList items;
     for (const auto& supplier : report.withoutAccount) {
-        items.append(QStringLiteral("supplier %1 has no IBAN/BIC").arg(q(supplier)));
+        items.append(QStringLiteral("supplier %1 has no IBAN/BIC").arg(shown(supplier)));
     }
     return items;
 }
@@ -45,7 +49,7 @@ QStringList suppliersWithout(const importer::JobReport& report) {
 QStringList duplicates(const importer::JobReport& report) {
     QStringList items;
     for (const auto& supplier : report.duplicates) {
-        items.append(QStringLiteral("supplier %1 is on more than one row").arg(q(supplier)));
+        items.append(QStringLiteral("supplier %1 is on more than one row").arg(shown(supplier)));
     }
     return items;
 }
@@ -54,7 +58,7 @@ QStringList accountChoices(const importer::JobReport& report) {
     QStringList items;
     for (const auto& choice : report.moreThanTwoAccounts) {
         items.append(QStringLiteral("supplier %1 has %2 accounts: kept %3 (%4); left out %5")
-                         .arg(q(choice.supplier))
+                         .arg(shown(choice.supplier))
                          .arg(choice.kept.size() + choice.leftOut.size())
                          .arg(joined(choice.kept), q(std::string(importer::kTwoKept)),
                               joined(choice.leftOut)));

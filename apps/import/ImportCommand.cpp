@@ -12,9 +12,11 @@
 #include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,9 +139,10 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         });
     }
     const JobFiles files = jobFiles(options);
-    // A stream without a buffer takes every write and keeps nothing.
-    std::ostream noPreview(nullptr);
-    std::ostream& console = options.noPreview ? noPreview : out;
+    // A failed or closed standard output gives up the preview, never the file. A stream
+    // without a buffer takes every write and keeps nothing.
+    GuardedOutput guarded(out);
+    std::ostream console(options.noPreview ? nullptr : &guarded);
     importer::JobReport report;
     try {
         importer::Worker worker(files.leverancierFile, files.ibanBicFile, files.outputFile,
@@ -148,11 +151,18 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         report = worker.run();
     } catch (const importer::JobError& error) {
         rethrowWithDataFolderHint(error, options, files);
+    } catch (const std::bad_alloc&) {
+        // Beyond the steps that name their list: joining, checking and the preview.
+        throw importer::JobError(importer::JobFile::None,
+                                 "out of memory with the supplier list " +
+                                     files.leverancierFile.string() + " and the IBAN/BIC list " +
+                                     files.ibanBicFile.string());
     }
+    // The preview ends without a line feed; the summary goes to its own stream.
+    console.flush();
     if (!options.quiet) {
-        // The preview ends without a line feed; the summary goes to its own stream. On a
-        // terminal both show together, so the summary starts on a line of its own there.
-        out.flush();
+        // On a terminal the preview and the summary show together, so the summary starts on a
+        // line of its own there.
         if (!options.noPreview && &out == &std::cout && isatty(STDOUT_FILENO) == 1) {
             err << '\n';
         }
@@ -160,12 +170,16 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
             err << line << '\n';
         }
     }
+    // The file is written; a reader that went away (EPIPE) is no failure.
+    if (const auto failure = guarded.failure(); failure && *failure != EPIPE) {
+        err << kProgram << ": error: " << outputFailure(*failure) << '\n';
+        return 1;
+    }
     return 0;
 }
 
-}  // namespace
-
-int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+/// The command; an allocation failure leaves it as std::bad_alloc.
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app{std::string(kDescription), std::string(kProgram)};
     app.footer(footer());
     Options options;
@@ -173,12 +187,12 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
         return *exitCode;
     }
-    options.hasDataDir = app.count("--data-dir") > 0;
-    options.hasSuppliers = app.count("--suppliers") > 0;
-    options.hasAccounts = app.count("--accounts") > 0;
-    options.hasOutput = app.count("--output") > 0;
+    options.hasDataDir = countOf(app, "--data-dir") > 0;
+    options.hasSuppliers = countOf(app, "--suppliers") > 0;
+    options.hasAccounts = countOf(app, "--accounts") > 0;
+    options.hasOutput = countOf(app, "--output") > 0;
     spreadsheet::DecoderLimits limits;
-    if (app.count("--max-memory") > 0) {
+    if (countOf(app, "--max-memory") > 0) {
         try {
             limits.setMemory(core::parseByteSize(options.maxMemory));
         } catch (const core::FormatError& error) {
@@ -191,6 +205,8 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
     // followed by what to do about it when the job could tell.
     try {
         return runJob(options, limits, out, err);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const importer::JobError& error) {
         const int status = reportFailure(kProgram, error, err);
         for (const std::string& line : {apps::failureAdvice(error.file(), error.facts()),
@@ -202,6 +218,19 @@ int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, 
         return status;
     } catch (const std::exception& error) {
         return reportFailure(kProgram, error, err);
+    }
+}
+
+}  // namespace
+
+int ImportCommand::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    try {
+        return runCommand(args, out, err);
+    } catch (const std::bad_alloc&) {
+        // Reading the lists and the job's steps name the list; this is the command line, the
+        // summary or a message.
+        reportOutOfMemory(kProgram, "", err);
+        return 1;
     }
 }
 

@@ -11,11 +11,14 @@
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -98,78 +101,253 @@ std::vector<std::string> selectNames(const Names& names, const Options& options)
             return {name};
         }
     }
-    throw std::runtime_error("no sheet named '" + *options.sheet + "'");
+    throw std::runtime_error("no sheet named " + core::quoted(*options.sheet));
 }
 
-/// A CSV field, quoted when it holds a comma, a quote or a line end, inner quotes doubled.
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
+/// Standard output refused a write. A closed pipe (the reader went away, as "| head" does) ends
+/// the command quietly; any other error ends it with its reason.
+class OutputError : public std::runtime_error {
+public:
+    explicit OutputError(int error)
+        : std::runtime_error("cannot write to standard output: " + std::string(std::strerror(error))),
+          error_(error) {}
+    [[nodiscard]] bool closedPipe() const noexcept { return error_ == EPIPE; }
+
+private:
+    int error_;
+};
+
+/// The dump on its way out: a buffer of at most a chunk plus one cell, handed to the stream each
+/// time it fills and every write checked, so that the dump of a big sheet is never held whole.
+class Output {
+public:
+    explicit Output(std::ostream& out) : out_(out) { text_.reserve(kChunk + kChunk / 4); }
+
+    std::string& text() noexcept { return text_; }
+    void flushIfFull() {
+        if (text_.size() >= kChunk) {
+            flush();
         }
     }
-    return quoted + "\"";
+    /// Writes what is buffered and flushes the stream.
+    void finish() {
+        flush();
+        errno = 0;
+        out_.flush();
+        check();
+    }
+
+private:
+    static constexpr std::size_t kChunk = std::size_t{64} << 10;
+
+    void flush() {
+        if (!text_.empty()) {
+            errno = 0;
+            out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+            check();
+            text_.clear();
+        }
+    }
+    void check() const {
+        if (!out_) {
+            // The stream's failing write left its reason in errno; a stream that keeps none
+            // failed with an input/output error.
+            throw OutputError(errno != 0 ? errno : EIO);
+        }
+    }
+
+    std::ostream& out_;
+    std::string text_;
+};
+
+/// Appends a CSV field, quoted when it holds a comma, a quote or a line end, inner quotes
+/// doubled.
+void appendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    out += '"';
 }
 
-/// Writes the rows in chunks as they are laid out, so that a big sheet is not held a second
+/// Writes the rows cell by cell as they are laid out, so that a big sheet is not held a second
 /// time as one text.
 void writeDelimited(const spreadsheet::Spreadsheet& book, const std::vector<std::string>& names,
-                    bool csv, std::ostream& out) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::string chunk;
-    chunk.reserve(kChunk + kChunk / 4);
-    const auto flush = [&chunk, &out] {
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        chunk.clear();
-    };
+                    bool csv, Output& output) {
+    std::string& out = output.text();
     for (const std::string& name : names) {
         if (names.size() > 1) {
-            chunk += "# " + name + "\n";
+            // A name holding a tab or a line break would break the line that shows it.
+            out += "# " + core::printable(name) + "\n";
         }
         const Sheet& sheet = book.getSheet(name);
         for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
             const Sheet::RowView row = sheet.row(i);
             for (std::size_t j = 0; j < row.size(); ++j) {
                 if (j > 0) {
-                    chunk += csv ? ',' : '\t';
+                    out += csv ? ',' : '\t';
                 }
                 if (csv) {
-                    chunk += csvField(row[j]);
+                    appendCsvField(out, row[j]);
                 } else {
-                    chunk += row[j];
+                    out += row[j];
                 }
+                output.flushIfFull();
             }
-            chunk += '\n';
-            if (chunk.size() >= kChunk) {
-                flush();
-            }
+            out += '\n';
         }
     }
-    flush();
+    output.finish();
 }
 
-std::string sheetsJson(const spreadsheet::Spreadsheet& book,
-                       const std::vector<std::string>& names) {
-    Json sheets = Json::array();
-    for (const std::string& name : names) {
-        const Sheet& sheet = book.getSheet(name);
-        Json styles = Json::array();
-        for (const spreadsheet::StyleRow& row : sheet.toStyleRows()) {
-            Json styleRow = Json::array();
-            for (const spreadsheet::Style* style : row) {
-                styleRow.push_back(Json::array({style->fontColor, style->backgroundColor}));
-            }
-            styles.push_back(std::move(styleRow));
-        }
-        sheets.push_back(
-            Json{{"name", name}, {"data", sheet.toRows()}, {"style", std::move(styles)}});
+/// The length of the UTF-8 sequence that byte starts, 0 for a byte that starts none; and the
+/// range its second byte must be in.
+struct Utf8Lead {
+    std::size_t length;
+    unsigned char low;
+    unsigned char high;
+};
+
+Utf8Lead utf8Lead(unsigned char byte) noexcept {
+    if (byte >= 0xC2U && byte <= 0xDFU) {
+        return {2, 0x80U, 0xBFU};
     }
-    return dumpJson(Json{{"sheets", std::move(sheets)}});
+    if (byte >= 0xE0U && byte <= 0xEFU) {
+        return {3, byte == 0xE0U ? std::uint8_t{0xA0U} : std::uint8_t{0x80U},
+                byte == 0xEDU ? std::uint8_t{0x9FU} : std::uint8_t{0xBFU}};
+    }
+    if (byte >= 0xF0U && byte <= 0xF4U) {
+        return {4, byte == 0xF0U ? std::uint8_t{0x90U} : std::uint8_t{0x80U},
+                byte == 0xF4U ? std::uint8_t{0x8FU} : std::uint8_t{0xBFU}};
+    }
+    return {0, 0, 0};
+}
+
+/// Appends a JSON string: quotes, backslashes and control characters escaped (the short forms
+/// where JSON has them, otherwise "\u00XX"), other characters as they are. A sequence that is
+/// not UTF-8 becomes U+FFFD at the byte where it fails, and that byte, when it is not the first
+/// of the sequence, is read again on its own.
+void appendJsonString(std::string& out, std::string_view text) {
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    out += '"';
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80U) {
+            const Utf8Lead lead = utf8Lead(byte);
+            if (lead.length == 0) {
+                out += kReplacement;
+                ++at;
+                continue;
+            }
+            std::size_t next = at + 1;
+            bool valid = true;
+            for (std::size_t i = 1; i < lead.length; ++i, ++next) {
+                const auto low = i == 1 ? lead.low : std::uint8_t{0x80U};
+                const auto high = i == 1 ? lead.high : std::uint8_t{0xBFU};
+                if (next >= text.size() || static_cast<unsigned char>(text[next]) < low ||
+                    static_cast<unsigned char>(text[next]) > high) {
+                    valid = false;
+                    break;
+                }
+            }
+            if (valid) {
+                out.append(text.substr(at, lead.length));
+            } else {
+                out += kReplacement;
+            }
+            at = next;
+            continue;
+        }
+        switch (byte) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20U) {
+                out += "\\u00";
+                out += kHex[byte >> 4U];
+                out += kHex[byte & 0xFU];
+            } else {
+                out += static_cast<char>(byte);
+            }
+        }
+        ++at;
+    }
+    out += '"';
+}
+
+/// Writes the sheets as one JSON document, {"sheets": [{"name", "data", "style"}, ...]}, row by
+/// row: the texts of each row, then the font and background colour of each cell.
+void writeJson(const spreadsheet::Spreadsheet& book, const std::vector<std::string>& names,
+               Output& output) {
+    std::string& out = output.text();
+    out += "{\"sheets\":[";
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const Sheet& sheet = book.getSheet(names[n]);
+        out += n > 0 ? ",{\"name\":" : "{\"name\":";
+        appendJsonString(out, names[n]);
+        out += ",\"data\":[";
+        for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+            out += i > 0 ? ",[" : "[";
+            const Sheet::RowView row = sheet.row(i);
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                if (j > 0) {
+                    out += ',';
+                }
+                appendJsonString(out, row[j]);
+                output.flushIfFull();
+            }
+            out += ']';
+        }
+        out += "],\"style\":[";
+        const auto appendStyle = [&out](const spreadsheet::Style& style) {
+            out += '[';
+            appendJsonString(out, style.fontColor);
+            out += ',';
+            appendJsonString(out, style.backgroundColor);
+            out += ']';
+        };
+        for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+            out += i > 0 ? ",[" : "[";
+            for (std::size_t j = 0; j < sheet.getColumnCount(); ++j) {
+                if (j > 0) {
+                    out += ',';
+                }
+                appendStyle(sheet.styleAt(i, j));
+                output.flushIfFull();
+            }
+            out += ']';
+        }
+        bool first = sheet.rowCount() == 0;
+        for (const spreadsheet::StyleRow& row : sheet.extraStyleRows()) {
+            out += first ? "[" : ",[";
+            first = false;
+            for (std::size_t j = 0; j < row.size(); ++j) {
+                if (j > 0) {
+                    out += ',';
+                }
+                appendStyle(*row[j]);
+            }
+            out += ']';
+            output.flushIfFull();
+        }
+        out += "]}";
+    }
+    out += "]}\n";
+    output.finish();
 }
 
 /// A decoded value as JSON; a double that JSON cannot hold is spelled out in an object.
@@ -242,6 +420,7 @@ spreadsheet::Spreadsheet openNamingFile(const std::filesystem::path& file,
 
 /// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
 void dump(const Options& options, std::ostream& out) {
+    Output output(out);
     const std::filesystem::path file(options.file);
     const spreadsheet::DecoderLimits limits = readLimits(options.maxMemory);
     spreadsheet::Spreadsheet book = openNamingFile(file, limits);
@@ -263,40 +442,60 @@ void dump(const Options& options, std::ostream& out) {
             // Named like the errors of a read through the spreadsheet.
             core::rethrowNamingFile(error, file.string());
         }
-        out << rawJson(*decoder, options);
+        output.text() = rawJson(*decoder, options);
+        output.finish();
         return;
     }
     book.readSync();
     const std::vector<std::string> names = selectNames(book.getSheets(), options);
     if (options.format == "json") {
-        out << sheetsJson(book, names);
+        writeJson(book, names, output);
         return;
     }
-    writeDelimited(book, names, options.format == "csv", out);
+    writeDelimited(book, names, options.format == "csv", output);
+}
+
+/// The command, with the options it parsed left in options.
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               Options& options) {
+    CLI::App app("Prints the sheets of a spreadsheet file (xlsx, xlsm, ods, csv, tsv).",
+                 std::string(kProgram));
+    addOptions(app, options);
+    if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
+        return *exitCode;
+    }
+    options.formatGiven = countOf(app, "--format") > 0;
+
+    // The boundary of the command: every failure ends here with its own message.
+    try {
+        dump(options, out);
+        return 0;
+    } catch (const OutputError& error) {
+        if (error.closedPipe()) {
+            return 0;
+        }
+        err << kProgram << ": error: " << error.what() << '\n';
+        return 1;
+    } catch (const Misuse& misuse) {
+        err << kProgram << ": error: " << misuse.what() << '\n';
+        return 2;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        return reportFailure(kProgram, error, err);
+    }
 }
 
 }  // namespace
 
 int SheetDump::run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    CLI::App app("Prints the sheets of a spreadsheet file (xlsx, xlsm, ods, csv, tsv).",
-                 std::string(kProgram));
     Options options;
-    addOptions(app, options);
-    if (const auto exitCode = parseCommandLine(app, kProgram, args, out, err)) {
-        return *exitCode;
-    }
-    options.formatGiven = app.count("--format") > 0;
-
-    // The boundary of the command: every failure ends here with its own message.
     try {
-        dump(options, out);
-        out.flush();
-        return 0;
-    } catch (const Misuse& misuse) {
-        err << kProgram << ": error: " << misuse.what() << '\n';
-        return 2;
-    } catch (const std::exception& error) {
-        return reportFailure(kProgram, error, err);
+        return runCommand(args, out, err, options);
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out: reading the command line, the file, the output or a message.
+        reportOutOfMemory(kProgram, options.file, err);
+        return 1;
     }
 }
 

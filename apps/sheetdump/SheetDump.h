@@ -10,10 +10,11 @@ namespace zarnik::cli {
 /// with --raw the decoder's tables of a workbook as JSON.
 class SheetDump {
 public:
-    /// Runs the command with args (the program name first). The dump goes to out, written in one
-    /// piece once complete; help and version texts too. Errors go to err as
-    /// "sheet-dump: error: ...". Gives the exit code: 0 on success, 1 when reading fails, 2 for a
-    /// wrong command line.
+    /// Runs the command with args (the program name first). The dump goes to out once the file
+    /// is read, row by row; help and version texts too. Errors go to err as
+    /// "sheet-dump: error: ...", among them "cannot write to standard output: REASON" when out
+    /// fails; a closed pipe ends the dump quietly. Gives the exit code: 0 on success (and for a
+    /// closed pipe), 1 when reading or writing fails, 2 for a wrong command line.
     [[nodiscard]] static int run(const std::vector<std::string>& args, std::ostream& out,
                                  std::ostream& err);
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -99,6 +100,31 @@ bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& tempora
     }
     return writeAll(temporary.get(), content) && ::fsync(temporary.get()) == 0 &&
            temporary.close() && ::rename(temporaryPath.c_str(), file.c_str()) == 0;
+}
+
+/// Strict UTF-32 of one byte order, without its mark, as UTF-8. Throws DecodingError for a
+/// length that is no multiple of four and, naming its byte offset, for a unit that is no code
+/// point (a surrogate, or above U+10FFFF).
+std::string fromUtf32(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 4 != 0) {
+        throw DecodingError("invalid UTF-32: number of bytes not a multiple of 4 (" +
+                            std::to_string(bytes.size()) + ")");
+    }
+    std::string text;
+    text.reserve(bytes.size() / 2);
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+        std::uint32_t unit = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
+            unit = (unit << 8U) | byte;
+        }
+        if (unit > 0x10FFFFU || (unit >= 0xD800U && unit <= 0xDFFFU)) {
+            throw DecodingError("invalid UTF-32 at byte offset " + std::to_string(at) +
+                                ": not a code point");
+        }
+        Utf8::append(text, static_cast<char32_t>(unit));
+    }
+    return text;
 }
 
 void syncFolder(const std::filesystem::path& file) noexcept {
@@ -237,6 +263,14 @@ std::vector<std::string> readLatin1Lines(const std::filesystem::path& file) {
 }
 
 std::string decodeText(std::string bytes) {
+    // The UTF-32 marks first: FF FE 00 00 begins with the UTF-16 mark, and UTF-32 read as
+    // UTF-16 would be a text full of NULs.
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+        return fromUtf32(std::string_view(bytes).substr(4), false);
+    }
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return fromUtf32(std::string_view(bytes).substr(4), true);
+    }
     // FF FE cannot begin UTF-8, and FE FF is "þÿ" in Latin-1, which no text starts with.
     if (bytes.starts_with("\xFF\xFE")) {
         return Utf8::fromUtf16(std::string_view(bytes).substr(2), Utf8::ByteOrder::LittleEndian);
@@ -244,15 +278,15 @@ std::string decodeText(std::string bytes) {
     if (bytes.starts_with("\xFE\xFF")) {
         return Utf8::fromUtf16(std::string_view(bytes).substr(2), Utf8::ByteOrder::BigEndian);
     }
-    // The UTF-8 mark goes also before the Latin-1 reading: a text saved as UTF-8 with a mark and
-    // then edited with a stray Latin-1 byte would otherwise begin with the three letters of it.
+    // The UTF-8 mark goes also before the single-byte reading: a text saved as UTF-8 with a mark
+    // and then edited with a stray single byte would otherwise begin with the three letters of it.
     if (bytes.starts_with(kByteOrderMark)) {
         bytes.erase(0, kByteOrderMark.size());
     }
     if (Utf8::isValid(bytes)) {
         return bytes;
     }
-    return Utf8::fromLatin1(bytes);
+    return Utf8::fromWindows1252(bytes);
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {

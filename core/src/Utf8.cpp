@@ -157,6 +157,30 @@ std::string fromLatin1(std::string_view bytes) {
     return out;
 }
 
+std::string fromWindows1252(std::string_view bytes) {
+    // The code points of 0x80 to 0x9F as the WHATWG Encoding Standard maps them; the five bytes
+    // Windows-1252 leaves open (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 code points.
+    static constexpr char16_t kHighControls[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80U) {
+            out.push_back(c);
+        } else if (byte < 0xA0U) {
+            append(out, kHighControls[byte - 0x80U]);
+        } else {
+            out.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
+            out.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
+        }
+    }
+    return out;
+}
+
 std::string fromUtf16(std::string_view bytes, ByteOrder order) {
     if (bytes.size() % 2 != 0) {
         throw DecodingError("invalid UTF-16: odd number of bytes (" + std::to_string(bytes.size()) +

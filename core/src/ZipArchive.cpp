@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <zip.h>
 
@@ -20,6 +23,31 @@ namespace zarnik::core {
 namespace {
 
 using detail::entryError;
+
+/// An entry name as the decoders resolve a part's name: a leading "/" dropped, empty and "."
+/// segments left out, ".." taking away the segment before it (at the root it stays there).
+std::string resolvedEntryName(std::string_view name) {
+    std::vector<std::string_view> segments;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment == "..") {
+            if (!segments.empty()) {
+                segments.pop_back();
+            }
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+    }
+    std::string resolved;
+    for (const std::string_view segment : segments) {
+        resolved += resolved.empty() ? "" : "/";
+        resolved += segment;
+    }
+    return resolved;
+}
 
 /// The most that deflate can make of one byte; nothing is reserved beyond it.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
@@ -143,7 +171,26 @@ void ZipArchive::Impl::indexEntries() {
             throw openError(zip_strerror(archive));
         }
         names.emplace_back(name);
-        indexByName.emplace(names.back(), index);
+        if (!indexByName.emplace(names.back(), index).second) {
+            throw openError("entry " + quoted(name) + " is in the archive twice");
+        }
+    }
+    // The decoders find a part under its name with "." and ".." resolved and without empty
+    // segments, so two names that differ only there would name one part.
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> resolvedNames;
+    for (const std::string& name : names) {
+        const std::string resolved = resolvedEntryName(name);
+        if (resolved == name) {
+            continue;
+        }
+        if (indexByName.contains(resolved)) {
+            throw openError("entry " + quoted(name) + " is in the archive twice, as " +
+                            quoted(resolved));
+        }
+        if (const auto [other, added] = resolvedNames.emplace(resolved, name); !added) {
+            throw openError("entry " + quoted(name) + " is in the archive twice, as " +
+                            quoted(other->second));
+        }
     }
 }
 

@@ -55,7 +55,7 @@ public:
 private:
     void add(std::string_view value, const std::string& what, BankFinding::Kind kind) {
         findings_.push_back({std::string(supplier_), std::string(value),
-                             "supplier " + std::string(supplier_) + ": " + what, kind});
+                             "supplier " + core::printable(supplier_) + ": " + what, kind});
     }
 
     std::string_view supplier_;
@@ -97,11 +97,11 @@ std::string checkIban(Findings& findings, std::string_view value) {
     std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(iban),
                  [](char c) { return c != ' '; });
     if (iban.size() != trimmed.size()) {
-        findings.note(value, "IBAN " + std::string(trimmed) +
+        findings.note(value, "IBAN " + core::printable(trimmed) +
                                  " holds blanks; the file takes it "
                                  "as it stands");
     }
-    const std::string shown(trimmed);
+    const std::string shown = core::printable(trimmed);
     if (!all(iban, isCapitalOrDigit)) {
         findings.error(value, "IBAN " + shown +
                                   " holds characters other than capital letters "
@@ -160,12 +160,12 @@ void checkBic(Findings& findings, std::string_view cell, std::string_view iban,
     if (bic.empty()) {
         // Payments in the euro area need the IBAN alone, so a missing BIC is no error.
         if (cell.empty()) {
-            findings.note(bic, "no BIC with IBAN " + std::string(iban));
+            findings.note(bic, "no BIC with IBAN " + core::printable(iban));
         }
         return;
     }
     const std::string shown =
-        "BIC " + bic + (bic == trimmed ? "" : " (in the list " + core::quoted(cell) + ")");
+        "BIC " + core::printable(bic) + (bic == trimmed ? "" : " (in the list " + core::quoted(cell) + ")");
     if (const std::string fault = bicShapeFault(bic); !fault.empty()) {
         findings.error(bic, shown + " " + fault);
         return;

@@ -16,13 +16,13 @@ std::string counted(std::size_t count, const std::string& one, const std::string
 std::string joined(std::span<const std::string> texts) {
     std::string text;
     for (const auto& item : texts) {
-        text += (text.empty() ? "" : ", ") + item;
+        text += (text.empty() ? "" : ", ") + core::printable(item);
     }
     return text;
 }
 
 std::string choiceLine(const AccountChoice& choice) {
-    return "supplier " + choice.supplier + " has " +
+    return "supplier " + core::printable(choice.supplier) + " has " +
            std::to_string(choice.kept.size() + choice.leftOut.size()) + " accounts: kept " +
            joined(choice.kept) + " (" + std::string(kTwoKept) + "); left out " +
            joined(choice.leftOut);

@@ -19,9 +19,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace zarnik::importer {
@@ -48,6 +51,9 @@ std::string_view fileLabel(JobFile file) {
 /// What went wrong, for a message that names the file before it. A reading error of the
 /// spreadsheet names its file already ("PATH: ..."); the path is then not written twice.
 std::string detailOf(const std::exception& error, const fs::path& file) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return "out of memory";
+    }
     if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&error)) {
         const bool namesTheFile = fileError->path1().empty() || fileError->path1() == file;
         return namesTheFile ? core::fileErrorText(*fileError) : core::describe(*fileError);
@@ -58,6 +64,50 @@ std::string detailOf(const std::exception& error, const fs::path& file) {
         message.remove_prefix(prefix.size());
     }
     return std::string(message);
+}
+
+/// How many symbolic links an output path may pass through, as the system allows for a path.
+constexpr int kMaxLinkHops = 40;
+
+/// The file an output path stands for: the path itself, or for a symbolic link the file at the
+/// end of its chain (relative targets taken from the link's folder), which may not exist yet.
+/// Refuses an existing target that is not a regular file (a device, FIFO, socket or folder:
+/// replacing it would destroy it) and a chain that loops.
+fs::path outputTarget(const fs::path& output) {
+    fs::path target = output;
+    for (int hops = 0;; ++hops) {
+        const fs::file_status status = fs::symlink_status(target);
+        if (!fs::exists(status)) {
+            return target;
+        }
+        if (fs::is_regular_file(status)) {
+            return target;
+        }
+        if (!fs::is_symlink(status)) {
+            throw core::UnsupportedError("not a regular file");
+        }
+        if (hops >= kMaxLinkHops) {
+            throw core::UnsupportedError("a loop of symbolic links");
+        }
+        const fs::path link = fs::read_symlink(target);
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+}
+
+/// Refuses an output that is one of the input lists, also under another name or through links:
+/// replacing it would destroy the list.
+void requireOutputApart(const fs::path& output, const fs::path& suppliers,
+                        const fs::path& accounts) {
+    std::error_code error;
+    const auto same = [&output, &error](const fs::path& input) {
+        return fs::exists(output, error) && fs::equivalent(output, input, error);
+    };
+    if (same(suppliers)) {
+        throw core::UnsupportedError("it is the supplier list itself");
+    }
+    if (same(accounts)) {
+        throw core::UnsupportedError("it is the IBAN/BIC list itself");
+    }
 }
 
 /// Runs step; any failure in it becomes a JobError that names the file it concerns, with the
@@ -246,6 +296,11 @@ JobReport Worker::run() {
     report.accountFile = ibanBicFile_;
     report.outputFile = outputFile_;
 
+    // An output that cannot be replaced safely is refused before anything is read.
+    concerning(JobFile::Output, outputFile_, [this] {
+        requireOutputApart(outputTarget(outputFile_), leverancierFile_, ibanBicFile_);
+    });
+
     tell(JobStep::ReadingSuppliers);
     FailureFacts facts;
     detail::SupplierRows supplierRows;
@@ -314,8 +369,10 @@ void Worker::writeOutput(const JobReport& report) const {
 
     // Written next to the target and renamed over it, so that a failure at any point leaves an
     // older output file as it was.
-    concerning(JobFile::Output, outputFile_,
-               [&] { core::writeFileAtomically(outputFile_, outputText(report)); });
+    // A symbolic link stays: the file it leads to is replaced, in that file's folder.
+    concerning(JobFile::Output, outputFile_, [&] {
+        core::writeFileAtomically(outputTarget(outputFile_), outputText(report));
+    });
 }
 
 std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputWarning>& warnings,

@@ -153,7 +153,12 @@ const CSV& CSV::comma() {
 }
 
 const CSV& CSV::semicolon() {
-    static const CSV dialect(';', '"', false);
+    static const CSV dialect(';', '"', true);
+    return dialect;
+}
+
+const CSV& CSV::quotedTab() {
+    static const CSV dialect('\t', '"', true);
     return dialect;
 }
 

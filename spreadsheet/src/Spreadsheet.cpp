@@ -49,7 +49,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDelimitedPlace = "the rows";
 
 /// The lines of a delimited file: UTF-16 after its byte-order mark, strict UTF-8 without a
-/// leading byte-order mark, and Latin-1 when the bytes are neither. The file is read once; its
+/// leading byte-order mark, and Windows-1252 when the bytes are neither. The file is read once; its
 /// bytes go once they are lines.
 std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
                                             core::MemoryBudget& budget) {
@@ -66,13 +66,13 @@ std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
         budget.release(size);
         return lines;
     }
-    // Decoded into UTF-8 first: every Latin-1 byte above 0x7F takes two bytes, two bytes of
-    // UTF-16 at most three.
-    budget.charge(size, 2, "the file");
+    // Decoded into UTF-8 first: a Windows-1252 byte above 0x7F takes two or three bytes (the
+    // euro sign, the curly quotes), two bytes of UTF-16 at most three.
+    budget.charge(size, 3, "the file");
     const std::string decoded = core::decodeText(std::move(bytes));
     budget.release(size);
     lines = core::splitLines(decoded, &budget);
-    budget.release(2 * size);
+    budget.release(3 * size);
     return lines;
 }
 
@@ -162,32 +162,57 @@ bool tryNextDialect(const Sheet::Builder& rows, std::size_t firstRowFields) {
     return rows.rowCount() == 0 || firstRowFields == 1;
 }
 
+/// The rows of the tab-separated lines: with quoted fields as office programs write them, or,
+/// when the lines do not parse so (a stray quote), with the double quote as an ordinary
+/// character.
+Sheet::Builder parseTabs(const std::vector<std::string>& lines, core::MemoryBudget& budget,
+                         std::size_t& firstRowFields) {
+    try {
+        return parseAll(CSV::quotedTab(), lines, budget, firstRowFields);
+    } catch (const core::FormatError&) {
+        return parseAll(CSV::tab(), lines, budget, firstRowFields);
+    }
+}
+
 /// The rows of the first of comma, semicolon and tab whose parse succeeds and looks right. A
 /// dialect that meets a quote it cannot read is the wrong one too (a semicolon file with a comma
-/// inside quotes), so its parse error only counts when no other dialect reads the lines; when
-/// every dialect parsed but none looks right, the tab dialect's rows are taken.
+/// inside quotes), so its parse error only counts when no other dialect reads the lines. The
+/// tabs come last: their quoted form is taken whenever it parses; otherwise the unquoted form's
+/// rows are taken when they look right, or when no dialect failed.
 Sheet::Builder parseGuessingDialect(const std::vector<std::string>& lines,
                                     core::MemoryBudget& budget) {
     std::optional<core::FormatError> firstError;
-    std::optional<Sheet::Builder> rows;
-    for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon(), &CSV::tab()}) {
-        // The rows of a dialect that is given up go, and their charge with them, before the
-        // next parse: a large file is held at most twice at any moment.
-        rows.reset();
+    for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon()}) {
         std::size_t firstRowFields = 0;
         try {
-            rows.emplace(parseAll(*dialect, lines, budget, firstRowFields));
+            // The rows of a dialect that is given up go, and their charge with them, before
+            // the next parse: a large file is held at most twice at any moment.
+            Sheet::Builder rows = parseAll(*dialect, lines, budget, firstRowFields);
+            if (!tryNextDialect(rows, firstRowFields)) {
+                return rows;
+            }
         } catch (const core::FormatError& error) {
             if (!firstError) {
                 firstError = error;
             }
-            continue;
-        }
-        if (!tryNextDialect(*rows, firstRowFields)) {
-            return std::move(*rows);
         }
     }
-    if (firstError) {
+    std::size_t firstRowFields = 0;
+    try {
+        return parseAll(CSV::quotedTab(), lines, budget, firstRowFields);
+    } catch (const core::FormatError&) {
+        // The lines hold a quote that only the unquoted tabs read.
+    }
+    std::optional<Sheet::Builder> rows;
+    try {
+        rows.emplace(parseAll(CSV::tab(), lines, budget, firstRowFields));
+    } catch (const core::FormatError&) {
+        if (firstError) {
+            throw *firstError;
+        }
+        throw;
+    }
+    if (firstError && tryNextDialect(*rows, firstRowFields)) {
         throw *firstError;
     }
     return std::move(*rows);
@@ -272,7 +297,7 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
     std::size_t firstRowFields = 0;
-    Sheet::Builder rows = tsv ? parseAll(CSV::tab(), lines, budget, firstRowFields)
+    Sheet::Builder rows = tsv ? parseTabs(lines, budget, firstRowFields)
                               : parseGuessingDialect(lines, budget);
     budget.release(lineBytes(lines));
     lines = {};

@@ -1,4 +1,4 @@
-// Reading and the job when memory runs out at any moment: this binary replaces the allocator so
+// Reading, the job and the command-line tools when memory runs out at any moment: this binary replaces the allocator so
 // that the N-th allocation from the moment it is armed fails, and every one after it, and runs
 // each case once for every N until a run needs fewer allocations than N. Every run must end in
 // an exception of the system or std::bad_alloc, never in a crash, a hang or another end.
@@ -11,6 +11,9 @@
 #include "../spreadsheet/XlsxPackage.h"
 #include "TempDir.h"
 #include "ZipBuilder.h"
+
+#include "ImportCommand.h"
+#include "SheetDump.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/importer/Worker.h"
@@ -26,6 +29,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +206,47 @@ TEST_F(AllocationFailureTest, TheJobEndsCleanlyWhereverMemoryRunsOut) {
         importer::Worker(input / "leveranciers.csv", input / "ibanbic.csv", output, console).run();
     });
     EXPECT_TRUE(std::filesystem::exists(output));
+}
+
+/// Runs a command with the allocations failing at every place in turn. Each run ends either
+/// complete, with the output of a run without failures, or with exit 1 and a message of the
+/// system: never a shortened output reported as success, never the text of a raw exception.
+void expectAMessageAtEveryAllocation(
+    const std::function<int(std::ostream&, std::ostream&)>& command) {
+    std::ostringstream completeOut;
+    std::ostringstream completeErr;
+    ASSERT_EQ(command(completeOut, completeErr), 0) << completeErr.str();
+    for (std::int64_t n = 0;; ++n) {
+        std::ostringstream out;
+        std::ostringstream err;
+        allocationsLeft = n;
+        armed = true;
+        const int code = command(out, err);
+        armed = false;
+        if (code == 0) {
+            ASSERT_EQ(out.str(), completeOut.str()) << "allocation " << n;
+            ::testing::Test::RecordProperty("allocations", std::to_string(n));
+            return;
+        }
+        ASSERT_EQ(code, 1) << "allocation " << n << ": " << err.str();
+        EXPECT_EQ(err.str().find("bad_alloc"), std::string::npos) << "allocation " << n;
+    }
+}
+
+TEST_F(AllocationFailureTest, TheToolsEndInAMessageWhereverMemoryRunsOut) {
+    const auto book = test::writeFile(folder_ / "book.xlsx", xlsxPackage());
+    for (const char* format : {"tsv", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        const std::vector<std::string> args{"sheet-dump", book.string(), "--format", format};
+        expectAMessageAtEveryAllocation(
+            [&](std::ostream& out, std::ostream& err) { return cli::SheetDump::run(args, out, err); });
+    }
+    const std::filesystem::path input = std::filesystem::path(test::kTestDataDir) / "import/mixed";
+    const std::vector<std::string> args{
+        "multipress-import", "--suppliers", (input / "leveranciers.csv").string(), "--accounts",
+        (input / "ibanbic.csv").string(), "--output", (folder_ / "multipress.tsv").string()};
+    expectAMessageAtEveryAllocation(
+        [&](std::ostream& out, std::ostream& err) { return cli::ImportCommand::run(args, out, err); });
 }
 
 }  // namespace

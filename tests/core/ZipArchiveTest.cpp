@@ -67,6 +67,45 @@ TEST(ZipArchiveTest, FindsEntriesByExactCaseSensitiveName) {
     EXPECT_TRUE(archive.contains("xl/workbook.xml"));
 }
 
+/// Every occurrence of from, in the local headers and the central directory, made to.
+std::string renamed(std::string bytes, const std::string& from, const std::string& to) {
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
+        bytes.replace(at, from.size(), to);
+    }
+    return bytes;
+}
+
+// Two entries of one name would let a package show one part to one reader and another to the
+// next: refused, also where the names differ only in what resolving a part's name takes away.
+TEST(ZipArchiveTest, RefusesTwoEntriesOfOneName) {
+    // clang-format off
+    const struct {
+        const char* name;
+        std::string first;
+        std::string second;
+        std::string message;
+    } cases[] = {
+        {"Exact",         "xl/worksheets/sheet1.xml", "xl/worksheets/sheetX.xml",
+         "entry 'xl/worksheets/sheet1.xml' is in the archive twice"},
+        {"LeadingSlash",  "xl/sharedStrings.xml",     "/xl/sharedStrings.xml",
+         "entry '/xl/sharedStrings.xml' is in the archive twice, as 'xl/sharedStrings.xml'"},
+        {"DotSegments",   "xl/./workbook.xml",        "xl/a/../workbook.xml",
+         "entry 'xl/a/../workbook.xml' is in the archive twice, as 'xl/./workbook.xml'"},
+        {"EmptySegment",  "xl//workbook.xml",         "xl/workbook.xml",
+         "entry 'xl//workbook.xml' is in the archive twice, as 'xl/workbook.xml'"},
+    };
+    // clang-format on
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string bytes = makeZip({{row.first, "one"}, {row.second, "two"}});
+        if (std::string_view(row.name) == "Exact") {
+            bytes = renamed(bytes, row.second, row.first);
+        }
+        EXPECT_THAT([&] { (void)ZipArchive::open(bytes); },
+                    ThrowsMessage<ZipError>(StrEq("cannot open zip archive: " + row.message)));
+    }
+}
+
 TEST(ZipArchiveTest, ReadsStoredDeflatedAndEmptyEntries) {
     const std::string text(5000, 'x');
     ZipArchive archive = ZipArchive::open(ZipBuilder()

@@ -1,5 +1,7 @@
 #include "zarnik/importer/JobSummary.h"
 
+#include "zarnik/importer/BankDetailCheck.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,37 @@ TEST(JobSummaryTest, ARunShowsItsWarningsAndNoEmptyLists) {
                 ElementsAre("1 supplier written to out.tsv",
                             "1 row selected: 1 supplier number, 0 with IBAN/BIC",
                             "1 supplier without IBAN/BIC: 7"));
+}
+
+// Supplier numbers, IBANs and BICs come from the lists: a megabyte of text is cut, and a line
+// feed or a terminal escape sequence is shown escaped, in the summary and in the findings.
+TEST(JobSummaryTest, TextsFromTheListsAreCutAndShowNoControlCharacters) {
+    const std::string escape = "20010\x1b[2J\x1b]0;owned\x07";
+    const std::string huge(1 << 20, '9');
+    JobReport report;
+    report.outputFile = "out.tsv";
+    report.withoutAccount = {escape, "1\n2"};
+    report.duplicates = {huge};
+    report.moreThanTwoAccounts = {{escape, {"NL\r1", huge}, {"\t"}}};
+    for (auto& finding : checkBankDetails(escape, huge + " ", "AB\nCD")) {
+        report.bankFindings.push_back(std::move(finding));
+    }
+    const std::string shownEscape = "20010\\x1b[2J\\x1b]0;owned\\x07";
+    const std::string shownHuge = std::string(100, '9') + "...";
+    const std::vector<std::string> lines = summaryLines(report);
+    EXPECT_THAT(lines,
+                ElementsAre("0 suppliers written to out.tsv",
+                            "0 rows selected: 0 supplier numbers, 0 with IBAN/BIC",
+                            "2 suppliers without IBAN/BIC: " + shownEscape + ", 1\\n2",
+                            "1 supplier number on more than one row: " + shownHuge,
+                            "supplier " + shownEscape + " has 3 accounts: kept NL\\r1, " +
+                                shownHuge + "; left out \\t",
+                            "bank detail error: supplier " + shownEscape + ": IBAN '" +
+                                shownHuge + "' has a blank at its end",
+                            "bank detail error: supplier " + shownEscape + ": IBAN " + shownHuge +
+                                " does not start with a country code and two check digits",
+                            "bank detail error: supplier " + shownEscape +
+                                ": BIC AB\\nCD has 5 characters, not 8 or 11"));
 }
 
 }  // namespace

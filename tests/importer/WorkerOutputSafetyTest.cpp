@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +256,103 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
         EXPECT_EQ(test::readFile(older), kOlderOutput);
         // No temporary file, nor the missing folder, is left behind.
         EXPECT_EQ(namesIn(dir.path()), before);
+    }
+}
+
+// ---- outputs that are no plain file: inputs, devices, folders, links ----
+
+struct OutputPathCase {
+    const char* name;
+    /// Makes what stands at the output's place, in the scratch folder beside the two lists.
+    std::function<void(const fs::path& dir)> make;
+    /// The output given to the job, relative to the scratch folder.
+    const char* output;
+    /// The failure, with {dir} for the scratch folder; "" when the job succeeds.
+    std::string failure;
+    /// For a success: the file, relative to the scratch folder, that receives the import file.
+    const char* written;
+};
+
+void link(const fs::path& dir, const char* name, const char* target) {
+    fs::create_symlink(target, dir / name);
+}
+
+// clang-format off
+const OutputPathCase kOutputPaths[] = {
+    // The output must never replace a list: under its own name, a hard link or a symbolic link
+    {"SupplierListItself", [](const fs::path&) {}, "leveranciers.csv",
+     "UnsupportedError: output {dir}/leveranciers.csv: it is the supplier list itself", nullptr},
+    {"HardLinkToTheAccountList", [](const fs::path& dir) { fs::create_hard_link(dir / "ibanbic.csv", dir / "out.tsv"); },
+     "out.tsv", "UnsupportedError: output {dir}/out.tsv: it is the IBAN/BIC list itself", nullptr},
+    {"SymbolicLinkToTheSupplierList", [](const fs::path& dir) { link(dir, "out.tsv", "leveranciers.csv"); },
+     "out.tsv", "UnsupportedError: output {dir}/out.tsv: it is the supplier list itself", nullptr},
+    // What is no regular file is refused, never replaced by one
+    {"Fifo", [](const fs::path& dir) { ::mkfifo((dir / "fifo").c_str(), 0600); },
+     "fifo", "UnsupportedError: output {dir}/fifo: not a regular file", nullptr},
+    {"Folder", [](const fs::path& dir) { fs::create_directory(dir / "folder"); },
+     "folder", "UnsupportedError: output {dir}/folder: not a regular file", nullptr},
+    {"LinkToACharacterDevice", [](const fs::path& dir) { link(dir, "null", "/dev/null"); },
+     "null", "UnsupportedError: output {dir}/null: not a regular file", nullptr},
+    {"LinksInALoop", [](const fs::path& dir) { link(dir, "a", "b"); link(dir, "b", "a"); },
+     "a", "UnsupportedError: output {dir}/a: a loop of symbolic links", nullptr},
+    // A symbolic link stays; the file at the end of its chain is replaced, or created when its
+    // folder exists
+    {"ChainOfRelativeLinks", [](const fs::path& dir) {
+         fs::create_directory(dir / "real");
+         test::writeFile(dir / "real" / "target.tsv", kOlderOutput);
+         link(dir, "first.tsv", "real/second.tsv");
+         fs::create_symlink("target.tsv", dir / "real" / "second.tsv"); },
+     "first.tsv", "", "real/target.tsv"},
+    {"DanglingLink", [](const fs::path& dir) {
+         fs::create_directory(dir / "real");
+         link(dir, "out.tsv", (dir / "real" / "new.tsv").c_str()); },
+     "out.tsv", "", "real/new.tsv"},
+};
+// clang-format on
+
+TEST(WorkerOutputSafetyTest, AnOutputThatIsNoPlainFileIsRefusedOrFollowed) {
+    const test::TempDir referenceDir;
+    std::ostringstream console;
+    Worker(fs::path(test::kTestDataDir) / "import" / "mixed" / "leveranciers.csv",
+           fs::path(test::kTestDataDir) / "import" / "mixed" / "ibanbic.csv",
+           referenceDir / "multipress.tsv", console)
+        .run();
+    const std::string expectedOutput = test::readFile(referenceDir / "multipress.tsv");
+
+    for (const OutputPathCase& row : kOutputPaths) {
+        SCOPED_TRACE(row.name);
+        const test::TempDir dir;
+        test::writeFile(dir / "leveranciers.csv", *mixedSuppliers());
+        test::writeFile(dir / "ibanbic.csv", *mixedAccounts());
+        row.make(dir.path());
+        std::vector<std::string> before = namesIn(dir.path());
+        struct stat linkBefore {};
+        const bool outputIsLink = ::lstat((dir / row.output).c_str(), &linkBefore) == 0 &&
+                                  S_ISLNK(linkBefore.st_mode);
+
+        const std::string failure = failureOf([&] {
+            Worker(dir / "leveranciers.csv", dir / "ibanbic.csv", dir / row.output, console).run();
+        });
+
+        std::string expected = row.failure.empty() ? "no error" : row.failure;
+        for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) {
+            expected.replace(at, 5, dir.path().string());
+        }
+        EXPECT_EQ(failure, expected);
+        // The lists are untouched, and no file is added beside them, nor removed.
+        EXPECT_EQ(test::readFile(dir / "leveranciers.csv"), *mixedSuppliers());
+        EXPECT_EQ(test::readFile(dir / "ibanbic.csv"), *mixedAccounts());
+        EXPECT_EQ(namesIn(dir.path()), before);
+        if (outputIsLink) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / row.output)));
+        }
+        if (row.written != nullptr) {
+            EXPECT_EQ(test::readFile(dir / row.written), expectedOutput);
+            // The temporary file was renamed in the target's own folder.
+            for (const std::string& name : namesIn((dir / row.written).parent_path())) {
+                EXPECT_FALSE(name.starts_with(".")) << name;
+            }
+        }
     }
 }
 

@@ -382,10 +382,11 @@ TEST_F(WorkerTest, AMissingOutputFolderFailsAfterThePreview) {
 }
 
 TEST_F(WorkerTest, AFailedWriteLeavesNoTemporaryFileBehind) {
-    // A folder in the place of the output file cannot be replaced by a file.
+    // A folder in the place of the output file is no file to replace: refused, and nothing is
+    // written beside it or into it.
     test::writeFile(output_ / "kept.txt", "kept");
     (void)runFailing(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_,
-                     "output " + output_.string() + ": cannot write file: Is a directory");
+                     "output " + output_.string() + ": not a regular file");
     EXPECT_THAT(outputFolder(), ElementsAre("multipress.tsv"));
     EXPECT_EQ(test::readFile(output_ / "kept.txt"), "kept");
 }

@@ -167,9 +167,12 @@ TEST(CSVTest, ParsesLinesIntoRows) {
         {"ContinuedField",     CSV::comma(),     {"a,\"b", "c\",d"},            {"[<a><b\\x0D\\x0Ac><d>]"}},
         {"ThreeLines",         CSV::comma(),     {"a,\"b", "", "c\"", "e"},     {"[<a><b\\x0D\\x0A\\x0D\\x0Ac>]", "[<e>]"}},
         {"ContinuationLineEnd",CSV::comma(),     {"\"a", "b\"", "c"},           {"[<a\\x0D\\x0Ab>]", "[<c>]"}},
-        // single-line dialects reject an open quoted field at once
-        // errors name the line (from 1) where they are found
-        {"SemicolonOpenQuote", CSV::semicolon(), {"a", "x;\"y", "b"},           {"[<a>]", "error Invalid row! (line 2)"}},
+        // the semicolon and quoted tab dialects are multi-line too: an open quote takes the
+        // later lines along, and errors name the physical line (from 1) where they are found
+        {"SemicolonOpenQuote", CSV::semicolon(), {"a", "x;\"y", "b"},           {"[<a>]", "error incomplete or invalid last row (line 2)"}},
+        {"SemicolonLineBreak", CSV::semicolon(), {"a;\"b", "c\";d", "e\"f"},  {"[<a><b\\x0D\\x0Ac><d>]", "error Invalid row! (line 3)"}},
+        {"QuotedTabLineBreak", CSV::quotedTab(), {"a\t\"b", "c\"\"\"\td"},     {"[<a><b\\x0D\\x0Ac\"><d>]"}},
+        // the single-line tab dialect rejects an open quoted field at once
         {"TabOpenQuote",       CSV::tab(),       {"\x1B" "a"},                  {"error Invalid row! (line 1)"}},
         // rows before a bad row are produced; the error comes when the bad row is reached
         {"InvalidAfterRows",   CSV::comma(),     {"a", "b\"c", "d"},            {"[<a>]", "error Invalid row! (line 2)"}},

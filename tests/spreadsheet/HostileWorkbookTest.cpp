@@ -549,6 +549,37 @@ const BudgetCase kBudgetCases[] = {
      kBudget, "UnsupportedError", "FILE: not a regular file"},
     {"LinkToDevZero", "zero.xlsx", [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
      kBudget, "UnsupportedError", "FILE: not a regular file"},
+    // Two entries of one name: the first would be read silently, whatever the second holds
+    {"XlsxWithTwoWorksheetsOfOneName", "twice.xlsx", bytes([] {
+         std::string zip = ZipBuilder()
+             .add("xl/workbook.xml", test::workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)"))
+             .add("xl/_rels/workbook.xml.rels", test::relationsXml(test::relationXml("rId1", "worksheet", "worksheets/sheet1.xml")))
+             .add("xl/worksheets/sheet1.xml", test::worksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"))
+             .add("xl/worksheets/sheetX.xml", test::worksheetXml(R"(<row r="1"><c r="A1"><v>2</v></c></row>)"))
+             .build();
+         for (std::size_t at = zip.find("sheetX.xml"); at != std::string::npos; at = zip.find("sheetX.xml", at)) {
+             zip.replace(at, 10, "sheet1.xml");
+         }
+         return zip; }),
+     kBudget, "ZipError", "cannot open zip archive: entry 'xl/worksheets/sheet1.xml' is in the archive twice"},
+
+    // Texts of the file in a message are cut at 100 bytes and show line breaks and control
+    // characters escaped: a message stays one line, and nothing reaches a terminal raw.
+    {"OdsTableNameOfFiveThousandCharacters", "name.ods", bytes([] {
+         std::string content = odsContent(R"(<table:table-row><table:table-cell office:value-type="date" office:date-value="x"/></table:table-row>)");
+         content.replace(content.find(R"(table:name="T")"), 14, "table:name=\"" + std::string(5000, 'N') + "\"");
+         return odsPackage(content); }),
+     kBudget, "FormatError", "cell 'A1' of sheet '" + std::string(100, 'N') + "...': invalid date 'x'"},
+    {"XlsxSheetNameWithLineBreaksAndControls", "name.xlsx", bytes([] {
+         return ZipBuilder()
+             .add("xl/workbook.xml", test::workbookXml("<sheet name=\"A&#10;B&#13;&#9;C\xC2\x9B" "2J\" sheetId=\"1\" r:id=\"rId1\"/>"))
+             .add("xl/_rels/workbook.xml.rels", test::relationsXml(test::relationXml("rId1", "worksheet", "worksheets/sheet1.xml")))
+             .add("xl/worksheets/sheet1.xml", test::worksheetXml(R"(<row r="1"><c r="B1"><v>1</v></c><c r="A1"><v>2</v></c></row>)"))
+             .build(); }),
+     kBudget, "XmlError", "cell 'A1' of sheet 'A\\nB\\r\\tC\\u009b2J' is not after the cell 'B1' before it"},
+    {"XlsxDateTextWithALineBreak", "date.xlsx", bytes([] {
+         return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="d"><v>2020&#13;&#10;evil</v></c></row>)"}); }),
+     kBudget, "FormatError", "cell 'A1' of sheet 'S': invalid date, time or duration '2020\\nevil'"},
     {"TenMegabyteCellReference", "reference.xlsx", bytes([] {
          return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A)" + std::string(10'000'000, '9') + R"("><v>1</v></c></row>)"}); }),
      kBudget, "FormatError", "integer out of range: '" + std::string(100, '9') + "...'"},

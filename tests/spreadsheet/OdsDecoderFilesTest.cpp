@@ -134,6 +134,22 @@ TEST(OdsDecoderFilesTest, CalcBackgroundsComeFromCellStyles) {
     // clang-format on
 }
 
+// An ods without its "mimetype" entry is known by the media type its manifest gives the root.
+TEST(OdsDecoderFilesTest, ReadsTheCorpusSpreadsheetWithoutMimetype) {
+    const std::filesystem::path file =
+        std::filesystem::path(test::kCorpusDir) / "phpspreadsheet/nomimetype.ods";
+    if (!std::filesystem::is_regular_file(file)) {
+        GTEST_SKIP() << "no corpus file " << file;
+    }
+    const auto decoder = SpreadsheetDecoder::decodeBytes(readBytes(file));
+    ASSERT_EQ(decoder->tables().size(), 1U);
+    const auto& [name, table] = decoder->tables().front();
+    EXPECT_EQ(name, "Sheet1");
+    ASSERT_FALSE(table.rows.empty());
+    ASSERT_FALSE(table.rows.front().empty());
+    EXPECT_EQ(table.rows.front().front(), CellValue("Hello"s));
+}
+
 TEST(OdsDecoderFilesTest, EveryCorpusFileDecodesOrFailsCleanly) {
     const std::filesystem::path corpus(test::kCorpusDir);
     if (!std::filesystem::is_directory(corpus)) {

@@ -112,8 +112,8 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         {"TwoFieldsKeepComma",  "a.csv",           "a,b\nc;d\n",           {{"a", "b"}, {"c;d", ""}}},
         // an empty first row has no fields, not one: the comma dialect stays
         {"EmptyFirstRow",       "a.csv",           "\na;b,c\n",            {{"", ""}, {"a;b", "c"}}},
-        // in the tab dialect the double quote is an ordinary character
-        {"QuotedOneColumn",     "a.csv",           "\"x\"\n\"y\"\n",       {{"\"x\""}, {"\"y\""}}},
+        // the last dialect, tabs with quotes, reads a column of quoted values without them
+        {"QuotedOneColumn",     "a.csv",           "\"x\"\n\"y\"\n",       {{"x"}, {"y"}}},
         {"TsvNotParsedAgain",   "a.tsv",           "a;b\nc;d\n",           {{"a;b"}, {"c;d"}}},
         {"TsvAnyCase",          "a.TSV",           "a,b\tc\n",             {{"a,b", "c"}}},
         // strict UTF-8 with its byte-order mark skipped; other bytes are Latin-1
@@ -126,6 +126,11 @@ TEST_F(SpreadsheetTest, ReadsDelimitedText) {
         {"Utf16LittleEndian",   "a.csv",           std::string("\xFF\xFE" "a\0,\0\xE9\0\r\0\n\0" "c\0;\0", 16),
                                                                             {{"a", "\xC3\xA9"}, {"c;", ""}}},
         {"Utf16BigEndian",      "a.tsv",           std::string("\xFE\xFF\0x\0\t\xD8\x3D\xDE\x00", 10),
+                                                                            {{"x", "\xF0\x9F\x98\x80"}}},
+        // UTF-32 after its byte-order mark, either order, never read as UTF-16
+        {"Utf32LittleEndian",   "a.csv",           std::string("\xFF\xFE\0\0" "a\0\0\0,\0\0\0\xE9\0\0\0\n\0\0\0", 20),
+                                                                            {{"a", "\xC3\xA9"}}},
+        {"Utf32BigEndian",      "a.tsv",           std::string("\0\0\xFE\xFF\0\0\0x\0\0\0\t\0\x01\xF6\x00", 16),
                                                                             {{"x", "\xF0\x9F\x98\x80"}}},
         // a doubled quote inside quotes is one quote
         {"DoubledQuotes",       "a.csv",           "Naam,Plaats\n\"Drukkerij \"\"De Ster\"\" B.V.\",Utrecht\n",
@@ -212,10 +217,10 @@ TEST_F(SpreadsheetTest, RaisesTheFirstParseErrorWhenNoDialectReadsTheFile) {
         {"OpenAtTheEnd",  "a.csv", "a,b\n\"c\nd\n",    "incomplete or invalid last row (line 2)"},
         {"OneColumn",     "a.csv", "x\ny\nab\"c\n",     "Invalid row! (line 3)"},
         // the comma dialect reads both lines, but its first row has one field; the semicolon
-        // dialect fails and the tab dialect reads one column
-        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "Invalid row! (line 2)"},
-        // a tsv file is read with the tab dialect only
-        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\n",    "Invalid row! (line 1)"},
+        // dialect fails (its quoted field never closes) and the tab dialect reads one column
+        {"SemicolonRejects", "a.csv", "a;b\n\"p;q\",r\n", "incomplete or invalid last row (line 2)"},
+        // a tsv file is read with the tab dialects only: with quotes, then without
+        {"TsvEscape",     "a.tsv", "a\t\x1B" "b\"c\n",    "Invalid row! (line 1)"},
     };
     // clang-format on
     for (const Case& row : cases) {
@@ -229,7 +234,7 @@ TEST_F(SpreadsheetTest, RaisesTheFirstParseErrorWhenNoDialectReadsTheFile) {
     }
 }
 
-TEST_F(SpreadsheetTest, RejectsMalformedUtf16NamingTheFile) {
+TEST_F(SpreadsheetTest, RejectsMalformedUtf16AndUtf32NamingTheFile) {
     struct Case {
         const char* name;
         std::string content;
@@ -241,6 +246,8 @@ TEST_F(SpreadsheetTest, RejectsMalformedUtf16NamingTheFile) {
         {"LoneLow",        std::string("\xFF\xFE" "a\0\x00\xDC", 6),     "invalid UTF-16 at byte offset 2: unpaired surrogate"},
         {"HighThenText",   std::string("\xFE\xFF\xD8\x3D\0a", 6),        "invalid UTF-16 at byte offset 0: unpaired surrogate"},
         {"HighAtTheEnd",   std::string("\xFE\xFF\0a\xDB\xFF", 6),        "invalid UTF-16 at byte offset 2: unpaired surrogate"},
+        {"Utf32Cut",       std::string("\xFF\xFE\0\0" "a\0\0\0b\0", 10), "invalid UTF-32: number of bytes not a multiple of 4 (6)"},
+        {"Utf32TooLarge",  std::string("\0\0\xFE\xFF\0\0\0a\0\x11\0\0", 12), "invalid UTF-32 at byte offset 4: not a code point"},
     };
     // clang-format on
     for (const Case& row : cases) {

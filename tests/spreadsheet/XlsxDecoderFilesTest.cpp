@@ -187,7 +187,8 @@ void expectTablesAndFirstCells(const std::filesystem::path& corpus,
 
 // Workbooks of other programs in the forms they really take: sheets without cells, the Strict
 // namespaces, other prefixes, date cells, cells without references, other package layouts,
-// missing styles, formulas without values and parts in UTF-16. Each reads, with the tables
+// missing styles, formulas without values, parts in UTF-16, empty style indexes and sheets
+// without a relationship id. Each reads, with the tables
 // and first cell LibreOffice shows.
 TEST(XlsxDecoderFilesTest, CorpusWorkbooksInEveryFormRead) {
     const std::filesystem::path corpus(test::kCorpusDir);
@@ -235,6 +236,10 @@ TEST(XlsxDecoderFilesTest, CorpusWorkbooksInEveryFormRead) {
         {"roo/Pfand_from_windows_phone.xlsx", 3, "null"},
         {"phpspreadsheet/utf16be.bom.xlsx", 1, "1"},
         {"phpspreadsheet/utf16be.xlsx", 1, "1"},
+        // an empty style index s="" is no style; a very hidden sheet with an empty
+        // relationship id gives no table
+        {"calamine/empty_s_attribute.xlsx", 1, "Name"},
+        {"exceldatareader/Test_git_issue_68_NullSheetPath.xlsm", 1, "1"},
     };
     // clang-format on
     expectTablesAndFirstCells(corpus, cases);

@@ -356,7 +356,8 @@ TEST(XlsxWorkbookFormsTest, DecodesEscapedCharactersInTexts) {
     };
     // clang-format off
     const std::vector<Case> cases = {
-        {"a_x0009_b_x000D__x000a_c", "a\tb\r\nc"},
+        // the escapes are decoded before CR LF becomes LF: an escaped line break is one LF
+        {"a_x0009_b_x000D__x000a_c", "a\tb\nc"},
         {"_x00e9__x00C9_",           "\u00e9\u00c9"},
         {"_x005F_x000D_",            "_x000D_"},
         {"_x0000_x0041_",            "_x0000_x0041_"},

@@ -1,6 +1,7 @@
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 
 #include "OdsDateTime.h"
+#include "XlsxValues.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
@@ -37,6 +38,7 @@ const core::XmlNamespaces& odsNamespaces() {
         {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "text"},
         {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", "style"},
         {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", "fo"},
+        {"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0", "number"},
     };
     return namespaces;
 }
@@ -91,9 +93,15 @@ std::uint64_t placeCopies(std::optional<std::string_view> repeated) {
     return count ? copies(*count) : 1;
 }
 
-/// The count of a text:s element: a decimal integer; 1 for a count below 1 or not a number. A
+/// The count of a text:s element: a decimal integer, with the white space of XML Schema (space,
+/// tab, line feed, carriage return) allowed around it; 1 for a count below 1 or not a number. A
 /// count too large for 64 bits is the largest count, which the text limit then refuses.
 std::uint64_t spaceCount(std::string_view text) noexcept {
+    constexpr std::string_view kSchemaWhiteSpace = " \t\n\r";
+    const std::size_t first = text.find_first_not_of(kSchemaWhiteSpace);
+    text = first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(kSchemaWhiteSpace) + 1 - first);
     std::uint64_t count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
     if (end != text.data() + text.size() || text.empty()) {
@@ -121,9 +129,56 @@ struct CellPlace {
     std::uint64_t column = 1;
 
     [[nodiscard]] std::string name() const {
-        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet '" +
-               (sheet != nullptr ? *sheet : std::string()) + "'";
+        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet " +
+               core::quoted(sheet != nullptr ? *sheet : std::string());
     }
+};
+
+/// Columns of a table whose default cell style pads whole numbers with leading zeros: from
+/// column first (from 1) up to, not including, column end, to digits digits.
+struct PaddedColumns {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::size_t digits = 0;
+};
+
+/// The digits a number style pads to, read from its attributes and child elements as they come:
+/// only a style made of one number:number with at least two integer digits, no decimals and no
+/// grouping pads (anything else, such as a text or a condition, shows more than the number).
+class NumberStyleReader {
+public:
+    void start(std::string name) {
+        name_ = std::move(name);
+        elements_ = 0;
+        digits_ = 0;
+    }
+    /// An element inside the style; attribute(name) gives its attribute of that name.
+    template <class Attribute>
+    void element(std::string_view name, const Attribute& attribute) {
+        if (elements_++ != 0 || name != "number:number") {
+            return;
+        }
+        const std::optional<std::string_view> decimals = attribute("number:decimal-places");
+        if ((decimals && *decimals != "0") || attribute("number:grouping") == "true") {
+            return;
+        }
+        const std::optional<std::string_view> integerDigits =
+            attribute("number:min-integer-digits");
+        const std::optional<std::int64_t> digits =
+            integerDigits ? core::tryParseInteger(*integerDigits) : std::nullopt;
+        if (digits && *digits >= 2 &&
+            static_cast<std::uint64_t>(*digits) <= detail::kMostPaddedDigits) {
+            digits_ = static_cast<std::size_t>(*digits);
+        }
+    }
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    /// The digits, or 0 when the style does not pad.
+    [[nodiscard]] std::size_t digits() const noexcept { return elements_ == 1 ? digits_ : 0; }
+
+private:
+    std::string name_;
+    std::size_t elements_ = 0;
+    std::size_t digits_ = 0;
 };
 
 /// The white space of an inline element of a paragraph: text:s gives text:c spaces (a decimal
@@ -195,6 +250,18 @@ std::vector<XmlNode> findTables(const XmlNode& document) {
         node = node.next_sibling();
     }
     return tables;
+}
+
+/// Whether a column element belongs to the table itself, not to a table nested in one of its
+/// cells.
+bool ownColumn(const XmlNode& column, const XmlNode& table) {
+    for (pugi::xml_node node = column.raw().parent(); node && node != table.raw();
+         node = node.parent()) {
+        if (std::string_view(node.name()) == "table:table") {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// typedValue without the cell's place in its errors.
@@ -305,8 +372,16 @@ struct OdsDecoder::State {
     /// The style of a cell with that style name; the default style for none or an unknown one.
     [[nodiscard]] const CellStyle* styleNamed(std::optional<std::string_view> name) const;
 
+    /// Reads the number styles and the data styles of the cell styles of styles.xml, where an
+    /// office program keeps the number styles it names in the cell styles of the content.
+    void parseStylesPart();
+
     OdsDecoder& decoder;
     core::TextMap<const CellStyle*> cellStylesByName;
+    /// The number styles that pad whole numbers with leading zeros, with their digits, and the
+    /// data style of each cell style, from styles.xml and then content.xml.
+    core::TextMap<std::size_t> paddedNumberStyles;
+    core::TextMap<std::string> dataStyleNames;
     /// Owns the styles read from the document; a deque keeps their addresses, which the tables'
     /// style rows point to, when more are added.
     std::deque<CellStyle> cellStyles;
@@ -328,7 +403,10 @@ public:
 
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
         const std::size_t depth = depth_++;
-        if (styleDepth_ != 0) {
+        if (numberStyleDepth_ != 0) {
+            numberStyle_.element(
+                name, [&](std::string_view attribute) { return attributes.find(attribute); });
+        } else if (styleDepth_ != 0) {
             if (name == "style:style" || name == "table:table") {
                 nested();
             }
@@ -347,13 +425,25 @@ public:
             styleName_ = required(name, attributes, "style:name");
             (void)required(name, attributes, "style:family");
             styleHasProperties_ = false;
+            keep(styleDataStyle_, attributes.find("style:data-style-name"));
+        } else if (name == "number:number-style") {
+            if (sawTable_) {
+                throw needsTree();
+            }
+            numberStyleDepth_ = depth_;
+            numberStyle_.start(required(name, attributes, "style:name"));
         } else if (name == "table:table") {
+            if (!sawTable_) {
+                resolvePaddedStyles();
+            }
             sawTable_ = true;
             tableDepth_ = depth_;
             tableName_ = trimmed(required(name, attributes, "table:name"));
             rows_.clear();
             progress_ = TableProgress{};
             nextRow_ = 1;
+            paddedColumns_.clear();
+            nextTableColumn_ = 1;
         }
     }
     void endElement() override {
@@ -372,6 +462,12 @@ public:
         } else if (depth == styleDepth_) {
             styleDepth_ = 0;
             endStyle();
+        } else if (depth == numberStyleDepth_) {
+            numberStyleDepth_ = 0;
+            if (const std::size_t digits = numberStyle_.digits(); digits != 0) {
+                charge(numberStyle_.name().size());
+                state_.paddedNumberStyles.set(numberStyle_.name(), digits);
+            }
         }
     }
     void text(std::string_view value) override {
@@ -416,6 +512,10 @@ private:
     /// A style with table-cell properties gets an entry: its background colour, or the default
     /// style when the properties give none. A later style of the same name replaces it.
     void endStyle() {
+        if (styleDataStyle_) {
+            charge(styleName_.size() + styleDataStyle_->size());
+            state_.dataStyleNames.set(styleName_, *styleDataStyle_);
+        }
         if (!styleHasProperties_) {
             return;
         }
@@ -427,11 +527,90 @@ private:
         state_.cellStylesByName.set(styleName_, cellStyle);
     }
 
+    /// Bookkeeping of the number styles, charged to the budget like the cells.
+    void charge(std::size_t textBytes) {
+        state_.decoder.budget().charge(textBytes + kCellBytes, "content.xml");
+    }
+
+    /// The cell styles whose data style pads whole numbers: known once every style is read.
+    void resolvePaddedStyles() {
+        for (const auto& [style, dataStyle] : state_.dataStyleNames) {
+            if (const std::size_t* digits = state_.paddedNumberStyles.find(dataStyle)) {
+                charge(style.size());
+                paddedStyles_.set(style, *digits);
+            }
+        }
+    }
+
+    /// The digits the cell style of that name pads whole numbers to; 0 for none.
+    [[nodiscard]] std::size_t paddingOf(std::optional<std::string_view> style) const {
+        if (!style) {
+            return 0;
+        }
+        const std::size_t* digits = paddedStyles_.find(*style);
+        return digits != nullptr ? *digits : 0;
+    }
+
+    /// A column element of the table: the columns it stands for, and whether their default cell
+    /// style pads.
+    void tableColumn(const core::XmlAttributes& attributes) {
+        const std::uint64_t first = nextTableColumn_;
+        nextTableColumn_ =
+            saturatingAdd(nextTableColumn_, placeCopies(attributes.find("table:number-columns-repeated")));
+        if (const std::size_t digits = paddingOf(attributes.find("table:default-cell-style-name"));
+            digits != 0) {
+            state_.decoder.budget().charge(sizeof(PaddedColumns), "content.xml");
+            paddedColumns_.push_back({first, nextTableColumn_, digits});
+        }
+    }
+
+    /// The digits a float cell pads to: its own style decides, or without one its row's default
+    /// cell style, or without that its column's.
+    [[nodiscard]] std::size_t cellPadding(const core::XmlAttributes& attributes) const {
+        if (const auto style = attributes.find("table:style-name")) {
+            return paddingOf(style);
+        }
+        if (rowDefaultStyle_) {
+            return paddingOf(*rowDefaultStyle_);
+        }
+        for (const PaddedColumns& columns : paddedColumns_) {
+            if (place_.column >= columns.first && place_.column < columns.end) {
+                return columns.digits;
+            }
+        }
+        return 0;
+    }
+
+    /// A whole float value of a cell whose style pads it, as the text with its leading zeros.
+    void padNumber(std::optional<CellValue>& value, const core::XmlAttributes& attributes) const {
+        if (!value || paddedStyles_.empty() || attributes.find("office:value-type") != "float") {
+            return;
+        }
+        std::optional<core::Number> number;
+        if (const auto* integer = std::get_if<std::int64_t>(&*value)) {
+            number = *integer;
+        } else if (const auto* real = std::get_if<double>(&*value)) {
+            number = *real;
+        }
+        if (!number) {
+            return;
+        }
+        if (const std::size_t digits = cellPadding(attributes); digits != 0) {
+            if (auto padded = detail::zeroPaddedText(*number, digits)) {
+                state_.decoder.chargeText(tableName_, padded->size());
+                *value = std::move(*padded);
+            }
+        }
+    }
+
     /// An element inside the current table that opens at depth.
     void inTable(std::string_view name, const core::XmlAttributes& attributes, std::size_t depth) {
         const bool row = name == "table:table-row";
         if (name == "table:table" || name == "style:style" || (row && rowDepth_ != 0)) {
             nested();
+        } else if (rowDepth_ == 0 && name == "table:table-column") {
+            tableColumn(attributes);
+            return;
         } else if (row) {
             // Rows at any depth belong to the table: those in header-row and group containers
             // as well as those of a table nested in a cell, which the tree shows after the row
@@ -460,6 +639,7 @@ private:
         state_.decoder.chargeRows(tableName_, 1);
         TableRow& row = rows_.emplace_back();
         keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
+        keep(rowDefaultStyle_, attributes.find("table:default-cell-style-name"));
         place_.row = nextRow_;
         nextRow_ = saturatingAdd(nextRow_, placeCopies(row.repeatedText));
         nextColumn_ = 1;
@@ -495,6 +675,7 @@ private:
         nextColumn_ = saturatingAdd(nextColumn_, placeCopies(repeated));
         std::optional<CellValue> value = typedValue(
             name, [&](std::string_view attribute) { return attributes.find(attribute); }, place_);
+        padNumber(value, attributes);
         cellTyped_ = value.has_value();
         row.values.push_back(value ? std::move(*value) : CellValue());
         paragraphs_ = 0;
@@ -518,6 +699,16 @@ private:
     std::string styleName_;
     bool styleHasProperties_ = false;
     std::optional<std::string> styleBackground_;
+    std::optional<std::string> styleDataStyle_;
+    // The number style being read, and the cell styles that pad whole numbers.
+    std::size_t numberStyleDepth_ = 0;
+    NumberStyleReader numberStyle_;
+    core::TextMap<std::size_t> paddedStyles_;
+    // The columns of the current table whose default cell style pads, where the next column
+    // element begins, and the default cell style of the current row.
+    std::vector<PaddedColumns> paddedColumns_;
+    std::uint64_t nextTableColumn_ = 1;
+    std::optional<std::string> rowDefaultStyle_;
     // The table, row, cell and paragraph being read; a depth of 0 means none.
     std::size_t tableDepth_ = 0;
     std::string tableName_;
@@ -544,7 +735,64 @@ OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
 
 OdsDecoder::~OdsDecoder() = default;
 
+void OdsDecoder::State::parseStylesPart() {
+    // A styles part that cannot be read gives no number styles; the content decides the rest.
+    std::optional<core::XmlDocument> styles;
+    try {
+        styles = core::readXmlTree(decoder.archive(), "styles.xml", decoder.budget(),
+                                   &odsNamespaces());
+    } catch (const core::LimitError&) {
+        throw;
+    } catch (const core::Error&) {
+        return;
+    }
+    if (!styles) {
+        return;
+    }
+    const XmlNode root = styles->root();
+    for (const XmlNode& style : root.descendants("number:number-style")) {
+        const std::optional<std::string_view> name = style.attribute("style:name");
+        if (!name) {
+            continue;
+        }
+        NumberStyleReader reader;
+        reader.start(std::string(*name));
+        // Every element inside the style, in document order, without recursion.
+        const pugi::xml_node top = style.raw();
+        pugi::xml_node node = top.first_child();
+        while (node) {
+            if (node.type() == pugi::node_element) {
+                const XmlNode element(node);
+                reader.element(element.name(), [&](std::string_view attribute) {
+                    return element.attribute(attribute);
+                });
+            }
+            if (node.first_child()) {
+                node = node.first_child();
+                continue;
+            }
+            while (node != top && !node.next_sibling()) {
+                node = node.parent();
+            }
+            node = node == top ? pugi::xml_node() : node.next_sibling();
+        }
+        if (const std::size_t digits = reader.digits(); digits != 0) {
+            decoder.budget().charge(name->size() + kCellBytes, "styles.xml");
+            paddedNumberStyles.set(std::string(*name), digits);
+        }
+    }
+    for (const XmlNode& style : root.descendants("style:style")) {
+        const auto name = style.attribute("style:name");
+        const auto dataStyle = style.attribute("style:data-style-name");
+        if (name && dataStyle) {
+            decoder.budget().charge(name->size() + dataStyle->size() + kCellBytes, "styles.xml");
+            dataStyleNames.set(std::string(*name), std::string(*dataStyle));
+        }
+    }
+}
+
 void OdsDecoder::State::parseContent() {
+    parseStylesPart();
     if (!streamContent()) {
         // An absent part reads as no bytes, which the XML parser refuses like an empty one.
         (void)core::XmlDocument::parse(std::string_view());
@@ -567,11 +815,19 @@ void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
     cellStylesByName.clear();
     ContentReader reader(*this, true);
     const XmlNode root = document.root();
+    for (const XmlNode& style : root.descendants("number:number-style")) {
+        core::show(style, reader);
+    }
     for (const XmlNode& style : root.descendants("style:style")) {
         core::show(style, reader);
     }
     for (const XmlNode& table : findTables(root)) {
         core::showStart(table, reader);
+        for (const XmlNode& column : table.descendants("table:table-column")) {
+            if (ownColumn(column, table)) {
+                core::show(column, reader);
+            }
+        }
         for (const XmlNode& row : table.descendants("table:table-row")) {
             core::show(row, reader);
         }

@@ -48,8 +48,10 @@ void refuseCompoundFile(std::string_view bytes) {
     throw core::UnsupportedError("this is an Excel 97-2003 (.xls) file; save it as .xlsx");
 }
 
-/// An OpenDocument package whose manifest says its content is encrypted.
-bool hasEncryptedContent(core::ZipArchive& archive) {
+/// Whether an OpenDocument package's manifest has a file entry for which test holds. A manifest
+/// that is missing or cannot be read says nothing.
+template <class Test>
+bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
     const auto manifest = archive.read("META-INF/manifest.xml");
     if (!manifest) {
         return false;
@@ -59,8 +61,7 @@ bool hasEncryptedContent(core::ZipArchive& archive) {
     try {
         const auto document = core::XmlDocument::parse(*manifest, &namespaces);
         for (const auto& entry : document.root().descendants("manifest:file-entry")) {
-            if (entry.attribute("manifest:full-path") == "content.xml" &&
-                entry.firstChildElement("manifest:encryption-data")) {
+            if (test(entry)) {
                 return true;
             }
         }
@@ -68,6 +69,23 @@ bool hasEncryptedContent(core::ZipArchive& archive) {
         // A manifest that cannot be read says nothing; the content decides.
     }
     return false;
+}
+
+/// An OpenDocument package whose manifest says its content is encrypted.
+bool hasEncryptedContent(core::ZipArchive& archive) {
+    return manifestHasEntry(archive, [](const core::XmlNode& entry) {
+        return entry.attribute("manifest:full-path") == "content.xml" &&
+               entry.firstChildElement("manifest:encryption-data");
+    });
+}
+
+/// A package without "mimetype" whose manifest gives the package root the spreadsheet type.
+bool manifestSaysSpreadsheet(core::ZipArchive& archive) {
+    const std::string& type = *spreasheetExtensionMap().find(std::string_view("ods"));
+    return manifestHasEntry(archive, [&](const core::XmlNode& entry) {
+        return entry.attribute("manifest:full-path") == "/" &&
+               entry.attribute("manifest:media-type") == type;
+    });
 }
 
 /// "ods", "xlsx", or nothing when the archive is no workbook this system reads.
@@ -84,6 +102,11 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
             return "ods";
         }
         return std::nullopt;
+    }
+    // Without "mimetype" the manifest tells an OpenDocument spreadsheet, as office programs read
+    // it.
+    if (manifestSaysSpreadsheet(archive)) {
+        return "ods";
     }
     if (XlsxDecoder::findWorkbookPart(archive)) {
         return "xlsx";

@@ -64,6 +64,19 @@ std::optional<std::string_view> relationshipKind(std::string_view type) {
     return std::nullopt;
 }
 
+/// Whether the document's root element is a workbook, whatever prefix it carries (a name of
+/// another namespace keeps its prefix): a word processing document or a presentation is not.
+bool isWorkbookElement(core::XmlNode document) {
+    for (pugi::xml_node node = document.raw().first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element) {
+            const std::string_view name = node.name();
+            const std::size_t colon = name.rfind(':');
+            return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "workbook";
+        }
+    }
+    return true;
+}
+
 /// Sheets that hold no cells: a chart, a dialog or a macro sheet gives no table.
 bool isSheetWithoutCells(std::string_view kind) {
     return kind == "chartsheet" || kind == "dialogsheet" || kind == "macrosheet" ||
@@ -179,7 +192,10 @@ struct CellContent {
         t.clear();
     }
     [[nodiscard]] CellAttributes attributes() const {
-        return {reference.view(), type.view(), style.view()};
+        // An empty style index (s="") names no style, as if the cell had none.
+        const auto styleIndex = style.view();
+        return {reference.view(), type.view(),
+                styleIndex && styleIndex->empty() ? std::nullopt : styleIndex};
     }
 };
 
@@ -252,6 +268,8 @@ struct XlsxDecoder::State {
     bool date1904 = false;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
+    /// The workbook part, read before anything else.
+    std::optional<core::XmlDocument> workbook;
     /// How many sheets have named each worksheet part so far.
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
@@ -316,6 +334,12 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
       state_(std::make_unique<State>(*this)) {
     state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
     state_->workbookFolder = folderOf(state_->workbookPart);
+    // The main document is read first: a package whose main document is no workbook (a word
+    // processing document or a presentation named .xlsx) is no spreadsheet at all.
+    state_->workbook = state_->readPart(state_->workbookPart);
+    if (state_->workbook && !isWorkbookElement(state_->workbook->root())) {
+        throw core::UnsupportedError("Spreadsheet format unsupported");
+    }
     state_->parseRelations();
     // The five style steps share one parse of the styles part; each reads it as if alone.
     const auto stylesPart = state_->readStylesPart();
@@ -493,7 +517,6 @@ void XlsxDecoder::State::replaySharedStrings(const core::XmlDocument& tree,
 
 void XlsxDecoder::State::parseContent() {
     // A missing part reads as no bytes, which the parser refuses like an empty one.
-    std::optional<core::XmlDocument> workbook = readPart(workbookPart);
     if (!workbook) {
         workbook = core::XmlDocument::parse("");
     }
@@ -516,6 +539,11 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     const auto id = sheet.attribute("r:id");
     if (!id) {
         throw core::XmlError("sheet " + quoted(name) + " has no relationship id");
+    }
+    // An empty id is a placeholder an office program leaves for a sheet without a part (a very
+    // hidden one): like a chart sheet, it gives no table.
+    if (id->empty()) {
+        return;
     }
     const auto target = worksheetTargets.find(*id);
     if (target == worksheetTargets.end()) {
@@ -812,8 +840,13 @@ CellValue XlsxDecoder::State::numberValue(const CellAttributes& attributes, std:
                                quoted(cellId) + " in sheet " + quoted(sheet) + " is outside the " +
                                std::to_string(formatIds.size()) + " cell formats");
     }
-    return detail::formattedValue(text, formatIds[static_cast<std::size_t>(index)],
-                                  styles.customNumberFormats, date1904);
+    CellValue value = detail::formattedValue(text, formatIds[static_cast<std::size_t>(index)],
+                                             styles.customNumberFormats, date1904);
+    // A formatted text (a date, a number with its leading zeros) is bounded, but counts as text.
+    if (const auto* formatted = std::get_if<std::string>(&value)) {
+        decoder.chargeText(sheet, formatted->size());
+    }
+    return value;
 }
 
 const CellStyle* XlsxDecoder::State::cellStyle(const CellAttributes& attributes) const {

@@ -36,8 +36,9 @@ core::FormatError serialOutOfRange(const core::Number& serial) {
     return core::FormatError("date or time serial out of range: " + core::quoted(text));
 }
 
-/// The serial in milliseconds: times 24, times 3600, times 1000 in this order, then cut toward
-/// zero. The order matters for doubles, whose rounding it decides.
+/// The serial in milliseconds: times 24, times 3600, times 1000 in this order, then rounded to
+/// the nearest millisecond, halves away from zero (a time stored a few billionths of a day
+/// below its minute is that minute). The order matters for doubles, whose rounding it decides.
 std::int64_t offsetMilliseconds(const core::Number& serial) {
     if (const auto* integer = std::get_if<std::int64_t>(&serial)) {
         std::int64_t product = 0;
@@ -48,7 +49,7 @@ std::int64_t offsetMilliseconds(const core::Number& serial) {
         }
         return product;
     }
-    const double product = std::trunc(std::get<double>(serial) * 24.0 * 3600.0 * 1000.0);
+    const double product = std::round(std::get<double>(serial) * 24.0 * 3600.0 * 1000.0);
     // 2^63 is exact as a double; a NaN fails both comparisons.
     constexpr double kLimit = 9223372036854775808.0;
     if (!(product >= -kLimit && product < kLimit)) {
@@ -150,6 +151,39 @@ std::optional<std::string> timeOfDayText(std::string_view value) {
 
 }  // namespace
 
+std::optional<std::string> zeroPaddedText(const core::Number& number, std::size_t digits) {
+    // Beyond 10^15 a double no longer holds every integer, and its digits would be made up.
+    constexpr double kLargestPadded = 1e15;
+    std::int64_t whole = 0;
+    if (const auto* integer = std::get_if<std::int64_t>(&number)) {
+        whole = *integer;
+        if (whole >= static_cast<std::int64_t>(kLargestPadded) ||
+            whole <= -static_cast<std::int64_t>(kLargestPadded)) {
+            return std::nullopt;
+        }
+    } else {
+        const double value = std::get<double>(number);
+        if (!(std::fabs(value) < kLargestPadded) || std::trunc(value) != value) {
+            return std::nullopt;
+        }
+        whole = static_cast<std::int64_t>(value);
+    }
+    std::string text;
+    if (whole < 0) {
+        text += '-';
+    }
+    appendPadded(text, whole < 0 ? -whole : whole, digits);
+    return text;
+}
+
+std::size_t zeroPadding(std::string_view code) noexcept {
+    if (code.size() < 2 || code.size() > kMostPaddedDigits ||
+        code.find_first_not_of('0') != std::string_view::npos) {
+        return 0;
+    }
+    return code.size();
+}
+
 CellValue numberValue(std::string_view text) {
     return std::visit([](auto value) { return CellValue(value); }, core::parseNumber(text));
 }
@@ -177,6 +211,15 @@ CellValue formattedValue(std::string_view text, std::int64_t formatId,
         }
         if (code == "@") {
             return std::string(text);
+        }
+        // "00000" (a postcode) or "0000000000" (an account number): a whole number with its
+        // leading zeros, as text.
+        if (const std::size_t digits = zeroPadding(code); digits != 0) {
+            const core::Number number = core::parseNumber(text);
+            if (auto padded = zeroPaddedText(number, digits)) {
+                return std::move(*padded);
+            }
+            return std::visit([](auto value) { return CellValue(value); }, number);
         }
         if (code == "dd/mm/yy" || code == "dd/mm/yyyy") {
             formatId = 14;
@@ -258,6 +301,7 @@ std::string decodeEscapes(std::string text) {
     constexpr std::size_t kLength = 7;
     std::string out;
     out.reserve(text.size());
+    bool decodedLineBreak = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto unit = escapeAt(text, pos);
@@ -279,8 +323,21 @@ std::string decodeEscapes(std::string text) {
             out.append(text, pos, kLength);
         } else {
             core::Utf8::append(out, *unit);
+            decodedLineBreak = decodedLineBreak || *unit == u'\r' || *unit == u'\n';
         }
         pos += kLength;
+    }
+    // Line breaks are made one line feed after the escapes are decoded, so that the escaped
+    // carriage return before a line feed (_x000D_ and a line break, as office programs write a
+    // cell's line break) goes with the others; a lone one stays.
+    if (decodedLineBreak) {
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < out.size(); ++at) {
+            if (out[at] != '\r' || at + 1 == out.size() || out[at + 1] != '\n') {
+                out[kept++] = out[at];
+            }
+        }
+        out.resize(kept);
     }
     return out;
 }

@@ -3,7 +3,9 @@
 #include "zarnik/core/NumberText.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetTable.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +15,19 @@ namespace zarnik::spreadsheet::detail {
 /// The number a cell text stands for: an integer for a decimal integer numeral, a double for
 /// any other decimal numeral. Throws FormatError for anything else.
 [[nodiscard]] CellValue numberValue(std::string_view text);
+
+/// The most digits a number format of zeros pads to: an office program's format code holds at
+/// most 255 characters, and the texts stay bounded.
+inline constexpr std::size_t kMostPaddedDigits = 255;
+
+/// The number of digits a number format code made of n zeros (n >= 2, at most
+/// kMostPaddedDigits) pads to; 0 for any other code.
+[[nodiscard]] std::size_t zeroPadding(std::string_view code) noexcept;
+
+/// A whole number below 10^15 in absolute value written with at least digits digits, zeros in
+/// front, "-" before them when negative (zero gets no sign); nothing for any other number.
+[[nodiscard]] std::optional<std::string> zeroPaddedText(const core::Number& number,
+                                                        std::size_t digits);
 
 /// The value of a numeric cell whose cell format has number format formatId: a number, a text
 /// (formats "0.0" and "@"), or the text of a date, a time of day or an elapsed time.
@@ -34,7 +49,9 @@ namespace zarnik::spreadsheet::detail {
 
 /// A text with its escapes _xHHHH_ (the UTF-16 code unit U+HHHH, hex digits in either case)
 /// decoded: _x005F_ gives "_", two escapes that form a surrogate pair give one character, and
-/// _x0000_ or a lone surrogate stay as written.
+/// _x0000_ or a lone surrogate stay as written. After the escapes, every carriage return and
+/// line feed pair is made one line feed (_x000D_ before a line feed is a line break); a lone
+/// carriage return stays.
 [[nodiscard]] std::string decodeEscapes(std::string text);
 
 /// The text of a date cell's ISO 8601 value: a date or date-time as "YYYY-MM-DDTHH:MM:SS.mmm"

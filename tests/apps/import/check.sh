@@ -13,6 +13,8 @@
 #   --output FILE          SCRATCH/out/multipress.tsv equals FILE ("none": must not exist)
 #   --copy DIR             copies the contents of DIR into SCRATCH/out first (a data folder)
 #   --no-home              HOME is unset
+#   --stdout-to WHERE      standard output goes to /dev/full ("full") or into a pipe whose
+#                          reader has gone ("closed-pipe") instead of being checked
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
 #                          --output it must still hold TEXT afterwards
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to an empty,
@@ -25,7 +27,7 @@ binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
-no_home=""
+no_home="" stdout_to=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -38,6 +40,7 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --older) older=$2 ;;
         --copy) copy=$2 ;;
         --no-home) no_home=1; shift; continue ;;
+        --stdout-to) stdout_to=$2 ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
     shift 2
@@ -62,11 +65,18 @@ for arg in "$@"; do
     args+=("${arg//\{scratch\}/$scratch}")
 done
 
-if [ -n "$no_home" ]; then
-    env -u HOME "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
-else
-    HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
-fi
+# Runs the command with HOME as asked (unset, or the read-only empty folder).
+run() {
+    if [ -n "$no_home" ]; then env -u HOME "$@"; else HOME="$scratch/home" "$@"; fi
+}
+case $stdout_to in
+    full) run "$binary" "${args[@]}" > /dev/full 2> "$scratch/stderr" ;;
+    closed-pipe)
+        # The reader goes at once; a dump longer than the pipe holds meets it gone.
+        run "$binary" "${args[@]}" 2> "$scratch/stderr" | head -c 1 > /dev/null
+        (exit "${PIPESTATUS[0]}") ;;
+    *) run "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr" ;;
+esac
 status=$?
 
 failures=0

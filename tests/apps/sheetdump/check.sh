@@ -10,6 +10,9 @@
 #   --stderr-line TEXT     standard error is exactly the one line TEXT
 #   --stderr-starts TEXT   standard error starts with TEXT
 #   --zip NAME ENTRY       before the run, SCRATCH/NAME becomes a ZIP archive holding ENTRY
+#   --stdout-to WHERE      standard output goes to /dev/full ("full") or into a pipe whose
+#                          reader has gone ("closed-pipe") instead of being checked
+#   --lines NAME COUNT     before the run, SCRATCH/NAME holds COUNT lines "1,2,3"
 #   --bare-home            HOME is an empty folder, which must still be empty afterwards
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to a prepared
 # folder in it, so the real home folder is never touched.
@@ -19,7 +22,7 @@ binary=$1
 shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_line="" stderr_starts="" zip_name="" zip_entry=""
-bare_home=""
+bare_home="" stdout_to="" lines_name="" lines_count=""
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -29,6 +32,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --stderr-line) stderr_line=$2 ;;
         --stderr-starts) stderr_starts=$2 ;;
         --zip) zip_name=$2; zip_entry=$3; shift ;;
+        --stdout-to) stdout_to=$2 ;;
+        --lines) lines_name=$2; lines_count=$3; shift ;;
         --bare-home) bare_home=1; shift; continue ;;
         *) echo "check.sh: unknown check $1" >&2; exit 2 ;;
     esac
@@ -49,12 +54,23 @@ if [ -n "$zip_name" ]; then
     (cd "$scratch/zip" && cmake -E tar cf "$scratch/$zip_name" --format=zip "$(basename "$zip_entry")") || exit 2
 fi
 
+if [ -n "$lines_name" ]; then
+    yes 1,2,3 | head -n "$lines_count" > "$scratch/$lines_name"
+fi
+
 args=()
 for arg in "$@"; do
     args+=("${arg//\{scratch\}/$scratch}")
 done
 
-HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr"
+case $stdout_to in
+    full) HOME="$scratch/home" "$binary" "${args[@]}" > /dev/full 2> "$scratch/stderr" ;;
+    closed-pipe)
+        # The reader goes at once; a dump longer than the pipe holds meets it gone.
+        HOME="$scratch/home" "$binary" "${args[@]}" 2> "$scratch/stderr" | head -c 1 > /dev/null
+        (exit "${PIPESTATUS[0]}") ;;
+    *) HOME="$scratch/home" "$binary" "${args[@]}" > "$scratch/stdout" 2> "$scratch/stderr" ;;
+esac
 status=$?
 
 failures=0

@@ -72,8 +72,14 @@ public:
 /// the text a file puts where a name or a number belongs.
 inline constexpr std::size_t kQuotedTextBytes = 100;
 
-/// The text in single quotes for an error message; a text longer than kQuotedTextBytes is cut
-/// at a character boundary and marked with "..." inside the quotes.
+/// A text from an input as a message may show it: cut after kQuotedTextBytes bytes at a
+/// character boundary and marked with "..." when longer, every control character (C0, DEL and
+/// C1) written as an escape ("\n", "\r", "\t", "\x1b", "\x7f"; a C1 character as "\u0085"),
+/// and a byte that is not part of valid UTF-8 as "\xff", so that no text can split a message
+/// over lines or reach a terminal as a control sequence.
+[[nodiscard]] std::string printable(std::string_view text);
+
+/// printable(text) in single quotes, for an error message.
 [[nodiscard]] std::string quoted(std::string_view text);
 
 /// Called in a handler of an Error: throws it again as the same kind of error, its message

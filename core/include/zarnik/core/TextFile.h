@@ -28,10 +28,11 @@ class MemoryBudget;
 /// The file's lines with every byte taken as the Latin-1 code point of the same value.
 [[nodiscard]] std::vector<std::string> readLatin1Lines(const std::filesystem::path& file);
 
-/// The text of a text file's bytes, as UTF-8: strict UTF-16 of the order its byte-order mark
-/// (FF FE or FE FF) gives, mark dropped; otherwise strict UTF-8, or Latin-1 when the bytes are
-/// not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in either case. Throws DecodingError for
-/// malformed UTF-16.
+/// The text of a text file's bytes, as UTF-8: strict UTF-32 of the order its byte-order mark
+/// (FF FE 00 00 or 00 00 FE FF) gives, or strict UTF-16 of the order its mark (FF FE or FE FF)
+/// gives, mark dropped; otherwise strict UTF-8, or Windows-1252 (Utf8::fromWindows1252) when the
+/// bytes are not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in either case. Throws
+/// DecodingError for malformed UTF-16 or UTF-32.
 [[nodiscard]] std::string decodeText(std::string bytes);
 
 /// Replaces the file's whole content: writes a temporary file in the same folder, flushes it to

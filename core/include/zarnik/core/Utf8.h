@@ -57,6 +57,10 @@ private:
 /// Each byte taken as the code point of the same value, written as UTF-8.
 [[nodiscard]] std::string fromLatin1(std::string_view bytes);
 
+/// Each byte taken as Windows-1252 (as the WHATWG Encoding Standard maps it: 0x80 gives U+20AC,
+/// the five bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D their Latin-1 code points), written as UTF-8.
+[[nodiscard]] std::string fromWindows1252(std::string_view bytes);
+
 enum class ByteOrder { LittleEndian, BigEndian };
 
 /// Strict UTF-16 of that byte order (without a byte-order mark) written as UTF-8. Throws

@@ -20,8 +20,11 @@ public:
     [[nodiscard]] static const CSV& tab();
     /// Comma separator, double quote, multi-line.
     [[nodiscard]] static const CSV& comma();
-    /// Semicolon separator, double quote, single-line.
+    /// Semicolon separator, double quote, multi-line.
     [[nodiscard]] static const CSV& semicolon();
+    /// Tab separator, double quote, multi-line: the tab-separated text that office programs
+    /// write, with a field quoted when it holds a tab, a quote or a line break.
+    [[nodiscard]] static const CSV& quotedTab();
 
     [[nodiscard]] char separator() const noexcept { return separator_; }
     [[nodiscard]] char quote() const noexcept { return quote_; }

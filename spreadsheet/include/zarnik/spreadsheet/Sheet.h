@@ -251,6 +251,10 @@ public:
     /// A copy of the styles, row by row, with any style rows given beyond the data rows after
     /// them: for small sheets and tests.
     [[nodiscard]] std::vector<StyleRow> toStyleRows() const;
+    /// The style rows given beyond the data rows, which toStyleRows puts after them.
+    [[nodiscard]] const std::vector<StyleRow>& extraStyleRows() const noexcept {
+        return extraStyleRows_;
+    }
 
     /// A copy of the first row; empty when there are no rows. Reports duplicate header texts
     /// on the logger "Sheet".
