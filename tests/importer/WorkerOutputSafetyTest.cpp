@@ -330,9 +330,13 @@ TEST(WorkerOutputSafetyTest, AnOutputThatIsNoPlainFileIsRefusedOrFollowed) {
         const bool outputIsLink = ::lstat((dir / row.output).c_str(), &linkBefore) == 0 &&
                                   S_ISLNK(linkBefore.st_mode);
 
-        const std::string failure = failureOf([&] {
-            Worker(dir / "leveranciers.csv", dir / "ibanbic.csv", dir / row.output, console).run();
-        });
+        FailureKind kind = FailureKind::Other;
+        const std::string failure = failureOf(
+            [&] {
+                Worker(dir / "leveranciers.csv", dir / "ibanbic.csv", dir / row.output, console)
+                    .run();
+            },
+            kind);
 
         std::string expected = row.failure.empty() ? "no error" : row.failure;
         for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) {
