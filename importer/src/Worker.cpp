@@ -248,6 +248,9 @@ JobReport Worker::run() {
         return rows;
     });
     report.rowsWritten = report.rows.size();
+    report.dryRun = dryRun_;
+    // Read before the output is replaced; an unusable earlier file only gives a note.
+    report.changes = compareWithFile(outputFile_, report.rows, readLimits_);
 
     tell(JobStep::Writing, 0, report.rows.size());
     writeOutput(report);
@@ -255,15 +258,23 @@ JobReport Worker::run() {
     return report;
 }
 
-void Worker::writeOutput(const JobReport& report) const {
+void Worker::writeOutput(JobReport& report) const {
     const std::string preview = previewText(report);
     console_->write(preview.data(), static_cast<std::streamsize>(preview.size()));
     console_->flush();
+    if (dryRun_) {
+        return;
+    }
 
     // Written next to the target and renamed over it, so that a failure at any point leaves an
-    // older output file as it was.
-    concerning(JobFile::Output, outputFile_,
-               [&] { core::writeFileAtomically(outputFile_, outputText(report)); });
+    // older output file as it was. The file it replaces is kept as multipress.previous.tsv.
+    concerning(JobFile::Output, outputFile_, [&] {
+        PreviousFileKeeper keeper(fs::weakly_canonical(outputFile_));
+        core::writeFileAtomically(outputFile_, outputText(report));
+        if (auto problem = keeper.commit(); !problem.empty()) {
+            report.inputWarnings.push_back({JobFile::Output, std::move(problem)});
+        }
+    });
 }
 
 std::vector<LeverancierRecord> Worker::readLeverancierRecords(
