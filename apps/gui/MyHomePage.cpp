@@ -1,5 +1,7 @@
 #include "MyHomePage.h"
 
+#include "ChangesView.h"
+
 #include "FileDialogs.h"
 #include "FileRow.h"
 #include "MyApp.h"
@@ -101,6 +103,7 @@ MyHomePage::MyHomePage(const QString& title, std::filesystem::path dataFolder, Q
       dialogs_(std::make_unique<NativeFileDialogs>()),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       job_(runWorker),
+      checkJob_(checkWorker),
       runner_(new JobRunner(this)) {
     setWindowTitle(title);
     const QSettings settings;
@@ -210,6 +213,13 @@ QLayout* MyHomePage::buildActions() {
     processButton_->setToolTip(QStringLiteral("Run the import (Enter)"));
     connect(processButton_, &QPushButton::clicked, this, &MyHomePage::onProcess);
 
+    checkButton_ = new QPushButton(QStringLiteral("Check"), this);
+    checkButton_->setObjectName(QStringLiteral("checkButton"));
+    checkButton_->setMinimumSize(90, 36);
+    checkButton_->setToolTip(
+        QStringLiteral("Show the changes since the last file and the findings; write nothing"));
+    connect(checkButton_, &QPushButton::clicked, this, &MyHomePage::onCheck);
+
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setTextVisible(false);
@@ -225,6 +235,7 @@ QLayout* MyHomePage::buildActions() {
 
     auto* layout = new QHBoxLayout;
     layout->addWidget(processButton_);
+    layout->addWidget(checkButton_);
     layout->addSpacing(8);
     layout->addWidget(progressBar_);
     layout->addWidget(stepLabel_, 1);
@@ -335,7 +346,11 @@ void MyHomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void MyHomePage::onProcess() {
+void MyHomePage::onProcess() { start(job_); }
+
+void MyHomePage::onCheck() { start(checkJob_); }
+
+void MyHomePage::start(const Job& job) {
     if (runner_->isRunning()) {
         return;
     }
@@ -350,11 +365,12 @@ void MyHomePage::onProcess() {
         return;
     }
     setBusy(true);
-    runner_->start(job_, *runPaths_);
+    runner_->start(job, *runPaths_);
 }
 
 void MyHomePage::setBusy(bool busy) {
     processButton_->setEnabled(!busy);
+    checkButton_->setEnabled(!busy);
     for (auto* row : fileRows_) {
         row->chooseButton()->setEnabled(!busy);
     }
@@ -397,6 +413,12 @@ void MyHomePage::showOutcome(const JobOutcome& outcome) {
         resultView_->showResult({}, {}, {});
     }
     lastReport_ = reportText(outcomeLine_->text(), groups);
+    // The changes since the earlier file: in their own view, on the rows, and in the report.
+    resultView_->showChanges(outcome.report ? &outcome.report->changes : nullptr);
+    for (const auto& line : outcome.report ? changesReportLines(outcome.report->changes)
+                                           : QStringList()) {
+        lastReport_ += line + QLatin1Char('\n');
+    }
     copyButton_->setEnabled(true);
     openFolderButton_->setEnabled(outcome.report.has_value());
 }

@@ -169,10 +169,10 @@ bool isAccountSlot(std::size_t column) {
 }
 
 /// Compares one matched pair of lines and appends its bank-account and ordinary changes.
-void compareLines(const Fields& before, const std::vector<std::string>& after,
+void compareLines(const Fields& before, const std::vector<std::string>& after, std::size_t row,
                   std::vector<SupplierChange>& bank, std::vector<SupplierChange>& changed) {
     const auto entry = [&](Kind kind, std::vector<ColumnChange> columns) {
-        return SupplierChange{kind, after[kNumber], after[kName], std::move(columns)};
+        return SupplierChange{kind, after[kNumber], after[kName], std::move(columns), row};
     };
     const auto oldAccounts = accountsOf(before);
     const auto newAccounts = accountsOf(after);
@@ -240,12 +240,13 @@ ImportChanges compare(std::string_view previousText, const Rows& rows, core::Mem
     std::vector<SupplierChange> bank;
     std::vector<SupplierChange> added;
     std::vector<SupplierChange> changed;
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
         const std::string_view number = row[kNumber];
         const auto found = byNumber.find(number);
         const std::size_t occurrence = occurrences[number]++;
         if (found == byNumber.end() || occurrence >= found->second.size()) {
-            added.push_back({Kind::Added, row[kNumber], row[kName], {}});
+            added.push_back({Kind::Added, row[kNumber], row[kName], {}, r});
             continue;
         }
         const std::size_t line = found->second[occurrence];
@@ -255,7 +256,7 @@ ImportChanges compare(std::string_view previousText, const Rows& rows, core::Mem
         if (std::equal(fields.begin(), fields.end(), row.begin(), row.end())) {
             continue;
         }
-        compareLines(fields, row, bank, changed);
+        compareLines(fields, row, r, bank, changed);
     }
     auto& entries = changes.entries;
     entries.reserve(bank.size() + added.size() + changed.size());
@@ -265,7 +266,8 @@ ImportChanges compare(std::string_view previousText, const Rows& rows, core::Mem
         if (!used[i]) {
             splitLine(lines[i], fields);
             entries.push_back(
-                {Kind::Removed, std::string(fields[kNumber]), std::string(fields[kName]), {}});
+                {Kind::Removed, std::string(fields[kNumber]), std::string(fields[kName]), {},
+                 SupplierChange::kNoRow});
         }
     }
     std::move(changed.begin(), changed.end(), std::back_inserter(entries));

@@ -30,6 +30,10 @@ struct SupplierChange {
     /// BankAccount: the one account or account number that changed. Changed: every other
     /// column that differs, in column order. Added, Removed: empty.
     std::vector<ColumnChange> columns;
+    /// The line of the new file, counted from 0 after the header; none for a supplier removed.
+    std::size_t row = kNoRow;
+
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 };
 
 /// What differs between the import file a run replaces and the one it writes.
