@@ -125,10 +125,12 @@ void ChangesView::showChanges(const importer::ImportChanges& changes) {
         html += QStringLiteral(
                     "<table width=\"100%\" cellpadding=\"6\" style=\"background-color:#ffd6d6;"
                     "border:2px solid #c62828\"><tr><td><p style=\"color:#b71c1c\"><b>&#9888; "
-                    "%1 changed: confirm each one with the supplier by phone before paying "
-                    "to it</b></p><ul style=\"margin:0\">")
-                    .arg(bank.size() == 1 ? QStringLiteral("1 bank account")
-                                          : QStringLiteral("%1 bank accounts").arg(bank.size()));
+                    "%1 with the supplier by phone before paying to it</b></p>"
+                    "<ul style=\"margin:0\">")
+                    .arg(bank.size() == 1
+                             ? QStringLiteral("1 bank account changed: confirm it")
+                             : QStringLiteral("%1 bank accounts changed: confirm each one")
+                                   .arg(bank.size()));
         for (const auto& line : bank) {
             html += QStringLiteral("<li>%1</li>").arg(line.toHtmlEscaped());
         }

@@ -216,6 +216,12 @@ void compareLines(const Fields& before, const std::vector<std::string>& after, s
 }
 
 ImportChanges compare(std::string_view previousText, const Rows& rows, core::MemoryBudget* budget) {
+    for (const auto& row : rows) {
+        if (row.size() != kColumns) {
+            throw core::StateError("a row to compare has " + std::to_string(row.size()) +
+                                   " texts, not " + std::to_string(kColumns));
+        }
+    }
     ImportChanges changes;
     EarlierLines earlier = earlierLines(previousText, budget);
     if (!earlier.note.empty()) {

@@ -63,7 +63,8 @@ inline constexpr std::string_view kPreviousFileName = "multipress.previous.tsv";
 /// column order). The earlier text is used only when its first line is exactly the Multipress
 /// header line and every line has 55 fields; otherwise the result holds no entries and a note.
 /// Suppliers are matched by their number, a number on several lines by its occurrence (the
-/// first with the first). Texts are compared exactly as written.
+/// first with the first). Texts are compared exactly as written. A row of another length than
+/// 55 is refused with a StateError.
 [[nodiscard]] ImportChanges compareImports(std::string_view previousText,
                                            const std::vector<std::vector<std::string>>& rows);
 
