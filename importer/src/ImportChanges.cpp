@@ -430,31 +430,35 @@ PreviousFileKeeper::PreviousFileKeeper(const fs::path& resolvedOutput)
     if (!fs::is_regular_file(resolvedOutput, error) || fs::equivalent(resolvedOutput, target_, error)) {
         return;
     }
-    // A name of this process beside the target, so the final rename stays in one folder.
+    // A name of this process beside the target, so the final rename stays in one folder. The
+    // name is made before the file: once the file exists nothing may fail before the return,
+    // or no destructor would remove it.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            target_.parent_path() / ("." + target_.filename().string() + ".tmp-" +
-                                     std::to_string(::getpid()) + "-" + std::to_string(attempt));
-        if (::link(resolvedOutput.c_str(), candidate.c_str()) == 0) {
-            temporary_ = candidate;
+        temporary_ = target_.parent_path() / ("." + target_.filename().string() + ".tmp-" +
+                                              std::to_string(::getpid()) + "-" +
+                                              std::to_string(attempt));
+        if (::link(resolvedOutput.c_str(), temporary_.c_str()) == 0) {
             return;
         }
-        if (errno == EEXIST) {
+        int failure = errno;
+        if (failure == EEXIST) {
             continue;
         }
-        if (!noHardLinks(errno)) {
-            throwError("cannot keep the earlier file", candidate, errno);
+        if (noHardLinks(failure)) {
+            const std::string bytes = core::readBytes(resolvedOutput);
+            if (writeNewFile(temporary_, bytes)) {
+                return;
+            }
+            failure = errno;
+            if (failure == EEXIST) {
+                continue;
+            }
+            ::unlink(temporary_.c_str());
         }
-        if (writeNewFile(candidate, core::readBytes(resolvedOutput))) {
-            temporary_ = candidate;
-            return;
-        }
-        if (errno != EEXIST) {
-            const int failure = errno;
-            ::unlink(candidate.c_str());
-            throwError("cannot keep the earlier file", candidate, failure);
-        }
+        const fs::path failed = std::exchange(temporary_, fs::path());
+        throwError("cannot keep the earlier file", failed, failure);
     }
+    temporary_.clear();
     throwError("cannot keep the earlier file", target_, EEXIST);
 }
 
