@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -433,10 +435,13 @@ PreviousFileKeeper::PreviousFileKeeper(const fs::path& resolvedOutput)
     // A name of this process beside the target, so the final rename stays in one folder. The
     // name is made before the file: once the file exists nothing may fail before the return,
     // or no destructor would remove it.
+    // A number counted over the whole process, so that no run meets a name that an earlier run
+    // of the same process left behind.
+    static std::atomic<std::uint64_t> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = target_.parent_path() / ("." + target_.filename().string() + ".tmp-" +
                                               std::to_string(::getpid()) + "-" +
-                                              std::to_string(attempt));
+                                              std::to_string(counter++));
         if (::link(resolvedOutput.c_str(), temporary_.c_str()) == 0) {
             return;
         }
