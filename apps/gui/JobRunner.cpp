@@ -73,6 +73,13 @@ importer::JobReport runWorker(const JobPaths& paths, const importer::JobProgress
     return worker.run();
 }
 
+importer::JobReport checkWorker(const JobPaths& paths, const importer::JobProgress& progress) {
+    importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, std::cout,
+                            progress);
+    worker.setDryRun(true);
+    return worker.run();
+}
+
 JobOutcome runJob(const Job& job, const JobPaths& paths, const importer::JobProgress& progress) {
     JobOutcome outcome;
     try {

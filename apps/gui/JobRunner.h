@@ -38,6 +38,9 @@ using Job = std::function<importer::JobReport(const JobPaths& paths,
 /// The import job itself, writing the output file whole.
 [[nodiscard]] importer::JobReport runWorker(const JobPaths& paths,
                                             const importer::JobProgress& progress);
+/// The import job as a check: everything but writing; the report holds the changes.
+[[nodiscard]] importer::JobReport checkWorker(const JobPaths& paths,
+                                              const importer::JobProgress& progress);
 
 /// What one run of the job left behind for the window.
 struct JobOutcome {

@@ -1,5 +1,7 @@
 #include "MyHomePage.h"
 
+#include "ChangesView.h"
+
 #include "FileDialogs.h"
 #include "FileRow.h"
 #include "MyApp.h"
@@ -182,6 +184,7 @@ MyHomePage::MyHomePage(const QString& title, DataFolder dataFolder, QWidget* par
       dialogs_(std::make_unique<NativeFileDialogs>()),
       urlOpener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       job_(runWorker),
+      checkJob_(checkWorker),
       runner_(new JobRunner(this)) {
     setWindowTitle(title);
     // A folder given on the command line is used for this start; the remembered choices stay
@@ -310,6 +313,13 @@ QLayout* MyHomePage::buildActions() {
     processButton_->setToolTip(QStringLiteral("Run the import (Enter)"));
     connect(processButton_, &QPushButton::clicked, this, &MyHomePage::onProcess);
 
+    checkButton_ = new QPushButton(QStringLiteral("Check"), this);
+    checkButton_->setObjectName(QStringLiteral("checkButton"));
+    checkButton_->setMinimumSize(90, 36);
+    checkButton_->setToolTip(
+        QStringLiteral("Show the changes since the last file and the findings; write nothing"));
+    connect(checkButton_, &QPushButton::clicked, this, &MyHomePage::onCheck);
+
     progressBar_ = new QProgressBar(this);
     progressBar_->setObjectName(QStringLiteral("progressBar"));
     progressBar_->setTextVisible(false);
@@ -329,6 +339,7 @@ QLayout* MyHomePage::buildActions() {
 
     auto* layout = new QHBoxLayout;
     layout->addWidget(processButton_);
+    layout->addWidget(checkButton_);
     layout->addSpacing(8);
     layout->addWidget(progressBar_);
     layout->addWidget(stepLabel_, 1);
@@ -376,15 +387,17 @@ void MyHomePage::closeEvent(QCloseEvent* event) {
 }
 
 void MyHomePage::applyTabOrder() {
-    // Reading order: the three rows, the data folder, "process", the outcome's buttons, then
-    // the findings and the rows written, each of the two one stop.
+    // Reading order: the three rows, the data folder, "process" and "Check", the outcome's
+    // buttons, then the changes, the findings and the rows written, each of the three one stop.
     std::vector<QWidget*> order;
     for (auto* row : fileRows_) {
         order.push_back(row->chooseButton());
     }
     order.insert(order.end(),
-                 {dataFolderButton_, processButton_, copyButton_, openFolderButton_,
-                  resultView_->findChild<QTextBrowser*>(), resultView_->findChild<QTableView*>()});
+                 {dataFolderButton_, processButton_, checkButton_, copyButton_, openFolderButton_,
+                  resultView_->findChild<QTextBrowser*>(QStringLiteral("changesView")),
+                  resultView_->findChild<QTextBrowser*>(QStringLiteral("findingsView")),
+                  resultView_->findChild<QTableView*>()});
     for (std::size_t i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }
@@ -459,6 +472,7 @@ void MyHomePage::refreshFiles() {
         }
     }
     processButton_->setEnabled(!runner_->isRunning() && processReason_.isEmpty());
+    checkButton_->setEnabled(processButton_->isEnabled());
     processButton_->setToolTip(processReason_.isEmpty() ? QStringLiteral("Run the import (Enter)")
                                                         : processReason_);
     showNotice();
@@ -488,7 +502,11 @@ void MyHomePage::showNotice() {
     stepLabel_->setPalette(palette);
 }
 
-void MyHomePage::onProcess() {
+void MyHomePage::onProcess() { start(job_); }
+
+void MyHomePage::onCheck() { start(checkJob_); }
+
+void MyHomePage::start(const Job& job) {
     // Enter does what the button does; a list that went missing since the rows were checked
     // is left to the job, which says so.
     if (runner_->isRunning() || !processReason_.isEmpty()) {
@@ -506,7 +524,7 @@ void MyHomePage::onProcess() {
         return;
     }
     setBusy(true);
-    runner_->start(job_, *runPaths_);
+    runner_->start(job, *runPaths_);
 }
 
 void MyHomePage::setBusy(bool busy) {
@@ -515,6 +533,7 @@ void MyHomePage::setBusy(bool busy) {
         processHadFocus_ = focusWidget() == processButton_;
     }
     processButton_->setEnabled(!busy);
+    checkButton_->setEnabled(!busy);
     for (auto* row : fileRows_) {
         row->chooseButton()->setEnabled(!busy);
     }
@@ -571,6 +590,12 @@ void MyHomePage::showOutcome(const JobOutcome& outcome) {
         resultView_->showResult({}, {}, {});
     }
     lastReport_ = reportText(outcomeLine_->text(), groups, failureDetails(outcome));
+    // The changes since the earlier file: in their own view, on the rows, and in the report.
+    resultView_->showChanges(outcome.report ? &outcome.report->changes : nullptr);
+    for (const auto& line : outcome.report ? changesReportLines(outcome.report->changes)
+                                           : QStringList()) {
+        lastReport_ += line + QLatin1Char('\n');
+    }
     copyButton_->setEnabled(true);
     openFolderButton_->setEnabled(outcome.report.has_value());
 }

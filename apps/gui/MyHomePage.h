@@ -95,10 +95,14 @@ public:
     void setUrlOpener(UrlOpener opener);
     /// The job a press runs; the import job unless replaced.
     void setJob(Job job);
+    /// The job "Check" runs; the import job without writing unless replaced.
+    void setCheckJob(Job job) { checkJob_ = std::move(job); }
 
 public slots:
     /// Starts one run of the job unless one is running; the outcome shows when it ends.
     void onProcess();
+    /// As onProcess with the check job: shows the changes and findings, writes nothing.
+    void onCheck();
 
 signals:
     /// Emitted when a run has ended and its outcome is shown, also when it could not start.
@@ -113,6 +117,7 @@ private:
     [[nodiscard]] QWidget* buildFiles();
     [[nodiscard]] QLayout* buildActions();
     [[nodiscard]] QLayout* buildOutcome();
+    void start(const Job& job);
     void choose(importer::JobFile role);
     void refreshFiles();
     void restoreGeometryOrFit();
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<FileDialogs> dialogs_;
     UrlOpener urlOpener_;
     Job job_;
+    Job checkJob_;
     JobRunner* runner_;
     /// The files of the run started last; nothing when it could not start.
     std::optional<JobPaths> runPaths_;
@@ -160,6 +166,7 @@ private:
     std::array<FileRow*, 3> fileRows_{};
     QPushButton* dataFolderButton_ = nullptr;
     QPushButton* processButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     /// The step while a run goes on; otherwise why "process" is disabled, or what "Open
     /// folder" could not do.

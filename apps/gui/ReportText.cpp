@@ -96,12 +96,16 @@ QString successText(const importer::JobReport& report) {
     for (const auto& group : findingGroups(report)) {
         findings += static_cast<std::size_t>(group.items.size());
     }
+    // A check (a dry run) writes nothing and says so.
+    const QString label = report.dryRun ? QStringLiteral("Checked") : QStringLiteral("Done");
     const QString done =
         findings == 0
-            ? QStringLiteral("Done")
-            : QStringLiteral("Done with %1")
-                  .arg(counted(findings, QStringLiteral("finding"), QStringLiteral("findings")));
-    return QStringLiteral("%1: %2 written to %3 (%4, %5, %6 with IBAN/BIC).")
+            ? label
+            : QStringLiteral("%1 with %2").arg(
+                  label, counted(findings, QStringLiteral("finding"), QStringLiteral("findings")));
+    const QString written = report.dryRun ? QStringLiteral("would be written to")
+                                          : QStringLiteral("written to");
+    return QStringLiteral("%1: %2 %7 %3 (%4, %5, %6 with IBAN/BIC).")
         .arg(done,
              counted(report.rowsWritten, QStringLiteral("supplier"), QStringLiteral("suppliers")),
              toQString(report.outputFile),
@@ -109,7 +113,8 @@ QString successText(const importer::JobReport& report) {
                      QStringLiteral("selected rows")),
              counted(report.distinctSuppliers, QStringLiteral("supplier number"),
                      QStringLiteral("supplier numbers")))
-        .arg(report.suppliersWithAccounts);
+        .arg(report.suppliersWithAccounts)
+        .arg(written);
 }
 
 QString failureHeading(importer::JobFile file) {

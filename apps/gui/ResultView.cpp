@@ -1,7 +1,10 @@
 #include "ResultView.h"
 
+#include "ChangesView.h"
 #include "ReportText.h"
 #include "RowsModel.h"
+
+#include "zarnik/importer/ImportChanges.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -79,7 +82,12 @@ QWidget* titled(QLabel* title, QWidget* view, QWidget* parent) {
 ResultView::ResultView(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setObjectName(QStringLiteral("resultView"));
     setChildrenCollapsible(false);
-    addWidget(buildFindings());
+    // The changes since the earlier file stand over the findings, beside the rows written.
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->setChildrenCollapsible(false);
+    left->addWidget(buildChanges());
+    left->addWidget(buildFindings());
+    addWidget(left);
     addWidget(buildRows());
     setStretchFactor(0, 1);
     setStretchFactor(1, 2);
@@ -95,6 +103,21 @@ QWidget* ResultView::buildFindings() {
     findingsView_->setFocusPolicy(Qt::StrongFocus);
     findingsView_->setStyleSheet(focusFrame("QTextBrowser"));
     return titled(new QLabel(QStringLiteral("Findings"), this), findingsView_, this);
+}
+
+QWidget* ResultView::buildChanges() {
+    changesView_ = new ChangesView(this);
+    changesView_->setStyleSheet(focusFrame("QTextBrowser"));
+    return titled(new QLabel(QStringLiteral("Changes"), this), changesView_, this);
+}
+
+void ResultView::showChanges(const importer::ImportChanges* changes) {
+    if (changes == nullptr) {
+        changesView_->clearChanges();
+        return;
+    }
+    changesView_->showChanges(*changes);
+    rowsModel_->setMarks(rowMarks(*changes, static_cast<std::size_t>(rowsModel_->rowCount())));
 }
 
 QWidget* ResultView::buildRows() {

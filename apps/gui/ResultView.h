@@ -8,8 +8,13 @@ class QLabel;
 class QTableView;
 class QTextBrowser;
 
+namespace zarnik::importer {
+struct ImportChanges;
+}  // namespace zarnik::importer
+
 namespace zarnik::gui {
 
+class ChangesView;
 class RowsModel;
 struct FindingGroup;
 
@@ -25,13 +30,19 @@ public:
     void showResult(const std::vector<FindingGroup>& groups, const std::vector<std::string>& header,
                     const std::vector<std::vector<std::string>>& rows);
 
+    /// Shows the changes since the earlier file and marks the rows shown by showResult; none
+    /// clears them (a failed run).
+    void showChanges(const importer::ImportChanges* changes);
+
 private:
     [[nodiscard]] QWidget* buildFindings();
+    [[nodiscard]] QWidget* buildChanges();
     [[nodiscard]] QWidget* buildRows();
     /// Each column as wide as its texts, within bounds; the user can still resize it.
     void fitColumns();
 
     QTextBrowser* findingsView_ = nullptr;
+    ChangesView* changesView_ = nullptr;
     QLabel* rowsTitle_ = nullptr;
     QTableView* rowsView_ = nullptr;
     RowsModel* rowsModel_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChangesView.h"
+
 #include <QAbstractTableModel>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@ public:
 
     /// Replaces the table; every row has as many cells as header (missing ones show empty).
     void setRows(std::vector<std::string> header, std::vector<std::vector<std::string>> rows);
+    /// Marks the rows new or changed since the earlier file: a colour behind the row and the
+    /// word beside its number (one mark per row; missing ones are none).
+    void setMarks(std::vector<RowMark> marks);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,6 +31,9 @@ public:
 private:
     std::vector<std::string> header_;
     std::vector<std::vector<std::string>> rows_;
+    std::vector<RowMark> marks_;
+
+    [[nodiscard]] RowMark markOf(int row) const;
 };
 
 }  // namespace zarnik::gui

@@ -40,6 +40,8 @@ struct Options {
     bool verbose = false;
     bool quiet = false;
     bool noPreview = false;
+    bool changes = false;
+    bool dryRun = false;
     bool hasDataDir = false;
     bool hasSuppliers = false;
     bool hasAccounts = false;
@@ -62,7 +64,11 @@ std::string footer() {
            std::string(importer::kLeverancierFileName) + "\n  " +
            std::string(importer::kIbanBicFileName) + "\n  " +
            std::string(importer::kOutputFileName) +
-           "\n\nAfter a successful run a summary is printed on standard error."
+           "\n\nAfter a successful run a summary is printed on standard error. It says what "
+           "changed since the import file the run replaces; that file is kept beside it as " +
+           std::string(importer::kPreviousFileName) +
+           ". With --dry-run nothing is written or kept, and exit code 0 says the file would be "
+           "written."
            "\n\nExit codes:\n  0  the import file was written"
            "\n  1  the job failed; an older import file is left as it was"
            "\n  2  the command line was wrong";
@@ -90,6 +96,12 @@ void addOptions(CLI::App& app, Options& options) {
     app.add_flag("--quiet", options.quiet, "Print no summary after a successful run");
     app.add_flag("--no-preview", options.noPreview,
                  "Print no preview table of the import file on standard output");
+    app.add_flag("--changes", options.changes,
+                 "Print every change since the earlier import file on standard error, one per "
+                 "line, bank accounts first");
+    app.add_flag("--dry-run", options.dryRun,
+                 "Do everything but write: print the preview, the summary and the changes; no "
+                 "file is written or kept");
 }
 
 /// The three files: a file option wins; otherwise the name is placed in the data folder the
@@ -129,6 +141,15 @@ JobFiles jobFiles(const Options& options) {
                              error.facts());
 }
 
+/// With --changes (or a dry run, which exists to show them): every change, one per line.
+void printChanges(const Options& options, const importer::JobReport& report, std::ostream& err) {
+    if (options.changes || options.dryRun) {
+        for (const auto& line : importer::changeLines(report.changes)) {
+            err << line << '\n';
+        }
+    }
+}
+
 int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std::ostream& out,
            std::ostream& err) {
     std::optional<core::ScopedLogHandler> printer;
@@ -148,6 +169,7 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
         importer::Worker worker(files.leverancierFile, files.ibanBicFile, files.outputFile,
                                 console);
         worker.setReadLimits(limits);
+        worker.setDryRun(options.dryRun);
         report = worker.run();
     } catch (const importer::JobError& error) {
         rethrowWithDataFolderHint(error, options, files);
@@ -170,6 +192,7 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
             err << line << '\n';
         }
     }
+    printChanges(options, report, err);
     // The file is written; a reader that went away (EPIPE) is no failure.
     if (const auto failure = guarded.failure(); failure && *failure != EPIPE) {
         err << kProgram << ": error: " << outputFailure(*failure) << '\n';

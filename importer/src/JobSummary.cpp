@@ -48,11 +48,15 @@ std::string repeatedAccountText(const RepeatedAccount& repeat) {
 
 std::vector<std::string> summaryLines(const JobReport& report) {
     std::vector<std::string> lines;
-    lines.push_back(counted(report.rowsWritten, "supplier", "suppliers") + " written to " +
-                    report.outputFile.string());
+    lines.push_back(counted(report.rowsWritten, "supplier", "suppliers") +
+                    (report.dryRun ? " would be written to " : " written to ") +
+                    report.outputFile.string() + (report.dryRun ? " (dry run: nothing written)" : ""));
     lines.push_back(counted(report.rowsSelected, "row", "rows") + " selected: " +
                     counted(report.distinctSuppliers, "supplier number", "supplier numbers") +
                     ", " + std::to_string(report.suppliersWithAccounts) + " with IBAN/BIC");
+    if (report.changes.compared || !report.changes.note.empty()) {
+        lines.push_back(changesSummaryLine(report.changes));
+    }
     for (const auto& warning : report.inputWarnings) {
         lines.push_back("warning: " + warning.message);
     }

@@ -300,6 +300,13 @@ JobReport Worker::run() {
     concerning(JobFile::Output, outputFile_, [this] {
         requireOutputApart(outputTarget(outputFile_), leverancierFile_, ibanBicFile_);
     });
+    // The file it replaces is kept beside it under a fixed name, which must not be a list either.
+    if (!dryRun_) {
+        const fs::path kept =
+            PreviousFileKeeper::pathFor(fs::weakly_canonical(outputTarget(outputFile_)));
+        concerning(JobFile::Output, kept,
+                   [&] { requireOutputApart(kept, leverancierFile_, ibanBicFile_); });
+    }
 
     tell(JobStep::ReadingSuppliers);
     FailureFacts facts;
@@ -355,6 +362,9 @@ JobReport Worker::run() {
         return rows;
     });
     report.rowsWritten = report.rows.size();
+    report.dryRun = dryRun_;
+    // Read before the output is replaced; an unusable earlier file only gives a note.
+    report.changes = compareWithFile(outputFile_, report.rows, readLimits_);
 
     tell(JobStep::Writing, 0, report.rows.size());
     writeOutput(report);
@@ -362,16 +372,24 @@ JobReport Worker::run() {
     return report;
 }
 
-void Worker::writeOutput(const JobReport& report) const {
+void Worker::writeOutput(JobReport& report) const {
     const std::string preview = previewText(report);
     console_->write(preview.data(), static_cast<std::streamsize>(preview.size()));
     console_->flush();
+    if (dryRun_) {
+        return;
+    }
 
     // Written next to the target and renamed over it, so that a failure at any point leaves an
-    // older output file as it was.
-    // A symbolic link stays: the file it leads to is replaced, in that file's folder.
+    // older output file as it was. A symbolic link stays: the file it leads to is replaced, in
+    // that file's folder, and the file it replaces is kept beside it as multipress.previous.tsv.
     concerning(JobFile::Output, outputFile_, [&] {
-        core::writeFileAtomically(outputTarget(outputFile_), outputText(report));
+        const fs::path target = outputTarget(outputFile_);
+        PreviousFileKeeper keeper(fs::weakly_canonical(target));
+        core::writeFileAtomically(target, outputText(report));
+        if (auto problem = keeper.commit(); !problem.empty()) {
+            report.inputWarnings.push_back({JobFile::Output, std::move(problem)});
+        }
     });
 }
 

@@ -1,3 +1,4 @@
+#include "ChangesView.h"
 #include "FileDialogs.h"
 #include "FileRow.h"
 #include "GuiFixtures.h"
@@ -892,8 +893,10 @@ private slots:
             window.row(JobFile::Output)->chooseButton(),
             window.child<QPushButton>("dataFolderButton"),
             window.button,
+            window.child<QPushButton>("checkButton"),
             window.copyReport,
             window.openFolder,
+            window.child<QTextBrowser>("changesView"),
             window.findings,
             window.rows,
         };
@@ -1196,8 +1199,77 @@ private slots:
         QCOMPARE(window.shown(JobFile::Output).first, q(data / kOutput));
     }
 
+    void checkShowsTheChangesAndMarksTheRowsWithoutWriting() {
+        zarnik::test::TempDir data;
+        zarnik::test::writeInputs(data.path(), zarnik::test::cleanSuppliers(),
+                                  zarnik::test::cleanAccounts());
+        Window window(data.path());
+        auto* check = window.child<QPushButton>("checkButton");
+        auto* changes = window.child<QTextBrowser>("changesView");
+        pressAndWait(window);
+        QCOMPARE(changes->toPlainText(),
+                 QStringLiteral("no earlier multipress.tsv: every supplier is new"));
+        const std::string first = zarnik::test::readFile(data / kOutput);
+
+        // The IBAN of 2002 changes, and 2003 is new.
+        auto suppliers = zarnik::test::cleanSuppliers();
+        suppliers.push_back({{zarnik::importer::LeverancierField::Import, "x"},
+                             {zarnik::importer::LeverancierField::Leverancier, "2003"},
+                             {zarnik::importer::LeverancierField::Naam, "Nieuw BV"}});
+        auto accounts = zarnik::test::cleanAccounts();
+        const std::string newIban = zarnik::test::dutchIban("INGB", "0000000043");
+        accounts[1][zarnik::importer::IbanBicField::IBAN] = newIban;
+        zarnik::test::writeInputs(data.path(), suppliers, accounts);
+        const auto written = fs::last_write_time(data / kOutput);
+
+        QSignalSpy finished(&window.page, &MyHomePage::runFinished);
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+        // Nothing written or kept.
+        QCOMPARE(zarnik::test::readFile(data / kOutput), first);
+        QCOMPARE(fs::last_write_time(data / kOutput), written);
+        QVERIFY(!fs::exists(data / "multipress.previous.tsv"));
+        QVERIFY(window.outcome->text().startsWith(QStringLiteral("Checked")));
+        QVERIFY(window.outcome->text().contains(QStringLiteral("would be written to")));
+
+        // The bank account stands first, in words that cannot be missed.
+        const QString bankLine =
+            q("supplier 2002 (Lijm en Zo): IBAN '" + zarnik::test::dutchIban("INGB", "0000000042") +
+              "' -> '" + newIban + "'");
+        const QStringList shown = changes->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(shown.size() == 4, qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(shown[0].contains(QStringLiteral("1 bank account changed: confirm")));
+        QCOMPARE(shown[1], bankLine);
+        QCOMPARE(shown[2], QStringLiteral("Suppliers added (1)"));
+        QCOMPARE(shown[3], QStringLiteral("supplier 2003 (Nieuw BV)"));
+
+        // The rows: a word beside the number and a colour behind the row.
+        const QAbstractItemModel& model = *window.rows->model();
+        QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        QCOMPARE(model.headerData(1, Qt::Vertical).toString(),
+                 QStringLiteral("2 BANK ACCOUNT CHANGED"));
+        QCOMPARE(model.headerData(2, Qt::Vertical).toString(), QStringLiteral("3 new"));
+        QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+        QCOMPARE(model.data(model.index(1, 0), Qt::BackgroundRole).value<QColor>(),
+                 zarnik::gui::markColour(zarnik::gui::RowMark::BankAccountChanged));
+        QCOMPARE(model.data(model.index(2, 5), Qt::BackgroundRole).value<QColor>(),
+                 zarnik::gui::markColour(zarnik::gui::RowMark::Added));
+
+        // The report on the clipboard holds the changes.
+        QTest::mouseClick(window.copyReport, Qt::LeftButton);
+        const QString report = QApplication::clipboard()->text();
+        QVERIFY(report.contains(QStringLiteral(
+            "since the last file: 1 added, 0 removed, 0 changed, 1 bank account changed\n"
+            "  bank account changed: ") + bankLine + QStringLiteral("\n  added: supplier 2003")));
+
+        // "process" then writes, and keeps the file it replaces.
+        pressAndWait(window);
+        QCOMPARE(zarnik::test::readFile(data / "multipress.previous.tsv"), first);
+        QVERIFY(window.outcome->text().startsWith(QStringLiteral("Done")));
+    }
+
     // Writes the pictures of the window for the documentation: after a run on the example data,
-    // and after a run on it with a broken IBAN/BIC list.
+    // after a run on it with a changed IBAN, and after a run on it with a broken IBAN/BIC list.
     void screenshots() {
         const QString folder = qEnvironmentVariable("ZARNIK_SCREENSHOTS");
         if (folder.isEmpty()) {
@@ -1219,6 +1291,17 @@ private slots:
             QVERIFY(window.page.grab().save(folder + "/screenshot-800x500.png"));
             window.page.resize(1024, 700);
         }
+
+        // The same accounts as a list of text with one IBAN changed.
+        std::string accounts = zarnik::test::readFile(
+            fs::path(zarnik::test::kSourceDir) / "examples/data-csv/2022-08-30/IBAN en BIC leveranciers.csv");
+        const std::string oldIban = "NL68KNAB3297215697";
+        accounts.replace(accounts.find(oldIban), oldIban.size(), "NL02KNAB0123456789");
+        window.page.setFile(JobFile::AccountList,
+                            zarnik::test::writeFile(work / "ibanbic.csv", accounts));
+        pressAndWait(window);
+        QVERIFY(window.page.grab().save(folder + "/screenshot-changes.png"));
+        window.page.useDataFolder();
 
         zarnik::test::writeFile(data / kAccountList, "not a workbook");
         const CaptureStderr errors;

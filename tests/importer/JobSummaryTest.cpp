@@ -106,5 +106,17 @@ TEST(JobSummaryTest, TextsFromTheListsAreCutAndShowNoControlCharacters) {
                                 ": BIC AB\\nCD has 5 characters, not 8 or 11"));
 }
 
+TEST(JobSummaryTest, ADryRunSaysNothingWasWrittenAndWhatWouldChange) {
+    JobReport report;
+    report.outputFile = "out.tsv";
+    report.rowsSelected = report.rowsWritten = report.distinctSuppliers = 1;
+    report.dryRun = true;
+    report.changes.compared = true;
+    EXPECT_THAT(summaryLines(report),
+                ElementsAre("1 supplier would be written to out.tsv (dry run: nothing written)",
+                            "1 row selected: 1 supplier number, 0 with IBAN/BIC",
+                            "since the last file: no changes"));
+}
+
 }  // namespace
 }  // namespace zarnik::importer

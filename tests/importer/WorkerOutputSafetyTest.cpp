@@ -457,11 +457,17 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
         EXPECT_TRUE(content == olderOutput || content == newOutput)
             << "the output holds " << content.size() << " bytes of neither file";
         (content == olderOutput ? keptOld : tookNew) += 1;
-        // A kill leaves no chance to clean up: the temporary file of the killed run may remain
-        // beside the target, under its own name. Anything else is not allowed.
+        // A kill leaves no chance to clean up: the temporary files of the killed run may remain
+        // beside the target, under their own names. The kept earlier file, when it is there,
+        // is the whole older file. Anything else is not allowed.
         for (const std::string& name : namesIn(outputFolder)) {
-            if (name != "multipress.tsv") {
-                EXPECT_TRUE(name.starts_with(".multipress.tsv.tmp-")) << name;
+            if (name == "multipress.previous.tsv") {
+                EXPECT_EQ(test::readFile(outputFolder / name), olderOutput);
+                fs::remove(outputFolder / name);
+            } else if (name != "multipress.tsv") {
+                EXPECT_TRUE(name.starts_with(".multipress.tsv.tmp-") ||
+                            name.starts_with(".multipress.previous.tsv.tmp-"))
+                    << name;
                 fs::remove(outputFolder / name);
                 ++killedWhileWriting;
             }
@@ -488,12 +494,14 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     RecordProperty("tookNew", tookNew);
     RecordProperty("killedWhileWriting", killedWhileWriting);
 
-    // Left alone, the job replaces the older file and leaves nothing else beside it.
+    // Left alone, the job replaces the older file and leaves nothing else beside it but the
+    // older file kept.
     test::writeFile(output, olderOutput);
     const int finished = waitFor(startImport(suppliers, accounts, output));
     EXPECT_TRUE(WIFEXITED(finished) && WEXITSTATUS(finished) == 0);
     EXPECT_EQ(test::readFile(output), newOutput);
-    EXPECT_THAT(namesIn(outputFolder), ElementsAre("multipress.tsv"));
+    EXPECT_THAT(namesIn(outputFolder), ElementsAre("multipress.previous.tsv", "multipress.tsv"));
+    EXPECT_EQ(test::readFile(outputFolder / "multipress.previous.tsv"), olderOutput);
 }
 
 }  // namespace

@@ -16,7 +16,11 @@
 #   --stdout-to WHERE      standard output goes to /dev/full ("full") or into a pipe whose
 #                          reader has gone ("closed-pipe") instead of being checked
 #   --older TEXT           SCRATCH/out/multipress.tsv holds TEXT before the run; without
-#                          --output it must still hold TEXT afterwards
+#                          --output it must still hold TEXT, with its modification time,
+#                          afterwards
+#   --older-file FILE      the same with the content of FILE
+#   --previous FILE        SCRATCH/out/multipress.previous.tsv equals FILE afterwards ("none":
+#                          must not exist); without it the file must not exist either
 # In ARGS and TEXT, {scratch} is replaced by the scratch folder. HOME points to an empty,
 # read-only folder in it, which must still be empty afterwards: the job needs no folder of the
 # user's and creates none, and the real home folder is never touched. SCRATCH/out must hold
@@ -28,6 +32,7 @@ shift
 exit_expected=0
 stdout_file="" stdout_has="" stderr_file="" stderr_starts="" stderr_has="" output_file="" older="" copy=""
 no_home="" stdout_to=""
+older_file="" previous_file="none"
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case $1 in
         --exit) exit_expected=$2 ;;
@@ -38,6 +43,8 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do
         --stderr-has) stderr_has=$2 ;;
         --output) output_file=$2 ;;
         --older) older=$2 ;;
+        --older-file) older_file=$2 ;;
+        --previous) previous_file=$2 ;;
         --copy) copy=$2 ;;
         --no-home) no_home=1; shift; continue ;;
         --stdout-to) stdout_to=$2 ;;
@@ -56,8 +63,14 @@ if [ -n "$copy" ]; then
     cp -R "$copy"/. "$scratch/out/"
     copied=$(ls -A "$copy")
 fi
+if [ -n "$older_file" ]; then
+    older=$(cat "$older_file"; printf x)
+    older=${older%x}
+fi
 if [ -n "$older" ]; then
     printf '%s' "$older" > "$output"
+    touch -d '2001-02-03 04:05:06' "$output"
+    older_time=$(stat -c %Y "$output")
 fi
 
 args=()
@@ -116,8 +129,17 @@ elif [ -n "$output_file" ]; then
 fi
 if [ -n "$older" ] && [ -z "$output_file" ]; then
     [ "$(cat "$output"; printf x)" = "${older}x" ] || fail "the older output file changed"
+    [ "$(stat -c %Y "$output")" = "$older_time" ] || fail "the older output file was touched"
 fi
-leftovers=$(find "$scratch/out" -mindepth 1 -maxdepth 1 ! -name multipress.tsv)
+previous="$scratch/out/multipress.previous.tsv"
+if [ "$previous_file" = "none" ]; then
+    [ -e "$previous" ] && fail "an earlier file was kept"
+elif [ -e "$previous" ]; then
+    same "$previous" "$previous_file" "the kept earlier file"
+else
+    fail "no earlier file kept"
+fi
+leftovers=$(find "$scratch/out" -mindepth 1 -maxdepth 1 ! -name multipress.tsv ! -name multipress.previous.tsv)
 if [ -n "$copy" ]; then
     leftovers=$(grep -vxF "$(printf '%s\n' "$copied" | sed "s|^|$scratch/out/|")" <<< "$leftovers")
 fi

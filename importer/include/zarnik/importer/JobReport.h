@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zarnik/core/Error.h"
+#include "zarnik/importer/ImportChanges.h"
 
 namespace zarnik::importer {
 
@@ -75,6 +76,11 @@ struct JobReport {
 
     std::vector<std::string> header;             ///< the 55 header texts of the file
     std::vector<std::vector<std::string>> rows;  ///< the 55 texts of each line written
+
+    /// What differs from the import file the run replaces (or would replace, in a dry run).
+    ImportChanges changes;
+    /// True for a dry run: everything was done but writing; no file was touched.
+    bool dryRun = false;
 
     /// True when anything above deserves the user's attention (every list but rows).
     [[nodiscard]] bool hasFindings() const noexcept {

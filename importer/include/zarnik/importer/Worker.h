@@ -40,6 +40,10 @@ public:
     /// the whole new content is written.
     JobReport run();
 
+    /// A dry run does everything but write: the output and the kept earlier file stay as they
+    /// are, and the report says what a run would change.
+    void setDryRun(bool dryRun) noexcept { dryRun_ = dryRun; }
+
     /// Replaces the progress callback (none: nothing is told).
     void setProgress(JobProgress progress) { progress_ = std::move(progress); }
 
@@ -63,7 +67,7 @@ private:
     [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(
         const std::vector<LeverancierRecord>& suppliers,
         const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
-    void writeOutput(const JobReport& report) const;
+    void writeOutput(JobReport& report) const;
     void tell(JobStep step, std::uint64_t done = 0, std::uint64_t total = 0) const;
     /// Tells the reading of a list as the progress of step; nothing without a progress.
     [[nodiscard]] spreadsheet::ReadProgress readProgress(JobStep step) const;
@@ -74,6 +78,7 @@ private:
     std::ostream* console_;
     JobProgress progress_;
     spreadsheet::DecoderLimits readLimits_;
+    bool dryRun_ = false;
 };
 
 }  // namespace zarnik::importer
