@@ -97,7 +97,7 @@ TEST(JobSummaryTest, TextsFromTheListsAreCutAndShowNoControlCharacters) {
                             "2 suppliers without IBAN/BIC: " + shownEscape + ", 1\\n2",
                             "1 supplier number on more than one row: " + shownHuge,
                             "supplier " + shownEscape + " has 3 accounts: kept NL\\r1, " +
-                                shownHuge + "; left out \\t",
+                                shownHuge + " (the first two by BIC, as the import file allows two); left out \\t",
                             "bank detail error: supplier " + shownEscape + ": IBAN '" +
                                 shownHuge + "' has a blank at its end",
                             "bank detail error: supplier " + shownEscape + ": IBAN " + shownHuge +
