@@ -344,16 +344,20 @@ std::optional<std::uint64_t> characterReference(std::string_view text, std::size
     return value;
 }
 
-/// Refuses a character reference to a character XML 1.0 forbids, such as "&#0;", which the tree
-/// parser would take and which would cut the text there. CDATA sections, comments and processing
-/// instructions hold no references.
-void checkCharacterReferences(std::string_view text) {
+/// Refuses a document type declaration (which the tree parser would skip, leaving references
+/// to its entities as text) and a character reference to a character XML 1.0 forbids, such as
+/// "&#0;", which the tree parser would take and which would cut the text there. CDATA sections,
+/// comments and processing instructions hold neither.
+void checkMarkup(std::string_view text) {
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLiteral = {
         {{"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}}};
     std::size_t pos = text.find_first_of("&<");
     while (pos != std::string_view::npos) {
         std::size_t next = pos + 1;
         if (text[pos] == '<') {
+            if (text.substr(pos).starts_with("<!DOCTYPE")) {
+                throw XmlDoctypeError();
+            }
             for (const auto& [open, close] : kLiteral) {
                 if (text.substr(pos).starts_with(open)) {
                     const std::size_t end = text.find(close, pos + open.size());
@@ -380,7 +384,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
         bytes = decoded;
     }
     Utf8::validate(bytes);
-    checkCharacterReferences(bytes);
+    checkMarkup(bytes);
     // The parser reads a NUL as the end of the text and would drop whatever follows it.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         throw parseError(static_cast<std::ptrdiff_t>(nul), "Invalid character U+0000");

@@ -213,9 +213,7 @@ struct XmlStreamParser::Impl {
     }
     static void XMLCALL onDoctype(void* self, const XML_Char* /*name*/, const XML_Char* /*system*/,
                                   const XML_Char* /*public*/, int /*hasInternalSubset*/) {
-        guarded(self, [](Impl&) {
-            throw XmlError("xml parse error: a document type declaration is not read here");
-        });
+        guarded(self, [](Impl&) { throw XmlDoctypeError(); });
     }
 };
 
@@ -309,7 +307,11 @@ std::string partPlace(std::string_view name) { return "part " + quoted(name); }
 XmlDocument parseTree(std::string_view text, MemoryBudget& budget, std::string_view place,
                       const XmlNamespaces* namespaces) {
     budget.charge(text.size(), kTreeBytesPerTextByte, place);
-    return XmlDocument::parse(text, namespaces);
+    try {
+        return XmlDocument::parse(text, namespaces);
+    } catch (const XmlDoctypeError&) {
+        throw doctypeInPart(place);
+    }
 }
 
 std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
@@ -342,6 +344,9 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         throw;
     } catch (const LimitError&) {
         throw;
+    } catch (const XmlDoctypeError&) {
+        // Refused as such by every parser: the tree would only say it again.
+        throw doctypeInPart(partPlace(name));
     } catch (...) {
         if (!treeMayDecide) {
             throw;

@@ -524,8 +524,7 @@ bool XmlScanner::Impl::readMarkup(bool last) {
                 return readCdata(last);
             }
             if (place == Place::Prolog) {
-                throw XmlUnsupportedError(
-                    "xml: a document type declaration is read by the general parser");
+                throw XmlDoctypeError();
             }
             fail(pos, "a document type declaration after the root element");
         }

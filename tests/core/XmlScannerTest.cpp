@@ -207,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"SpaceAfterLessThan", "<a>< b/></a>"}, DocumentCase{"DigitName", "<1a/>"},
         DocumentCase{"SlashInTag", "<a/ >"},
         DocumentCase{"MarkupDeclaration", "<a><!ELEMENT a></a>"},
+        DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
         DocumentCase{"DoctypeAfterRoot", "<a/><!DOCTYPE a>"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -251,8 +253,6 @@ TEST_P(XmlScannerHandsOverTest, HandsOverBeforeAnyEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlScannerHandsOverTest,
     ::testing::Values(DocumentCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
-                      DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
-                      DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
                       DocumentCase{
                           "OtherEncoding",
                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},

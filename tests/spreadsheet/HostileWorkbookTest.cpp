@@ -7,6 +7,7 @@
 #include "XlsxPackage.h"
 #include "ZipBuilder.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/test/TestPaths.h"
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,17 +268,17 @@ const HostileCase kCases[] = {
      },
      "LimitError", "table 't16' is nested in more than 16 tables"},
 
-    // Entities: none is expanded beyond the predefined ones, so the reference stays as written
+    // Entities: a part with a document type declaration is refused before any entity is read
     {"OdsBillionLaughs", "laughs.ods",
      [] { return odsPackage(odsContent(odsTextRow("&lol9;"), kBillionLaughs)); },
-     "ok", "T 1x1 &lol9;\n"},
-    {"OdsExternalEntity", "external.ods",
-     [] { return odsPackage(odsContent(odsTextRow("&xxe;"), kBillionLaughs)); },
-     "ok", "T 1x1 &xxe;\n"},
+     "XmlError", "part 'content.xml' has a DOCTYPE, which workbook parts never have"},
+    {"OdsInternalEntity", "entity.ods",
+     [] { return odsPackage(odsContent(odsTextRow("&co;"), R"(<!DOCTYPE d [<!ENTITY co "ACME">]>)")); },
+     "XmlError", "part 'content.xml' has a DOCTYPE, which workbook parts never have"},
     {"XlsxBillionLaughsInASharedString", "laughs.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
                                        .sharedStrings = kBillionLaughs + test::sharedStringsXml("<si><t>&lol9;&amp;</t></si>")}); },
-     "ok", "S 1x1 &lol9;&\n"},
+     "XmlError", "part 'xl/sharedStrings.xml' has a DOCTYPE, which workbook parts never have"},
 
     // Damaged archives
     {"WrongChecksum", "crc.xlsx",
@@ -316,6 +319,50 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Every part a decoder reads refuses a document type declaration, naming the part; inline text
+// with a reference to one of its entities never reads as the reference.
+TEST(HostileWorkbookTest, RefusesADocumentTypeInEveryPart) {
+    using namespace test;
+    const std::string doctype = R"(<!DOCTYPE d [<!ENTITY co "ACME">]>)";
+    const std::vector<std::pair<std::string, std::string>> xlsxParts = {
+        {"_rels/.rels", relationsXml(relationXml("rId1", "officeDocument", "xl/book.xml"))},
+        {"xl/book.xml", workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
+        {"xl/_rels/book.xml.rels",
+         relationsXml(relationXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                      relationXml("rId2", "styles", "styles.xml") +
+                      relationXml("rId3", "sharedStrings", "sharedStrings.xml"))},
+        {"xl/worksheets/sheet1.xml",
+         worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&co;</t></is></c></row>)")},
+        {"xl/styles.xml", stylesXml(R"(<cellXfs><xf numFmtId="0"/></cellXfs>)")},
+        {"xl/sharedStrings.xml", sharedStringsXml("<si><t>&co;</t></si>")},
+    };
+    const std::vector<std::pair<std::string, std::string>> odsParts = {
+        {"META-INF/manifest.xml",
+         R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+         R"(<manifest:file-entry manifest:full-path="content.xml"/></manifest:manifest>)"},
+        {"content.xml", odsContent(odsTextRow("&co;"))},
+    };
+    const test::TempDir folder;
+    for (const auto& [parts, fileName] : {std::pair{&xlsxParts, "book.xlsx"}, std::pair{&odsParts, "book.ods"}}) {
+        for (const auto& [hostile, unused] : *parts) {
+            SCOPED_TRACE(hostile);
+            ZipBuilder zip;
+            if (parts == &odsParts) {
+                zip.add("mimetype", std::string(kOdsMimeType), ZipMethod::Stored);
+            }
+            for (const auto& [name, content] : *parts) {
+                zip.add(name, name == hostile ? doctype + content : content);
+            }
+            const auto file = folder / fileName;
+            test::writeFile(file, zip.build());
+            EXPECT_THAT([&] { (void)readSummary(file); },
+                        ::testing::ThrowsMessage<core::XmlError>(::testing::StrEq(
+                            file.string() + ": part '" + hostile +
+                            "' has a DOCTYPE, which workbook parts never have")));
+        }
+    }
+}
 
 // Sheets of a workbook may all name one worksheet part: a few kilobytes would ask for the cell
 // limit, and for a parse of the part, once per sheet. So the cell limit holds for the workbook as

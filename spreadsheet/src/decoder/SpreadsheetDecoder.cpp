@@ -64,6 +64,8 @@ bool hasEncryptedContent(core::ZipArchive& archive) {
                 return true;
             }
         }
+    } catch (const core::XmlDoctypeError&) {
+        throw core::doctypeInPart("part " + core::quoted("META-INF/manifest.xml"));
     } catch (const core::Error&) {
         // A manifest that cannot be read says nothing; the content decides.
     }
