@@ -4,6 +4,7 @@
 #include "zarnik/core/Utf8.h"
 
 #include "XmlNameScope.h"
+#include "XmlEncoding.h"
 #include "XmlUtf16.h"
 
 #include <algorithm>
@@ -381,6 +382,12 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
     std::string decoded;
     if (const auto utf16 = detail::xmlUtf16Start(bytes)) {
         decoded = fromUtf16(bytes, *utf16);
+        bytes = decoded;
+    } else if (const auto encoding = detail::declaredByteEncoding(bytes, true);
+               encoding != detail::XmlByteEncoding::Utf8) {
+        if (!detail::appendAsUtf8(bytes, *encoding, decoded)) {
+            throw DecodingError("invalid " + std::string(detail::nameOf(*encoding)));
+        }
         bytes = decoded;
     }
     Utf8::validate(bytes);

@@ -1,6 +1,7 @@
 #include "zarnik/core/XmlScanner.h"
 
 #include "XmlElementNames.h"
+#include "XmlEncoding.h"
 #include "XmlUtf16.h"
 
 #include "zarnik/core/Utf8.h"
@@ -298,6 +299,9 @@ void XmlScanner::Impl::decide() {
     decided = true;
     if (detail::xmlUtf16Start(buffer)) {
         throw XmlUnsupportedError("xml: a UTF-16 document is read by the general parser");
+    }
+    if (detail::declaredByteEncoding(buffer, true) != detail::XmlByteEncoding::Utf8) {
+        throw XmlUnsupportedError("xml: this encoding is read by the general parser");
     }
     if (!utf8.feed(buffer)) {
         throw DecodingError("invalid UTF-8");
@@ -855,7 +859,10 @@ void XmlScanner::feed(std::string_view bytes) {
     Impl& impl = *impl_;
     if (!impl.decided) {
         impl.buffer.append(bytes);
-        if (impl.buffer.size() < detail::kXmlUtf16Probe) {
+        // The first bytes say the encoding: UTF-16, or the one the declaration names.
+        if (impl.buffer.size() < detail::kXmlUtf16Probe ||
+            (!detail::xmlUtf16Start(impl.buffer) &&
+             !detail::declaredByteEncoding(impl.buffer, false))) {
             return;
         }
         impl.decide();

@@ -291,6 +291,22 @@ const HostileCase kCases[] = {
                      .addEncrypted("content.xml", odsContent(odsTextRow("a")), "geheim")
                      .build(); },
      "ZipError", "zip entry 'content.xml' is encrypted"},
+    // Parts read in the encoding they declare
+    {"PartDeclaredLatin1", "declared-latin1.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" +
+                                                        test::sharedStringsXml("<si><t>\xC3\xA9</t></si>")}); },
+     "ok", "S 1x1 \xC3\x83\xC2\xA9\n"},
+    {"PartDeclaredWindows1252", "declared-cp1252.xlsx",
+     [] { return storedXlsx(R"(<?xml version="1.0" encoding="windows-1252"?>)" +
+                            test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)"
+                                               "\x80 5 \x96 caf\xE9</t></is></c></row>")); },
+     "ok", "S 1x1 \xE2\x82\xAC 5 \xE2\x80\x93 caf\xC3\xA9\n"},
+    {"PartDeclaringAnotherEncoding", "declared-koi8.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = R"(<?xml version="1.0" encoding="KOI8-R"?>)" +
+                                                        test::sharedStringsXml("<si><t>x</t></si>")}); },
+     "XmlError", "xml: the declared encoding 'KOI8-R' is not supported"},
     {"PartThatIsNotUtf8", "latin1.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
                                        .sharedStrings = test::sharedStringsXml("<si><t>caf\xE9</t></si>")}); },

@@ -102,7 +102,8 @@ public:
     /// Decodes bytes as strict UTF-8 (DecodingError) and parses them (XmlError; an empty or
     /// element-less text gives "Expected a single root element"). Bytes that begin with a
     /// UTF-16 byte-order mark, or with "<?" in UTF-16, are decoded as strict UTF-16 of that
-    /// order instead. With namespaces, element and attribute names are given as they say.
+    /// order instead, and bytes that declare US-ASCII, ISO-8859-1 or windows-1252 in that
+    /// encoding (XmlError naming any other declared encoding). With namespaces, element and attribute names are given as they say.
     [[nodiscard]] static XmlDocument parse(std::string_view bytes,
                                            const XmlNamespaces* namespaces = nullptr);
 

@@ -87,7 +87,9 @@ class XmlStreamParser {
 public:
     /// With namespaces, elements and attributes are shown under the names they say
     /// (XmlNamespaces). A document that begins with a UTF-16 byte-order mark or with "<?" in
-    /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise).
+    /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise); any other in the
+    /// encoding it declares: UTF-8, US-ASCII, ISO-8859-1 or windows-1252 (XmlError naming any
+    /// other).
     explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;
