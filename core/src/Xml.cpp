@@ -345,11 +345,51 @@ std::optional<std::uint64_t> characterReference(std::string_view text, std::size
     return value;
 }
 
+/// Refuses the reference at text[at] ('&') unless it is a predefined entity or a character
+/// reference to a character XML 1.0 allows. The tree parser would keep any other as text, such
+/// as "&nope;" or "&#-65;", and would cut the text at "&#0;".
+void checkReference(std::string_view text, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                 text[end] == '#' || text[end] == '_' || text[end] == ':' ||
+                                 text[end] == '-' || text[end] == '.')) {
+        ++end;
+    }
+    const std::string_view body = text.substr(at + 1, end - at - 1);
+    if (end == text.size() || text[end] != ';' || body.empty()) {
+        throw parseError(static_cast<std::ptrdiff_t>(at), "not well-formed (invalid token)");
+    }
+    if (body.starts_with('#')) {
+        const auto value = characterReference(text, at);
+        if (!value) {
+            throw parseError(static_cast<std::ptrdiff_t>(at), "not well-formed (invalid token)");
+        }
+        if (!isXmlChar(*value)) {
+            throw parseError(static_cast<std::ptrdiff_t>(at),
+                             "reference to invalid character number");
+        }
+        return;
+    }
+    for (const std::string_view name : {"amp", "lt", "gt", "quot", "apos"}) {
+        if (body == name) {
+            return;
+        }
+    }
+    throw parseError(static_cast<std::ptrdiff_t>(at), "undefined entity");
+}
+
 /// Refuses a document type declaration (which the tree parser would skip, leaving references
-/// to its entities as text) and a character reference to a character XML 1.0 forbids, such as
-/// "&#0;", which the tree parser would take and which would cut the text there. CDATA sections,
-/// comments and processing instructions hold neither.
+/// to its entities as text), any reference but to a predefined entity or an allowed character
+/// (checkReference) and the control characters XML 1.0 forbids, all of which the tree parser
+/// would take. CDATA sections, comments and processing instructions hold no references.
 void checkMarkup(std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    });
+    if (control != text.end()) {
+        throw parseError(control - text.begin(), "not well-formed (invalid token)");
+    }
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLiteral = {
         {{"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}}};
     std::size_t pos = text.find_first_of("&<");
@@ -366,11 +406,8 @@ void checkMarkup(std::string_view text) {
                     break;
                 }
             }
-        } else if (text.substr(pos).starts_with("&#")) {
-            if (const auto value = characterReference(text, pos); value && !isXmlChar(*value)) {
-                throw parseError(static_cast<std::ptrdiff_t>(pos),
-                                 "reference to invalid character number");
-            }
+        } else {
+            checkReference(text, pos);
         }
         pos = text.find_first_of("&<", next);
     }

@@ -86,7 +86,6 @@ TEST(XmlStreamParserTest, RefusesWhatTheTreeReadsDifferently) {
         parser.feed(document);
         parser.finish();
     };
-    // The tree keeps references to entities it does not know as written.
     EXPECT_THAT([&] { streamed("<a>&nbsp;</a>"); },
                 ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 3: undefined entity")));
     EXPECT_THAT([&] { streamed("<a><b></a>"); },
@@ -167,19 +166,20 @@ struct PartReading {
 
 TEST(ReadXmlPartTest, StreamsAPartAndLeavesTheOddOnesToTheTree) {
     const std::string plain = "<a><b>1</b><b>2</b></a>";
-    const std::string withEntities = "<a>&e;&amp;<b>&nbsp;</b></a>";
-    ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", withEntities}}));
+    // "--" in a comment: the stream refuses it, the tree reads it.
+    const std::string odd = "<a><!-- -- -->&amp;<b>x</b></a>";
+    ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", odd}}));
 
     PartReading streamed;
     EXPECT_TRUE(streamed.read(archive, "plain"));
     EXPECT_EQ(streamed.restarts, 0);
     EXPECT_EQ(streamed.recorder.log, treeEvents(plain));
 
-    PartReading odd;
-    EXPECT_TRUE(odd.read(archive, "odd"));
-    EXPECT_EQ(odd.restarts, 1);
-    EXPECT_EQ(odd.recorder.log, treeEvents(withEntities));
-    EXPECT_THAT(odd.recorder.log, ::testing::HasSubstr("text[&e;&]"));
+    PartReading reading;
+    EXPECT_TRUE(reading.read(archive, "odd"));
+    EXPECT_EQ(reading.restarts, 1);
+    EXPECT_EQ(reading.recorder.log, treeEvents(odd));
+    EXPECT_THAT(reading.recorder.log, ::testing::HasSubstr("text[&]"));
 
     PartReading absent;
     EXPECT_FALSE(absent.read(archive, "absent"));
@@ -289,7 +289,7 @@ TEST(ReadXmlPartTest, FailsWithTheTreesError) {
 // budget, and what the stream had charged is given back first.
 TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
     const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
-    const std::string odd = "<a>&e;" + std::string(1000, 'x') + "</a>";
+    const std::string odd = "<a><!-- -- -->" + std::string(1000, 'x') + "</a>";
     ZipArchive archive = ZipArchive::open(makeZip({{"late", late}, {"odd", odd}}));
 
     // The stream's own error, at the end tag that does not match.
@@ -346,6 +346,42 @@ TEST(XmlCharacterReferenceTest, ForbiddenCharactersAreErrorsInEveryParser) {
           "<v><![CDATA[&#0;]]><!-- &#0; --><?pi &#0;?></v>"}) {
         SCOPED_TRACE(document);
         EXPECT_EQ(streamed(document), treeEvents(document));
+    }
+}
+
+// What an XML parser refuses every parser here refuses, the tree included: a part read by the
+// tree after the stream refused it must not take a reference or a character as text.
+TEST(XmlCharacterReferenceTest, WhatExpatRefusesEveryParserRefuses) {
+    const auto refused = [](auto read) {
+        try {
+            read();
+        } catch (const XmlError&) {
+            return true;
+        }
+        return false;
+    };
+    for (const std::string piece : {"&nope;", "&co;", "&#-65;", "&#;", "&#x;", "&#X41;", "& x",
+                                    "&amp", "\x01", "\x1F"}) {
+        for (const std::string& document :
+             {"<v>1" + piece + "2</v>", "<v a=\"1" + piece + "2\"/>"}) {
+            SCOPED_TRACE(document);
+            EXPECT_TRUE(refused([&] {
+                Recorder recorder;
+                XmlPartParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            }));
+            EXPECT_TRUE(refused([&] {
+                Recorder recorder;
+                XmlStreamParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            }));
+            EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+            ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
+            PartReading reading;
+            EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
+        }
     }
 }
 

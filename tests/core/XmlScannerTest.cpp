@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ReferenceBeyondUnicode", "<a>&#1114112;</a>"},
         DocumentCase{"HugeReference", "<a>&#99999999999999999999;</a>"},
         DocumentCase{"EmptyReference", "<a>&#;&#x;</a>"},
+        DocumentCase{"NegativeReference", "<a>&#-65;</a>"},
         DocumentCase{"UpperCaseHexMark", "<a v='&#X41;'/>"},
         DocumentCase{"UndefinedEntity", "<a>&nbsp;</a>"},
         DocumentCase{"UnclosedReference", "<a>&amp</a>"},

@@ -291,6 +291,11 @@ const HostileCase kCases[] = {
                      .addEncrypted("content.xml", odsContent(odsTextRow("a")), "geheim")
                      .build(); },
      "ZipError", "zip entry 'content.xml' is encrypted"},
+    // What an XML parser refuses is refused, though the tree alone would keep it as text
+    {"XlsxUndefinedEntityInACell", "entity.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&nope;</t></is></c></row>)")); },
+     "XmlError", "xml parse error at byte offset 130: undefined entity"},
+
     // Parts read in the encoding they declare
     {"PartDeclaredLatin1", "declared-latin1.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
@@ -368,7 +373,12 @@ TEST(HostileWorkbookTest, RefusesADocumentTypeInEveryPart) {
                 zip.add("mimetype", std::string(kOdsMimeType), ZipMethod::Stored);
             }
             for (const auto& [name, content] : *parts) {
-                zip.add(name, name == hostile ? doctype + content : content);
+                // The entity is used only where it is declared: elsewhere it is refused as such.
+                std::string part = content;
+                if (const std::size_t at = part.find("&co;"); at != std::string::npos && name != hostile) {
+                    part.replace(at, 4, "ACME");
+                }
+                zip.add(name, name == hostile ? doctype + part : part);
             }
             const auto file = folder / fileName;
             test::writeFile(file, zip.build());
