@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zarnik::core {
 
@@ -413,6 +415,36 @@ void checkMarkup(std::string_view text) {
     }
 }
 
+/// Refuses an element with two attributes of one name, which the tree parser would take.
+/// Walks without recursion; an element with many attributes costs n log n.
+void checkDistinctAttributes(const pugi::xml_node root) {
+    std::vector<std::string_view> names;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        names.clear();
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            names.emplace_back(attribute.name());
+        }
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+            throw parseError(static_cast<std::ptrdiff_t>(node.offset_debug()),
+                             "duplicate attribute");
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+        }
+        if (node == root) {
+            return;
+        }
+        node = node.next_sibling();
+    }
+}
+
 }  // namespace
 
 XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* namespaces) {
@@ -443,6 +475,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
         throw parseError(result.offset, result.description());
     }
     checkTopLevel(*document.document_);
+    checkDistinctAttributes(*document.document_);
     if (namespaces != nullptr) {
         renameAll(*document.document_, *namespaces);
     }

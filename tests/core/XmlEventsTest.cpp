@@ -383,6 +383,19 @@ TEST(XmlCharacterReferenceTest, WhatExpatRefusesEveryParserRefuses) {
             EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
         }
     }
+    // Two attributes of one name, among few or many.
+    std::string many = "<v><c";
+    for (int i = 0; i < 40; ++i) {
+        many += " a" + std::to_string(i) + "='x'";
+    }
+    for (const std::string& document : {std::string("<v><c r='A1' s='1' r='B2'/></v>"),
+                                        many + " a7='y'/></v>"}) {
+        EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+        ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
+        PartReading reading;
+        EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
+    }
+    EXPECT_NO_THROW((void)XmlDocument::parse(many + "/></v>"));
 }
 
 }  // namespace

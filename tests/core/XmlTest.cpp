@@ -91,14 +91,15 @@ TEST(XmlTest, FindsDescendantsDepthFirstInDocumentOrder) {
 
 TEST(XmlTest, FindsAttributesByExactQualifiedName) {
     const XmlDocument document = XmlDocument::parse(
-        "<c r=\"A1\" x:r=\"B2\" empty=\"\" twice=\"1\" twice=\"2\" "
+        "<c r=\"A1\" x:r=\"B2\" empty=\"\" "
         "tabbed=\"a\tb&#9;c\" xmlns:x=\"urn:x\"/>");
     const XmlNode cell = document.root().firstChildElement("c");
 
     EXPECT_THAT(cell.attribute("r"), Optional(std::string_view("A1")));
     EXPECT_THAT(cell.attribute("x:r"), Optional(std::string_view("B2")));
     EXPECT_THAT(cell.attribute("empty"), Optional(std::string_view("")));
-    EXPECT_THAT(cell.attribute("twice"), Optional(std::string_view("1")));
+    // An attribute given twice is refused, as by any XML parser.
+    EXPECT_THROW((void)XmlDocument::parse("<c twice=\"1\" twice=\"2\"/>"), XmlError);
     // A literal tab is a blank in an attribute value; a character reference keeps it.
     EXPECT_THAT(cell.attribute("tabbed"), Optional(std::string_view("a b\tc")));
     EXPECT_EQ(cell.attribute("R"), std::nullopt);
