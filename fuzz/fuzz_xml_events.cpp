@@ -48,8 +48,9 @@ public:
 
 }  // namespace
 
-/// The outcome of a parser fed the document in two pieces cut at cut.
-enum class Outcome { Taken, Refused, HandedOver };
+/// The outcome of a parser fed the document in two pieces cut at cut. A document type
+/// declaration is a refusal of its own, which every parser must agree on.
+enum class Outcome { Taken, Refused, RefusedDoctype, HandedOver };
 
 template <class Parser>
 Outcome parse(std::string_view document, std::size_t cut, Recorder& recorder) {
@@ -64,6 +65,8 @@ Outcome parse(std::string_view document, std::size_t cut, Recorder& recorder) {
         zarnik::fuzz::require(recorder.log.empty() || !ascii,
                               "a hand-over comes before any event, but for names outside ASCII");
         return Outcome::HandedOver;
+    } catch (const zarnik::core::XmlDoctypeError&) {
+        return Outcome::RefusedDoctype;
     } catch (const zarnik::core::Error&) {
         return Outcome::Refused;
     }
@@ -83,9 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (scanner == Outcome::Taken) {
         zarnik::fuzz::require(stream == Outcome::Taken, "the stream takes what the scanner takes");
         zarnik::fuzz::require(scanned.log == streamed.log, "the scanner shows the stream's events");
-    } else if (scanner == Outcome::Refused) {
-        zarnik::fuzz::require(stream == Outcome::Refused,
+    } else if (scanner == Outcome::Refused || scanner == Outcome::RefusedDoctype) {
+        // Which of two faults is met first may depend on where the pieces were cut.
+        zarnik::fuzz::require(stream == Outcome::Refused || stream == Outcome::RefusedDoctype,
                               "the scanner refuses only what the stream does");
+    }
+    if (stream == Outcome::RefusedDoctype) {
+        bool refused = false;
+        try {
+            (void)zarnik::core::XmlDocument::parse(document);
+        } catch (const zarnik::core::Error&) {
+            refused = true;
+        }
+        zarnik::fuzz::require(refused, "the tree refuses a document type the stream refuses");
     }
     if (stream != Outcome::Taken) {
         return 0;

@@ -4,6 +4,7 @@
 #include "zarnik/core/Utf8.h"
 
 #include "XmlNameScope.h"
+#include "XmlEncoding.h"
 #include "XmlUtf16.h"
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace zarnik::core {
 
@@ -344,16 +347,60 @@ std::optional<std::uint64_t> characterReference(std::string_view text, std::size
     return value;
 }
 
-/// Refuses a character reference to a character XML 1.0 forbids, such as "&#0;", which the tree
-/// parser would take and which would cut the text there. CDATA sections, comments and processing
-/// instructions hold no references.
-void checkCharacterReferences(std::string_view text) {
+/// Refuses the reference at text[at] ('&') unless it is a predefined entity or a character
+/// reference to a character XML 1.0 allows. The tree parser would keep any other as text, such
+/// as "&nope;" or "&#-65;", and would cut the text at "&#0;".
+void checkReference(std::string_view text, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 ||
+                                 text[end] == '#' || text[end] == '_' || text[end] == ':' ||
+                                 text[end] == '-' || text[end] == '.')) {
+        ++end;
+    }
+    const std::string_view body = text.substr(at + 1, end - at - 1);
+    if (end == text.size() || text[end] != ';' || body.empty()) {
+        throw parseError(static_cast<std::ptrdiff_t>(at), "not well-formed (invalid token)");
+    }
+    if (body.starts_with('#')) {
+        const auto value = characterReference(text, at);
+        if (!value) {
+            throw parseError(static_cast<std::ptrdiff_t>(at), "not well-formed (invalid token)");
+        }
+        if (!isXmlChar(*value)) {
+            throw parseError(static_cast<std::ptrdiff_t>(at),
+                             "reference to invalid character number");
+        }
+        return;
+    }
+    for (const std::string_view name : {"amp", "lt", "gt", "quot", "apos"}) {
+        if (body == name) {
+            return;
+        }
+    }
+    throw parseError(static_cast<std::ptrdiff_t>(at), "undefined entity");
+}
+
+/// Refuses a document type declaration (which the tree parser would skip, leaving references
+/// to its entities as text), any reference but to a predefined entity or an allowed character
+/// (checkReference) and the control characters XML 1.0 forbids, all of which the tree parser
+/// would take. CDATA sections, comments and processing instructions hold no references.
+void checkMarkup(std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte != 0 && byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+    });
+    if (control != text.end()) {
+        throw parseError(control - text.begin(), "not well-formed (invalid token)");
+    }
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kLiteral = {
         {{"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}}};
     std::size_t pos = text.find_first_of("&<");
     while (pos != std::string_view::npos) {
         std::size_t next = pos + 1;
         if (text[pos] == '<') {
+            if (text.substr(pos).starts_with("<!DOCTYPE")) {
+                throw XmlDoctypeError();
+            }
             for (const auto& [open, close] : kLiteral) {
                 if (text.substr(pos).starts_with(open)) {
                     const std::size_t end = text.find(close, pos + open.size());
@@ -361,13 +408,40 @@ void checkCharacterReferences(std::string_view text) {
                     break;
                 }
             }
-        } else if (text.substr(pos).starts_with("&#")) {
-            if (const auto value = characterReference(text, pos); value && !isXmlChar(*value)) {
-                throw parseError(static_cast<std::ptrdiff_t>(pos),
-                                 "reference to invalid character number");
-            }
+        } else {
+            checkReference(text, pos);
         }
         pos = text.find_first_of("&<", next);
+    }
+}
+
+/// Refuses an element with two attributes of one name, which the tree parser would take.
+/// Walks without recursion; an element with many attributes costs n log n.
+void checkDistinctAttributes(const pugi::xml_node root) {
+    std::vector<std::string_view> names;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        names.clear();
+        for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            names.emplace_back(attribute.name());
+        }
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end()) {
+            throw parseError(static_cast<std::ptrdiff_t>(node.offset_debug()),
+                             "duplicate attribute");
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+        }
+        if (node == root) {
+            return;
+        }
+        node = node.next_sibling();
     }
 }
 
@@ -378,9 +452,15 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
     if (const auto utf16 = detail::xmlUtf16Start(bytes)) {
         decoded = fromUtf16(bytes, *utf16);
         bytes = decoded;
+    } else if (const auto encoding = detail::declaredByteEncoding(bytes, true);
+               encoding != detail::XmlByteEncoding::Utf8) {
+        if (!detail::appendAsUtf8(bytes, *encoding, decoded)) {
+            throw DecodingError("invalid " + std::string(detail::nameOf(*encoding)));
+        }
+        bytes = decoded;
     }
     Utf8::validate(bytes);
-    checkCharacterReferences(bytes);
+    checkMarkup(bytes);
     // The parser reads a NUL as the end of the text and would drop whatever follows it.
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         throw parseError(static_cast<std::ptrdiff_t>(nul), "Invalid character U+0000");
@@ -395,6 +475,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
         throw parseError(result.offset, result.description());
     }
     checkTopLevel(*document.document_);
+    checkDistinctAttributes(*document.document_);
     if (namespaces != nullptr) {
         renameAll(*document.document_, *namespaces);
     }

@@ -7,6 +7,7 @@
 #include "zarnik/core/ZipArchive.h"
 
 #include "XmlElementNames.h"
+#include "XmlEncoding.h"
 #include "XmlUtf16.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ struct XmlStreamParser::Impl {
     bool decided = false;
     std::string probe;
     std::optional<Utf8::Utf16Decoder> utf16;
+    /// A declared encoding of one byte a character other than UTF-8, read as UTF-8.
+    detail::XmlByteEncoding byteEncoding = detail::XmlByteEncoding::Utf8;
     std::string converted;
     /// What stopped the parse from inside a handler, thrown again once expat has returned:
     /// an exception must not pass through the C library.
@@ -213,9 +216,7 @@ struct XmlStreamParser::Impl {
     }
     static void XMLCALL onDoctype(void* self, const XML_Char* /*name*/, const XML_Char* /*system*/,
                                   const XML_Char* /*public*/, int /*hasInternalSubset*/) {
-        guarded(self, [](Impl&) {
-            throw XmlError("xml parse error: a document type declaration is not read here");
-        });
+        guarded(self, [](Impl&) { throw XmlDoctypeError(); });
     }
 };
 
@@ -249,6 +250,12 @@ void XmlStreamParser::Impl::feedDecided(std::string_view bytes) {
             throw DecodingError("invalid UTF-16");
         }
         bytes = converted;
+    } else if (byteEncoding != detail::XmlByteEncoding::Utf8) {
+        converted.clear();
+        if (!detail::appendAsUtf8(bytes, byteEncoding, converted)) {
+            throw DecodingError("invalid " + std::string(detail::nameOf(byteEncoding)));
+        }
+        bytes = converted;
     } else if (!utf8.feed(bytes)) {
         throw DecodingError("invalid UTF-8");
     }
@@ -260,9 +267,22 @@ void XmlStreamParser::Impl::decide(std::string_view start) {
     if (const auto form = detail::xmlUtf16Start(start)) {
         utf16.emplace(form->bigEndian);
         start.remove_prefix(form->markLength);
+    } else {
+        // Expat is told UTF-8 whatever the document declares: what it reads is UTF-8 by now.
+        byteEncoding = detail::declaredByteEncoding(start, true).value_or(byteEncoding);
     }
     feedDecided(start);
 }
+
+namespace {
+
+/// Whether the first bytes tell the encoding: UTF-16, or the declared one.
+bool encodingKnown(std::string_view start) {
+    return start.size() >= detail::kXmlUtf16Probe &&
+           (detail::xmlUtf16Start(start) || detail::declaredByteEncoding(start, false));
+}
+
+}  // namespace
 
 XmlStreamParser::XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces)
     : impl_(std::make_unique<Impl>(events, namespaces)) {}
@@ -272,11 +292,11 @@ XmlStreamParser::~XmlStreamParser() = default;
 void XmlStreamParser::feed(std::string_view bytes) {
     if (impl_->decided) {
         impl_->feedDecided(bytes);
-    } else if (impl_->probe.empty() && bytes.size() >= detail::kXmlUtf16Probe) {
+    } else if (impl_->probe.empty() && encodingKnown(bytes)) {
         impl_->decide(bytes);
     } else {
         impl_->probe.append(bytes);
-        if (impl_->probe.size() >= detail::kXmlUtf16Probe) {
+        if (encodingKnown(impl_->probe)) {
             const std::string held = std::move(impl_->probe);
             impl_->decide(held);
         }
@@ -309,7 +329,11 @@ std::string partPlace(std::string_view name) { return "part " + quoted(name); }
 XmlDocument parseTree(std::string_view text, MemoryBudget& budget, std::string_view place,
                       const XmlNamespaces* namespaces) {
     budget.charge(text.size(), kTreeBytesPerTextByte, place);
-    return XmlDocument::parse(text, namespaces);
+    try {
+        return XmlDocument::parse(text, namespaces);
+    } catch (const XmlDoctypeError&) {
+        throw doctypeInPart(place);
+    }
 }
 
 std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
@@ -342,6 +366,9 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         throw;
     } catch (const LimitError&) {
         throw;
+    } catch (const XmlDoctypeError&) {
+        // Refused as such by every parser: the tree would only say it again.
+        throw doctypeInPart(partPlace(name));
     } catch (...) {
         if (!treeMayDecide) {
             throw;

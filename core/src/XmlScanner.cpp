@@ -1,6 +1,7 @@
 #include "zarnik/core/XmlScanner.h"
 
 #include "XmlElementNames.h"
+#include "XmlEncoding.h"
 #include "XmlUtf16.h"
 
 #include "zarnik/core/Utf8.h"
@@ -299,6 +300,9 @@ void XmlScanner::Impl::decide() {
     if (detail::xmlUtf16Start(buffer)) {
         throw XmlUnsupportedError("xml: a UTF-16 document is read by the general parser");
     }
+    if (detail::declaredByteEncoding(buffer, true) != detail::XmlByteEncoding::Utf8) {
+        throw XmlUnsupportedError("xml: this encoding is read by the general parser");
+    }
     if (!utf8.feed(buffer)) {
         throw DecodingError("invalid UTF-8");
     }
@@ -524,8 +528,7 @@ bool XmlScanner::Impl::readMarkup(bool last) {
                 return readCdata(last);
             }
             if (place == Place::Prolog) {
-                throw XmlUnsupportedError(
-                    "xml: a document type declaration is read by the general parser");
+                throw XmlDoctypeError();
             }
             fail(pos, "a document type declaration after the root element");
         }
@@ -856,7 +859,10 @@ void XmlScanner::feed(std::string_view bytes) {
     Impl& impl = *impl_;
     if (!impl.decided) {
         impl.buffer.append(bytes);
-        if (impl.buffer.size() < detail::kXmlUtf16Probe) {
+        // The first bytes say the encoding: UTF-16, or the one the declaration names.
+        if (impl.buffer.size() < detail::kXmlUtf16Probe ||
+            (!detail::xmlUtf16Start(impl.buffer) &&
+             !detail::declaredByteEncoding(impl.buffer, false))) {
             return;
         }
         impl.decide();

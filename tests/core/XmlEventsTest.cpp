@@ -4,11 +4,13 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
+#include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -84,10 +86,6 @@ TEST(XmlStreamParserTest, RefusesWhatTheTreeReadsDifferently) {
         parser.feed(document);
         parser.finish();
     };
-    // The tree keeps references to entities it does not know as written.
-    EXPECT_THAT([&] { streamed("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"); },
-                ThrowsMessage<XmlError>(StrEq(
-                    "xml parse error: a document type declaration is not read here")));
     EXPECT_THAT([&] { streamed("<a>&nbsp;</a>"); },
                 ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 3: undefined entity")));
     EXPECT_THAT([&] { streamed("<a><b></a>"); },
@@ -168,24 +166,64 @@ struct PartReading {
 
 TEST(ReadXmlPartTest, StreamsAPartAndLeavesTheOddOnesToTheTree) {
     const std::string plain = "<a><b>1</b><b>2</b></a>";
-    const std::string withEntities =
-        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;&amp;<b>&nbsp;</b></a>";
-    ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", withEntities}}));
+    // "--" in a comment: the stream refuses it, the tree reads it.
+    const std::string odd = "<a><!-- -- -->&amp;<b>x</b></a>";
+    ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", odd}}));
 
     PartReading streamed;
     EXPECT_TRUE(streamed.read(archive, "plain"));
     EXPECT_EQ(streamed.restarts, 0);
     EXPECT_EQ(streamed.recorder.log, treeEvents(plain));
 
-    PartReading odd;
-    EXPECT_TRUE(odd.read(archive, "odd"));
-    EXPECT_EQ(odd.restarts, 1);
-    EXPECT_EQ(odd.recorder.log, treeEvents(withEntities));
-    EXPECT_THAT(odd.recorder.log, ::testing::HasSubstr("text[&e;&]"));
+    PartReading reading;
+    EXPECT_TRUE(reading.read(archive, "odd"));
+    EXPECT_EQ(reading.restarts, 1);
+    EXPECT_EQ(reading.recorder.log, treeEvents(odd));
+    EXPECT_THAT(reading.recorder.log, ::testing::HasSubstr("text[&]"));
 
     PartReading absent;
     EXPECT_FALSE(absent.read(archive, "absent"));
     EXPECT_EQ(absent.recorder.log, "");
+}
+
+// A document type declaration is refused by every parser, wherever the document would go: the
+// scanner, expat (UTF-16, another declared encoding) and the tree. A part names itself.
+TEST(ReadXmlPartTest, RefusesADocumentTypeInEveryParser) {
+    const std::vector<std::string> documents = {
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+        "<?xml version=\"1.0\"?>\n<!--c--><?p?><!DOCTYPE a><a/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!DOCTYPE a><a/>",
+        std::string("\xFF\xFE<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0a\0>\0<\0a\0/\0>\0", 34),
+    };
+    for (const std::string& document : documents) {
+        SCOPED_TRACE(document.substr(0, 12));
+        Recorder recorder;
+        EXPECT_THROW(
+            {
+                XmlPartParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            },
+            XmlDoctypeError);
+        EXPECT_THROW(
+            {
+                XmlStreamParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            },
+            XmlDoctypeError);
+        EXPECT_THROW((void)XmlDocument::parse(document), XmlDoctypeError);
+
+        ZipArchive archive = ZipArchive::open(makeZip({{"xl/odd.xml", document}}));
+        const std::string message =
+            "part 'xl/odd.xml' has a DOCTYPE, which workbook parts never have";
+        PartReading reading;
+        EXPECT_THAT([&] { reading.read(archive, "xl/odd.xml"); },
+                    ThrowsMessage<XmlDoctypeError>(StrEq(message)));
+        EXPECT_EQ(reading.restarts, 0);
+        EXPECT_THAT([&] { (void)readXmlTree(archive, "xl/odd.xml", reading.budget); },
+                    ThrowsMessage<XmlDoctypeError>(StrEq(message)));
+    }
 }
 
 // A part that inflates in many pieces, with text and markup cut at every border.
@@ -251,7 +289,7 @@ TEST(ReadXmlPartTest, FailsWithTheTreesError) {
 // budget, and what the stream had charged is given back first.
 TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
     const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
-    const std::string odd = "<!DOCTYPE a><a>" + std::string(1000, 'x') + "</a>";
+    const std::string odd = "<a><!-- -- -->" + std::string(1000, 'x') + "</a>";
     ZipArchive archive = ZipArchive::open(makeZip({{"late", late}, {"odd", odd}}));
 
     // The stream's own error, at the end tag that does not match.
@@ -309,6 +347,55 @@ TEST(XmlCharacterReferenceTest, ForbiddenCharactersAreErrorsInEveryParser) {
         SCOPED_TRACE(document);
         EXPECT_EQ(streamed(document), treeEvents(document));
     }
+}
+
+// What an XML parser refuses every parser here refuses, the tree included: a part read by the
+// tree after the stream refused it must not take a reference or a character as text.
+TEST(XmlCharacterReferenceTest, WhatExpatRefusesEveryParserRefuses) {
+    const auto refused = [](auto read) {
+        try {
+            read();
+        } catch (const XmlError&) {
+            return true;
+        }
+        return false;
+    };
+    for (const std::string piece : {"&nope;", "&co;", "&#-65;", "&#;", "&#x;", "&#X41;", "& x",
+                                    "&amp", "\x01", "\x1F"}) {
+        for (const std::string& document :
+             {"<v>1" + piece + "2</v>", "<v a=\"1" + piece + "2\"/>"}) {
+            SCOPED_TRACE(document);
+            EXPECT_TRUE(refused([&] {
+                Recorder recorder;
+                XmlPartParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            }));
+            EXPECT_TRUE(refused([&] {
+                Recorder recorder;
+                XmlStreamParser parser(recorder);
+                parser.feed(document);
+                parser.finish();
+            }));
+            EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+            ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
+            PartReading reading;
+            EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
+        }
+    }
+    // Two attributes of one name, among few or many.
+    std::string many = "<v><c";
+    for (int i = 0; i < 40; ++i) {
+        many += " a" + std::to_string(i) + "='x'";
+    }
+    for (const std::string& document : {std::string("<v><c r='A1' s='1' r='B2'/></v>"),
+                                        many + " a7='y'/></v>"}) {
+        EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+        ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
+        PartReading reading;
+        EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
+    }
+    EXPECT_NO_THROW((void)XmlDocument::parse(many + "/></v>"));
 }
 
 }  // namespace

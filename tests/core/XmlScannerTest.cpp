@@ -173,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"ReferenceBeyondUnicode", "<a>&#1114112;</a>"},
         DocumentCase{"HugeReference", "<a>&#99999999999999999999;</a>"},
         DocumentCase{"EmptyReference", "<a>&#;&#x;</a>"},
+        DocumentCase{"NegativeReference", "<a>&#-65;</a>"},
         DocumentCase{"UpperCaseHexMark", "<a v='&#X41;'/>"},
         DocumentCase{"UndefinedEntity", "<a>&nbsp;</a>"},
         DocumentCase{"UnclosedReference", "<a>&amp</a>"},
@@ -207,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"SpaceAfterLessThan", "<a>< b/></a>"}, DocumentCase{"DigitName", "<1a/>"},
         DocumentCase{"SlashInTag", "<a/ >"},
         DocumentCase{"MarkupDeclaration", "<a><!ELEMENT a></a>"},
+        DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
+        DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
         DocumentCase{"DoctypeAfterRoot", "<a/><!DOCTYPE a>"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -251,8 +254,6 @@ TEST_P(XmlScannerHandsOverTest, HandsOverBeforeAnyEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Documents, XmlScannerHandsOverTest,
     ::testing::Values(DocumentCase{"Utf16", std::string("\xFF\xFE<\0a\0/\0>\0", 10)},
-                      DocumentCase{"Doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"},
-                      DocumentCase{"DoctypeAfterComments", "<!--a--><?p?>\n<!DOCTYPE a><a/>"},
                       DocumentCase{
                           "OtherEncoding",
                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},
@@ -286,6 +287,70 @@ TEST(XmlScannerTest, ANameOutsideAsciiLaterIsAnError) {
                 parser.finish();
             },
             XmlUnsupportedError);
+    }
+}
+
+// The declared encoding is honoured by every parser, named without case or by its usual alias;
+// whatever the encoding, the events are those of the same text in UTF-8.
+TEST(XmlEncodingTest, ReadsTheDeclaredEncodingInEveryParser) {
+    struct Case {
+        std::string declared;
+        std::string content;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", "\xC3\xA9", "\xC3\x83\xC2\xA9"},  // "Ã©", not "é"
+        {"latin1", "caf\xE9", "caf\xC3\xA9"},
+        {"iso_8859-1", "\xA0\xFF", "\xC2\xA0\xC3\xBF"},
+        {"windows-1252", "\x80 \x93x\x94 \xE9", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D \xC3\xA9"},
+        {"CP1252", "\x9F\x8A", "\xC5\xB8\xC5\xA0"},
+        {"US-ASCII", "plain", "plain"},
+        {"ascii", "plain", "plain"},
+        {"utf8", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"Utf-8", "caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.declared);
+        const std::string document = "<?xml version=\"1.0\" encoding=\"" + row.declared +
+                                     "\"?>\n<a v=\"" + row.content + "\">" + row.content + "</a>";
+        const std::string expected = "<a v=[" + row.text + "]>\ntext[" + row.text + "]\n</>\n";
+        for (const std::size_t size : kPieceSizes) {
+            const std::size_t piece = pieceSize(size, document);
+            EXPECT_EQ(eventsOf<XmlPartParser>(document, piece), expected);
+            EXPECT_EQ(eventsOf<XmlStreamParser>(document, piece), expected);
+        }
+        Recorder tree;
+        walk(XmlDocument::parse(document).root(), tree);
+        EXPECT_EQ(tree.log, expected);
+    }
+}
+
+TEST(XmlEncodingTest, RefusesOtherEncodingsAndBytesTheEncodingLacks) {
+    struct Case {
+        std::string document;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"<?xml version='1.0' encoding='KOI8-R'?><a/>",
+         "xml: the declared encoding 'KOI8-R' is not supported"},
+        {"<?xml version='1.0' encoding='UTF-16'?><a/>",
+         "xml: the document declares encoding 'UTF-16' but is not in UTF-16"},
+        {"<?xml version='1.0' encoding='us-ascii'?><a>caf\xE9</a>", "invalid US-ASCII"},
+        {"<?xml version='1.0' encoding='windows-1252'?><a>\x81</a>", "invalid windows-1252"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.message);
+        const auto message = [&](auto read) {
+            try {
+                read();
+            } catch (const Error& error) {
+                return std::string(error.what());
+            }
+            return std::string("read");
+        };
+        EXPECT_EQ(message([&] { (void)eventsOf<XmlPartParser>(row.document, 5); }), row.message);
+        EXPECT_EQ(message([&] { (void)eventsOf<XmlStreamParser>(row.document, 5); }), row.message);
+        EXPECT_EQ(message([&] { (void)XmlDocument::parse(row.document); }), row.message);
     }
 }
 

@@ -91,14 +91,15 @@ TEST(XmlTest, FindsDescendantsDepthFirstInDocumentOrder) {
 
 TEST(XmlTest, FindsAttributesByExactQualifiedName) {
     const XmlDocument document = XmlDocument::parse(
-        "<c r=\"A1\" x:r=\"B2\" empty=\"\" twice=\"1\" twice=\"2\" "
+        "<c r=\"A1\" x:r=\"B2\" empty=\"\" "
         "tabbed=\"a\tb&#9;c\" xmlns:x=\"urn:x\"/>");
     const XmlNode cell = document.root().firstChildElement("c");
 
     EXPECT_THAT(cell.attribute("r"), Optional(std::string_view("A1")));
     EXPECT_THAT(cell.attribute("x:r"), Optional(std::string_view("B2")));
     EXPECT_THAT(cell.attribute("empty"), Optional(std::string_view("")));
-    EXPECT_THAT(cell.attribute("twice"), Optional(std::string_view("1")));
+    // An attribute given twice is refused, as by any XML parser.
+    EXPECT_THROW((void)XmlDocument::parse("<c twice=\"1\" twice=\"2\"/>"), XmlError);
     // A literal tab is a blank in an attribute value; a character reference keeps it.
     EXPECT_THAT(cell.attribute("tabbed"), Optional(std::string_view("a b\tc")));
     EXPECT_EQ(cell.attribute("R"), std::nullopt);
@@ -181,24 +182,19 @@ TEST(XmlTest, RefusesInvalidUtf8BeforeParsing) {
                     StrEq("xml parse error at byte offset 2: start-end tags mismatch")));
 }
 
-TEST(XmlTest, NeverExpandsDeclaredEntities) {
-    const XmlDocument document = XmlDocument::parse(
-        "<!DOCTYPE r [\n"
-        "  <!ENTITY name \"expanded\">\n"
-        "  <!ENTITY lol \"lol\">\n"
-        "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
-        "  <!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
-        "]>\n"
-        "<r a=\"&name;\"><t>&name;</t><t>&lol2;</t><t>&secret;</t>"
-        "<t>&lt;&amp;&gt;&quot;&apos;</t></r>");
-    const XmlNode r = document.root().firstChildElement("r");
-
-    std::vector<std::string_view> texts;
-    for (const XmlNode& t : r.childElements("t")) {
-        texts.push_back(first(t.childNodes()).value());
-    }
-    EXPECT_THAT(texts, ElementsAre("&name;", "&lol2;", "&secret;", "<&>\"'"));
-    EXPECT_EQ(r.attribute("a"), "&name;");
+TEST(XmlTest, RefusesADocumentTypeDeclaration) {
+    // The tree would skip it and keep references to its entities as text.
+    EXPECT_THROW((void)XmlDocument::parse("<!DOCTYPE r [\n"
+                                          "  <!ENTITY name \"expanded\">\n"
+                                          "  <!ENTITY secret SYSTEM \"file:///etc/passwd\">\n"
+                                          "]>\n"
+                                          "<r a=\"&name;\"><t>&name;</t><t>&secret;</t></r>"),
+                 XmlDoctypeError);
+    // Where no markup is read (comments, CDATA) the same text is plain.
+    const XmlDocument document =
+        XmlDocument::parse("<!--<!DOCTYPE r>--><r><![CDATA[<!DOCTYPE r>]]></r>");
+    EXPECT_EQ(first(document.root().firstChildElement("r").childNodes()).value(),
+              "<!DOCTYPE r>");
 }
 
 // Parsing, searching and freeing must not recurse per level: a million nested elements would

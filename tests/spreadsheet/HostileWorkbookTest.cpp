@@ -7,6 +7,7 @@
 #include "XlsxPackage.h"
 #include "ZipBuilder.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/test/TestPaths.h"
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,17 +268,17 @@ const HostileCase kCases[] = {
      },
      "LimitError", "table 't16' is nested in more than 16 tables"},
 
-    // Entities: none is expanded beyond the predefined ones, so the reference stays as written
+    // Entities: a part with a document type declaration is refused before any entity is read
     {"OdsBillionLaughs", "laughs.ods",
      [] { return odsPackage(odsContent(odsTextRow("&lol9;"), kBillionLaughs)); },
-     "ok", "T 1x1 &lol9;\n"},
-    {"OdsExternalEntity", "external.ods",
-     [] { return odsPackage(odsContent(odsTextRow("&xxe;"), kBillionLaughs)); },
-     "ok", "T 1x1 &xxe;\n"},
+     "XmlError", "part 'content.xml' has a DOCTYPE, which workbook parts never have"},
+    {"OdsInternalEntity", "entity.ods",
+     [] { return odsPackage(odsContent(odsTextRow("&co;"), R"(<!DOCTYPE d [<!ENTITY co "ACME">]>)")); },
+     "XmlError", "part 'content.xml' has a DOCTYPE, which workbook parts never have"},
     {"XlsxBillionLaughsInASharedString", "laughs.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
                                        .sharedStrings = kBillionLaughs + test::sharedStringsXml("<si><t>&lol9;&amp;</t></si>")}); },
-     "ok", "S 1x1 &lol9;&\n"},
+     "XmlError", "part 'xl/sharedStrings.xml' has a DOCTYPE, which workbook parts never have"},
 
     // Damaged archives
     {"WrongChecksum", "crc.xlsx",
@@ -288,6 +291,27 @@ const HostileCase kCases[] = {
                      .addEncrypted("content.xml", odsContent(odsTextRow("a")), "geheim")
                      .build(); },
      "ZipError", "zip entry 'content.xml' is encrypted"},
+    // What an XML parser refuses is refused, though the tree alone would keep it as text
+    {"XlsxUndefinedEntityInACell", "entity.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&nope;</t></is></c></row>)")); },
+     "XmlError", "xml parse error at byte offset 130: undefined entity"},
+
+    // Parts read in the encoding they declare
+    {"PartDeclaredLatin1", "declared-latin1.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" +
+                                                        test::sharedStringsXml("<si><t>\xC3\xA9</t></si>")}); },
+     "ok", "S 1x1 \xC3\x83\xC2\xA9\n"},
+    {"PartDeclaredWindows1252", "declared-cp1252.xlsx",
+     [] { return storedXlsx(R"(<?xml version="1.0" encoding="windows-1252"?>)" +
+                            test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)"
+                                               "\x80 5 \x96 caf\xE9</t></is></c></row>")); },
+     "ok", "S 1x1 \xE2\x82\xAC 5 \xE2\x80\x93 caf\xC3\xA9\n"},
+    {"PartDeclaringAnotherEncoding", "declared-koi8.xlsx",
+     [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                                       .sharedStrings = R"(<?xml version="1.0" encoding="KOI8-R"?>)" +
+                                                        test::sharedStringsXml("<si><t>x</t></si>")}); },
+     "XmlError", "xml: the declared encoding 'KOI8-R' is not supported"},
     {"PartThatIsNotUtf8", "latin1.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
                                        .sharedStrings = test::sharedStringsXml("<si><t>caf\xE9</t></si>")}); },
@@ -316,6 +340,55 @@ TEST_P(HostileWorkbookTest, FailsFastWithAClearErrorInBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileWorkbookTest, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Every part a decoder reads refuses a document type declaration, naming the part; inline text
+// with a reference to one of its entities never reads as the reference.
+TEST(HostileWorkbookTest, RefusesADocumentTypeInEveryPart) {
+    using namespace test;
+    const std::string doctype = R"(<!DOCTYPE d [<!ENTITY co "ACME">]>)";
+    const std::vector<std::pair<std::string, std::string>> xlsxParts = {
+        {"_rels/.rels", relationsXml(relationXml("rId1", "officeDocument", "xl/book.xml"))},
+        {"xl/book.xml", workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)")},
+        {"xl/_rels/book.xml.rels",
+         relationsXml(relationXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                      relationXml("rId2", "styles", "styles.xml") +
+                      relationXml("rId3", "sharedStrings", "sharedStrings.xml"))},
+        {"xl/worksheets/sheet1.xml",
+         worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&co;</t></is></c></row>)")},
+        {"xl/styles.xml", stylesXml(R"(<cellXfs><xf numFmtId="0"/></cellXfs>)")},
+        {"xl/sharedStrings.xml", sharedStringsXml("<si><t>&co;</t></si>")},
+    };
+    const std::vector<std::pair<std::string, std::string>> odsParts = {
+        {"META-INF/manifest.xml",
+         R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+         R"(<manifest:file-entry manifest:full-path="content.xml"/></manifest:manifest>)"},
+        {"content.xml", odsContent(odsTextRow("&co;"))},
+    };
+    const test::TempDir folder;
+    for (const auto& [parts, fileName] : {std::pair{&xlsxParts, "book.xlsx"}, std::pair{&odsParts, "book.ods"}}) {
+        for (const auto& [hostile, unused] : *parts) {
+            SCOPED_TRACE(hostile);
+            ZipBuilder zip;
+            if (parts == &odsParts) {
+                zip.add("mimetype", std::string(kOdsMimeType), ZipMethod::Stored);
+            }
+            for (const auto& [name, content] : *parts) {
+                // The entity is used only where it is declared: elsewhere it is refused as such.
+                std::string part = content;
+                if (const std::size_t at = part.find("&co;"); at != std::string::npos && name != hostile) {
+                    part.replace(at, 4, "ACME");
+                }
+                zip.add(name, name == hostile ? doctype + part : part);
+            }
+            const auto file = folder / fileName;
+            test::writeFile(file, zip.build());
+            EXPECT_THAT([&] { (void)readSummary(file); },
+                        ::testing::ThrowsMessage<core::XmlError>(::testing::StrEq(
+                            file.string() + ": part '" + hostile +
+                            "' has a DOCTYPE, which workbook parts never have")));
+        }
+    }
+}
 
 // Sheets of a workbook may all name one worksheet part: a few kilobytes would ask for the cell
 // limit, and for a parse of the part, once per sheet. So the cell limit holds for the workbook as

@@ -152,10 +152,11 @@ const CellCase kCellCases[] = {
 };
 // clang-format on
 
-/// The content as the tree reads it: a document type declaration leaves the whole part to the
-/// tree, which shows its elements to the same reader in the order the content means.
+/// The content as the tree reads it: a comment holding "--", which the stream refuses and the
+/// tree reads, leaves the whole part to the tree, which shows its elements to the same reader
+/// in the order the content means.
 std::string asTree(std::string_view content) {
-    return "<!DOCTYPE office:document-content>"s + std::string(content);
+    return "<!-- -- -->"s + std::string(content);
 }
 
 /// The rows of table "S" read both ways the decoder has: as the document streams, and as a tree

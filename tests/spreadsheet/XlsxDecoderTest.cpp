@@ -252,8 +252,8 @@ CellValue valueOf(std::string_view attributes, std::string_view content) {
 }
 
 // Every "si" anywhere is one text: the text children of every "t" anywhere inside it, in the
-// order the runs begin, read alike from the stream and from the tree (which a document type
-// declaration, or items and runs nested in each other, leave the part to).
+// order the runs begin, read alike from the stream and from the tree (which a comment holding
+// "--", or items and runs nested in each other, leave the part to).
 TEST(XlsxDecoderTest, ReadsSharedStringsAlikeFromTheStreamAndTheTree) {
     const std::string items =
         R"(<si><t>plain</t></si><si><r><t>a</t></r><r><rPr/><t> b&#13;&#10;c</t></r></si>)"
@@ -268,7 +268,7 @@ TEST(XlsxDecoderTest, ReadsSharedStringsAlikeFromTheStreamAndTheTree) {
     }
     const std::string row = "<row>" + cells + "</row>";
     const std::string part = test::sharedStringsXml(items);
-    for (const std::string& strings : {part, "<!DOCTYPE sst>" + part}) {
+    for (const std::string& strings : {part, "<!-- -- -->" + part}) {
         SCOPED_TRACE(strings.substr(0, 10));
         EXPECT_EQ(rowsOf(test::XlsxParts{.rows = row, .sharedStrings = strings}), expected);
     }

@@ -447,7 +447,7 @@ TEST(XlsxWorkbookFormsTest, ResolvesManyPrefixedAttributesInLinearTime) {
     }
     std::string sheetAttributes;
     for (int i = 0; i < 30'000; ++i) {
-        sheetAttributes += " q:id=\"x\"";
+        sheetAttributes += " q:id" + std::to_string(i) + "=\"x\"";
     }
     const auto bytes = zipOf({
         {"xl/workbook.xml", "<workbook xmlns=\"" + std::string(test::kMainNamespace) +

@@ -65,6 +65,8 @@ bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
                 return true;
             }
         }
+    } catch (const core::XmlDoctypeError&) {
+        throw core::doctypeInPart("part " + core::quoted("META-INF/manifest.xml"));
     } catch (const core::Error&) {
         // A manifest that cannot be read says nothing; the content decides.
     }

@@ -322,6 +322,8 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
                 }
             }
         }
+    } catch (const core::XmlDoctypeError&) {
+        throw core::doctypeInPart("part " + quoted(kPackageRelationsPart));
     } catch (const core::Error&) {
         // Package relationships that cannot be read name no workbook.
     }

@@ -10,7 +10,23 @@
 
 #include <pugixml.hpp>
 
+#include "zarnik/core/Error.h"
+
 namespace zarnik::core {
+
+/// A document with a document type declaration. Workbook parts never carry one (office writers
+/// do not write it), and its entities are how attacks on XML readers begin, so every parser here
+/// refuses it; the reader of a part names the part (doctypeInPart).
+class XmlDoctypeError : public XmlError {
+public:
+    XmlDoctypeError() : XmlError("xml: a document type declaration, which workbook parts never have") {}
+    using XmlError::XmlError;
+};
+
+/// The error for a part (place: "part 'NAME'") that holds a document type declaration.
+[[nodiscard]] inline XmlDoctypeError doctypeInPart(std::string_view place) {
+    return XmlDoctypeError(std::string(place) + " has a DOCTYPE, which workbook parts never have");
+}
 
 /// The namespaces a reader knows and the prefix by which it names their elements and
 /// attributes. A document read with them names such an element or attribute with the reader's
@@ -79,14 +95,15 @@ private:
 [[nodiscard]] XmlNode first(const std::vector<XmlNode>& selection);
 
 /// A parsed XML document that keeps every node kind: whitespace-only text, comments,
-/// processing instructions and CDATA. No entity is expanded beyond the predefined ones and
-/// character references.
+/// processing instructions and CDATA. A document type declaration is refused (XmlDoctypeError),
+/// so no entity but the predefined ones and character references is ever met.
 class XmlDocument {
 public:
     /// Decodes bytes as strict UTF-8 (DecodingError) and parses them (XmlError; an empty or
     /// element-less text gives "Expected a single root element"). Bytes that begin with a
     /// UTF-16 byte-order mark, or with "<?" in UTF-16, are decoded as strict UTF-16 of that
-    /// order instead. With namespaces, element and attribute names are given as they say.
+    /// order instead, and bytes that declare US-ASCII, ISO-8859-1 or windows-1252 in that
+    /// encoding (XmlError naming any other declared encoding). With namespaces, element and attribute names are given as they say.
     [[nodiscard]] static XmlDocument parse(std::string_view bytes,
                                            const XmlNamespaces* namespaces = nullptr);
 

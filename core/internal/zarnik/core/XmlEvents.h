@@ -81,14 +81,15 @@ void showStart(XmlNode element, XmlEvents& events);
 /// Parses a document handed over in pieces of any size and shows its nodes as events while it
 /// reads, holding no more of the document than the open elements and the current text node.
 /// Throws DecodingError when the bytes are not strict UTF-8 and XmlError when they are not a
-/// well-formed document or hold a document type declaration: office parts never carry one, and
-/// its entities are left to the tree (XmlDocument), which keeps their references as written.
+/// well-formed document, XmlDoctypeError when it holds a document type declaration.
 /// An exception thrown by the events ends the parse and leaves feed or finish unchanged.
 class XmlStreamParser {
 public:
     /// With namespaces, elements and attributes are shown under the names they say
     /// (XmlNamespaces). A document that begins with a UTF-16 byte-order mark or with "<?" in
-    /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise).
+    /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise); any other in the
+    /// encoding it declares: UTF-8, US-ASCII, ISO-8859-1 or windows-1252 (XmlError naming any
+    /// other).
     explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;

@@ -25,8 +25,8 @@ public:
 /// memchr and table loops and reads attributes in place instead of token by token.
 ///
 /// It throws XmlUnsupportedError for what it leaves to XmlStreamParser: UTF-16, an XML
-/// declaration other than version 1.0 in UTF-8, a document type declaration, names outside
-/// ASCII. Everything but the names is known before the root element opens, and comments and
+/// declaration other than version 1.0 in UTF-8, names outside ASCII. A document type
+/// declaration is refused (XmlDoctypeError), as by every parser here. Everything but the names is known before the root element opens, and comments and
 /// processing instructions before the root are held until then, so no event has been shown.
 class XmlScanner {
 public:
