@@ -449,10 +449,11 @@ TEST(OfficeExportsOdsTest, WritesWholeNumbersUnderANumberStyleOfIntegerDigitsWit
         "</number:number-style></office:styles></office:document-styles>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // from the stream, and from the tree that a document type declaration asks for
+        // from the stream, and from the tree that a comment holding "--" asks for (the stream
+        // refuses it, the tree reads it)
         const std::string content = odsContent(kOdsNumberStyles, c.table);
         EXPECT_EQ(tableRows(odsPackage(content, stylesPart)), (Rows{c.expected}));
-        EXPECT_EQ(tableRows(odsPackage("<!DOCTYPE x>" + content, stylesPart)), (Rows{c.expected}));
+        EXPECT_EQ(tableRows(odsPackage("<!-- -- -->" + content, stylesPart)), (Rows{c.expected}));
     }
 }
 
