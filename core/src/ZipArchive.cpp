@@ -24,31 +24,6 @@ namespace {
 
 using detail::entryError;
 
-/// An entry name as the decoders resolve a part's name: a leading "/" dropped, empty and "."
-/// segments left out, ".." taking away the segment before it (at the root it stays there).
-std::string resolvedEntryName(std::string_view name) {
-    std::vector<std::string_view> segments;
-    std::string_view rest = name;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view segment = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (segment == "..") {
-            if (!segments.empty()) {
-                segments.pop_back();
-            }
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-    }
-    std::string resolved;
-    for (const std::string_view segment : segments) {
-        resolved += resolved.empty() ? "" : "/";
-        resolved += segment;
-    }
-    return resolved;
-}
-
 /// The most that deflate can make of one byte; nothing is reserved beyond it.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
@@ -83,6 +58,29 @@ void readThroughLibzip(std::string_view name, zip_file_t& file, std::uint64_t co
 }
 
 }  // namespace
+
+std::string resolvedEntryName(std::string_view name) {
+    std::vector<std::string_view> segments;
+    std::string_view rest = name;
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (segment == "..") {
+            if (!segments.empty()) {
+                segments.pop_back();
+            }
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+    }
+    std::string resolved;
+    for (const std::string_view segment : segments) {
+        resolved += resolved.empty() ? "" : "/";
+        resolved += segment;
+    }
+    return resolved;
+}
 
 struct ZipArchive::Impl {
     /// The archive reads straight from these bytes, so they live as long as it does.

@@ -108,28 +108,8 @@ std::string relationsPartOf(std::string_view part) {
 /// worksheets, so that a package written with absolute Targets loses neither its number formats
 /// nor its texts.
 std::string resolvePart(std::string_view folder, std::string_view target) {
-    std::string path = target.starts_with('/') ? std::string(target.substr(1))
-                                               : std::string(folder) + std::string(target);
-    std::vector<std::string_view> segments;
-    std::string_view rest = path;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view segment = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (segment == "..") {
-            if (!segments.empty()) {
-                segments.pop_back();
-            }
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-    }
-    std::string resolved;
-    for (const std::string_view segment : segments) {
-        resolved += resolved.empty() ? "" : "/";
-        resolved += segment;
-    }
-    return resolved;
+    return core::resolvedEntryName(
+        target.starts_with('/') ? std::string(target) : std::string(folder) + std::string(target));
 }
 
 core::LimitError beyondLastColumn(std::string_view sheet, std::string_view cellId) {
@@ -781,8 +761,7 @@ CellValue XlsxDecoder::State::textValue(const std::string& text, std::string_vie
     return CellValue(std::move(copy));
 }
 
-CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
-                                        const CellAttributes& attributes,
+CellValue XlsxDecoder::State::cellValue(const CellContent& cell, const CellAttributes& attributes,
                                         std::string_view sheet) const {
     const std::string_view cellId = *attributes.reference;
     const auto& type = attributes.type;
@@ -819,8 +798,8 @@ CellValue XlsxDecoder::State::cellValue(const CellContent& cell,
         try {
             return detail::isoDateValueText(text);
         } catch (const core::FormatError& error) {
-            throw core::FormatError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) +
-                                    ": " + error.what());
+            throw core::FormatError("cell " + quoted(cellId) + " of sheet " + quoted(sheet) + ": " +
+                                    error.what());
         }
     }
     return numberValue(attributes, text, sheet);
@@ -873,10 +852,10 @@ std::int64_t XlsxDecoder::State::getRowNumber(std::optional<std::string_view> nu
     const std::int64_t row = core::parseInteger(*number);
     // Rows come in ascending order; any other order would put values in the wrong rows.
     if (row < 1 || row <= last) {
-        throw core::XmlError("row " + quoted(*number) + " of sheet " + quoted(sheet) +
-                             (last == 0 ? std::string(" is no row number")
-                                        : " is not after the row " + quoted(std::to_string(last)) +
-                                              " before it"));
+        throw core::XmlError(
+            "row " + quoted(*number) + " of sheet " + quoted(sheet) +
+            (last == 0 ? std::string(" is no row number")
+                       : " is not after the row " + quoted(std::to_string(last)) + " before it"));
     }
     return row;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarnik/core/ZipLimits.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "zarnik/core/ZipLimits.h"
-
 namespace zarnik::core {
 
 class MemoryBudget;
+
+/// An entry name as the decoders resolve a part's name: a leading "/" dropped, empty and "."
+/// segments left out, ".." taking away the segment before it (at the root it stays there).
+/// Two entries whose names resolve alike are one part to a decoder.
+[[nodiscard]] std::string resolvedEntryName(std::string_view name);
 
 /// A ZIP archive held in memory. Entries are found by exact, case-sensitive name, inflated on
 /// first read and kept, so a part read by several steps is inflated once.
