@@ -1,12 +1,12 @@
 #include "zarnik/core/Utf8.h"
 
+#include "zarnik/core/Error.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
 
 #include <locale.h>
-
-#include "zarnik/core/Error.h"
 
 namespace zarnik::core::Utf8 {
 namespace {
@@ -93,7 +93,9 @@ void validate(std::string_view bytes) {
     }
 }
 
-bool isValid(std::string_view bytes) noexcept { return firstInvalid(bytes) == std::string_view::npos; }
+bool isValid(std::string_view bytes) noexcept {
+    return firstInvalid(bytes) == std::string_view::npos;
+}
 
 namespace {
 
@@ -157,25 +159,25 @@ std::string fromLatin1(std::string_view bytes) {
     return out;
 }
 
-std::string fromWindows1252(std::string_view bytes) {
-    // The code points of 0x80 to 0x9F as the WHATWG Encoding Standard maps them; the five bytes
-    // Windows-1252 leaves open (0x81, 0x8D, 0x8F, 0x90, 0x9D) keep their Latin-1 code points.
+char32_t windows1252CodePoint(unsigned char byte) noexcept {
+    // 0x80 to 0x9F as the WHATWG Encoding Standard maps them; the bytes Windows-1252 leaves open
+    // keep their Latin-1 code points.
     static constexpr char16_t kHighControls[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80U && byte < 0xA0U ? kHighControls[byte - 0x80U] : byte;
+}
+
+std::string fromWindows1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80U) {
             out.push_back(c);
-        } else if (byte < 0xA0U) {
-            append(out, kHighControls[byte - 0x80U]);
         } else {
-            out.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
-            out.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
+            append(out, windows1252CodePoint(byte));
         }
     }
     return out;
@@ -199,7 +201,9 @@ std::string fromUtf16(std::string_view bytes, ByteOrder order) {
 
 char32_t next(std::string_view text, std::size_t& pos) noexcept {
     const auto byte = [&](std::size_t i) {
-        return pos + i < text.size() ? static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])) : 0U;
+        return pos + i < text.size()
+                   ? static_cast<char32_t>(static_cast<unsigned char>(text[pos + i]))
+                   : 0U;
     };
     const char32_t lead = byte(0);
     if (lead < 0x80U) {
@@ -294,7 +298,7 @@ std::string toLower(std::string_view text) {
         const auto wide = static_cast<std::wint_t>(cp);
         const locale_t locale = unicodeLocale();
         append(out, static_cast<char32_t>(locale != locale_t{} ? ::towlower_l(wide, locale)
-                                                                : std::towlower(wide)));
+                                                               : std::towlower(wide)));
     }
     return out;
 }

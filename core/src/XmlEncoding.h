@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/Utf8.h"
 
 #include <array>
 #include <cstddef>
@@ -91,9 +92,10 @@ inline std::optional<XmlByteEncoding> declaredByteEncoding(std::string_view byte
         throw XmlError("xml: the declared encoding " + quoted(name) + " is not supported");
     }
     if (marked && *encoding != XmlByteEncoding::Utf8) {
-        throw XmlError("xml: the document begins with a UTF-8 byte-order mark but declares "
-                       "encoding " +
-                       quoted(name));
+        throw XmlError(
+            "xml: the document begins with a UTF-8 byte-order mark but declares "
+            "encoding " +
+            quoted(name));
     }
     return encoding;
 }
@@ -116,11 +118,6 @@ inline std::string_view nameOf(XmlByteEncoding encoding) noexcept {
 /// Appends bytes of a one-byte encoding (not Utf8) as UTF-8; false at a byte the encoding does
 /// not define (above 0x7F in US-ASCII; 0x81, 0x8D, 0x8F, 0x90 and 0x9D in windows-1252).
 inline bool appendAsUtf8(std::string_view bytes, XmlByteEncoding encoding, std::string& out) {
-    // windows-1252 0x80 to 0x9F; 0 where it defines no character.
-    static constexpr std::array<std::uint16_t, 32> kWindows1252 = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     out.reserve(out.size() + bytes.size());
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -128,23 +125,18 @@ inline bool appendAsUtf8(std::string_view bytes, XmlByteEncoding encoding, std::
             out += c;
             continue;
         }
-        std::uint32_t code = byte;
         if (encoding == XmlByteEncoding::Ascii) {
             return false;
         }
-        if (encoding == XmlByteEncoding::Windows1252 && byte < 0xA0) {
-            code = kWindows1252[byte - 0x80];
-            if (code == 0) {
+        char32_t code = byte;
+        if (encoding == XmlByteEncoding::Windows1252) {
+            code = Utf8::windows1252CodePoint(byte);
+            // The bytes Windows-1252 leaves open keep their own values: no character here.
+            if (code < 0xA0) {
                 return false;
             }
         }
-        if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        }
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        Utf8::append(out, code);
     }
     return true;
 }

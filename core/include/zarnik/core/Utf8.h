@@ -61,6 +61,10 @@ private:
 /// the five bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D their Latin-1 code points), written as UTF-8.
 [[nodiscard]] std::string fromWindows1252(std::string_view bytes);
 
+/// The code point of a Windows-1252 byte as the WHATWG Encoding Standard maps it; the five bytes
+/// Windows-1252 leaves open (0x81, 0x8D, 0x8F, 0x90, 0x9D) give their Latin-1 code points.
+[[nodiscard]] char32_t windows1252CodePoint(unsigned char byte) noexcept;
+
 enum class ByteOrder { LittleEndian, BigEndian };
 
 /// Strict UTF-16 of that byte order (without a byte-order mark) written as UTF-8. Throws
