@@ -58,6 +58,41 @@ private:
     std::uint64_t inflated_ = 0;
 };
 
+/// A charge to a budget held by its owner and given back when the owner goes: the memory of a
+/// buffer or a table that grows while a file is read. holdAtLeast charges only the rise above
+/// what is held already, so a buffer that is reused costs its largest size once.
+class HeldCharge {
+public:
+    explicit HeldCharge(MemoryBudget* budget) noexcept : budget_(budget) {}
+    HeldCharge(const HeldCharge&) = delete;
+    HeldCharge& operator=(const HeldCharge&) = delete;
+    ~HeldCharge() { release(); }
+
+    /// Holds at least bytes in all, charging the difference at place first; throws LimitError,
+    /// holding what it held, when the budget refuses. Without a budget it only counts.
+    void holdAtLeast(std::uint64_t bytes, std::string_view place) {
+        if (bytes <= held_) {
+            return;
+        }
+        if (budget_ != nullptr) {
+            budget_->charge(bytes - held_, place);
+        }
+        held_ = bytes;
+    }
+    /// Gives back everything held.
+    void release() noexcept {
+        if (budget_ != nullptr) {
+            budget_->release(held_);
+        }
+        held_ = 0;
+    }
+    [[nodiscard]] std::uint64_t held() const noexcept { return held_; }
+
+private:
+    MemoryBudget* budget_;
+    std::uint64_t held_ = 0;
+};
+
 /// A size with an optional binary unit: "1048576", "512K", "64M", "2G" (also "k", "m", "g").
 /// Throws FormatError for anything else, zero, or a size that does not fit 64 bits.
 [[nodiscard]] std::uint64_t parseByteSize(std::string_view text);
