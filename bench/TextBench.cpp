@@ -25,7 +25,7 @@ void parseDelimited(benchmark::State& state, const CSV& dialect) {
     const Shape shape{static_cast<std::size_t>(state.range(0)), 20};
     const std::string text =
         delimitedText(shape, dialect.separator(), dialect.quote(), dialect.multiLine());
-    const std::vector<std::string> lines = core::splitLines(text);
+    const std::vector<std::string_view> lines = core::lineViews(text);
     for (auto _ : state) {
         std::size_t fields = 0;
         CSV::Rows rows = dialect.parseLines(lines);
@@ -48,7 +48,7 @@ void BM_SplitLines(benchmark::State& state) {
     const std::string text =
         delimitedText({static_cast<std::size_t>(state.range(0)), 20}, ',', '"', true);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(core::splitLines(text));
+        benchmark::DoNotOptimize(core::lineViews(text));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CSV* dialects[] = {&CSV::comma(), &CSV::semicolon(), &CSV::tab(), &CSV::quotedTab()};
     const CSV& dialect = *dialects[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const auto lines = zarnik::core::splitLines(text);
+    const auto lines = zarnik::core::lineViews(text);
     try {
         auto rows = dialect.parseLines(lines);
         while (rows.next()) {

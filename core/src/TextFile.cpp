@@ -219,33 +219,43 @@ std::string readBytes(const std::filesystem::path& file, MemoryBudget* budget) {
     return bytes;
 }
 
-std::vector<std::string> splitLines(std::string_view text, MemoryBudget* budget) {
-    std::vector<std::string> lines;
-    // Counted first: a file of millions of short lines would otherwise pass through vectors of
-    // twice its final size while growing.
-    std::size_t count = 0;
-    LineBreaks counted(text);
-    for (std::size_t end = counted.next(0); end != std::string_view::npos;
-         end = counted.next(end + 1)) {
-        ++count;
-    }
-    if (budget != nullptr) {
-        budget->charge(count + 1, sizeof(std::string), "the lines");
-        budget->charge(text.size(), "the lines");
-    }
-    lines.reserve(count + 1);
+namespace {
+
+/// Calls line(view) for every line of text, as splitLines splits it.
+template <class Line>
+void forEachLine(std::string_view text, Line line) {
     std::size_t start = 0;
     LineBreaks breaks(text);
     while (start < text.size()) {
         const auto end = breaks.next(start);
         if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
+            line(text.substr(start));
+            return;
         }
-        lines.emplace_back(text.substr(start, end - start));
+        line(text.substr(start, end - start));
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
+}
+
+}  // namespace
+
+std::vector<std::string_view> lineViews(std::string_view text, MemoryBudget* budget) {
+    // Counted first: a file of millions of short lines would otherwise pass through vectors of
+    // twice its final size while growing.
+    std::size_t count = 0;
+    forEachLine(text, [&count](std::string_view) { ++count; });
+    if (budget != nullptr) {
+        budget->charge(count, sizeof(std::string_view), "the lines");
+    }
+    std::vector<std::string_view> lines;
+    lines.reserve(count);
+    forEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
     return lines;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    const std::vector<std::string_view> views = lineViews(text);
+    return {views.begin(), views.end()};
 }
 
 std::vector<std::string> readUtf8Lines(const std::filesystem::path& file) {

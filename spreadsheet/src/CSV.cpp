@@ -213,11 +213,34 @@ std::optional<CSV::Row> CSV::parseIncompleteRow(std::string_view text) const {
     throw core::FormatError(kInvalidRow);
 }
 
+CSV::Rows CSV::parseLines(std::span<const std::string_view> lines,
+                          core::MemoryBudget* budget) const {
+    return Rows(*this, lines, budget);
+}
+
 CSV::Rows CSV::parseLines(std::span<const std::string> lines) const { return Rows(*this, lines); }
+
+void CSV::Rows::chargePending(std::string_view line) {
+    // Before the line is joined to the pending row and the row parsed again: the joined text in
+    // a string that may have doubled to hold it, and the fields, old and new, whose texts come
+    // out of that text. The line adds at most a field per separator, and the open field may
+    // close; each field is a string in a vector that may have doubled.
+    const std::uint64_t joined = (pending_ ? pending_->size() + 2 : 0) + line.size();
+    std::uint64_t capacity = joined;
+    if (pending_ && joined <= pending_->capacity()) {
+        capacity = pending_->capacity();
+    } else if (pending_) {
+        capacity = std::max<std::uint64_t>(joined, 2 * pending_->capacity());
+    }
+    const std::uint64_t fields =
+        cursor_.fields.size() + 1 +
+        static_cast<std::uint64_t>(std::count(line.begin(), line.end(), dialect_->separator_));
+    pendingCharge_.holdAtLeast(capacity + joined + 2 * fields * sizeof(std::string), "the rows");
+}
 
 std::optional<CSV::Row> CSV::Rows::next() {
     while (!finished_ && position_ < lines_.size()) {
-        const std::string& line = lines_[position_++];
+        const std::string_view line = lines_[position_++];
         if (!pending_) {
             cursor_ = CSV::Cursor{};
             // A line of n bytes holds at most n + 1 fields.
@@ -231,10 +254,12 @@ std::optional<CSV::Row> CSV::Rows::next() {
                 finished_ = true;
                 throw errorAtLine(kInvalidRow, position_);
             }
-            pending_ = line;
+            chargePending(line);
+            pending_.emplace(line);
             pendingStart_ = position_;
             continue;
         }
+        chargePending(line);
         pending_->append("\r\n").append(line);
         // Once the closing quote is followed by something other than S or a line end, no later
         // line can complete the row: it stays pending to the end.

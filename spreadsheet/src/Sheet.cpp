@@ -21,8 +21,6 @@ using IndexMap = core::TextMap<std::int64_t>;
 
 /// What an entry of an index takes besides its text: its node, its place in the order, its
 /// bucket.
-constexpr std::uint64_t kIndexEntryBytes = 96;
-
 constexpr std::string_view softHyphen = "\xC2\xAD";
 
 bool isLineBreakOrTab(unsigned char byte) noexcept {
@@ -127,20 +125,6 @@ IndexMap defaultColumnIndexer(const Sheet& sheet) {
 }
 
 /// What the default index takes: an entry with its text for every row and every column.
-std::uint64_t indexBytes(const Sheet& sheet) {
-    if (sheet.rowCount() == 0 || sheet.getColumnCount() == 0) {
-        return 0;
-    }
-    std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
-        bytes += kIndexEntryBytes + sheet.cell(i, 0).size();
-    }
-    for (const std::string_view header : sheet.row(0)) {
-        bytes += kIndexEntryBytes + header.size();
-    }
-    return bytes;
-}
-
 void doUpdateIndex(const Sheet& sheet, Index& index, const Sheet::Indexer& rowIndexer,
                    const Sheet::Indexer& columnIndexer) {
     index.clear();
@@ -360,8 +344,6 @@ Sheet Sheet::Builder::make(std::optional<std::size_t> columns, std::optional<std
     sheet.rowStarts_ = std::move(rowStarts_);
     sheet.rowTexts_ = std::move(rowTexts_);
     sheet.extraStyleRows_ = std::move(extraStyleRows_);
-    // The index is charged now and made when first asked for: reading a file seldom needs it.
-    held_.charge(indexBytes(sheet), 1);
     held_.keep();
     return sheet;
 }

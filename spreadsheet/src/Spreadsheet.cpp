@@ -48,42 +48,45 @@ bool isWorkbook(std::string_view extension) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDelimitedPlace = "the rows";
 
-/// The lines of a delimited file: UTF-16 after its byte-order mark, strict UTF-8 without a
-/// leading byte-order mark, and Windows-1252 when the bytes are neither. The file is read once; its
-/// bytes go once they are lines.
-std::vector<std::string> readDelimitedLines(const std::filesystem::path& file,
-                                            core::MemoryBudget& budget) {
-    std::string bytes = core::readBytes(file, &budget);
-    const std::uint64_t size = bytes.size();
-    std::string_view text = bytes;
-    if (text.starts_with(kByteOrderMark)) {
-        text.remove_prefix(kByteOrderMark.size());
+/// The text of a delimited file and its lines: UTF-16 or UTF-32 after its byte-order mark, strict
+/// UTF-8 without a leading byte-order mark, and Windows-1252 when the bytes are neither. The file
+/// is read once and held once, as UTF-8; the lines are views of it.
+class DelimitedText {
+public:
+    DelimitedText(const std::filesystem::path& file, core::MemoryBudget& budget)
+        : budget_(budget), text_(core::readBytes(file, &budget)), charged_(text_.size()) {
+        std::string_view text = text_;
+        if (text.starts_with(kByteOrderMark)) {
+            text.remove_prefix(kByteOrderMark.size());
+        }
+        const bool unicodeMark = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF") ||
+                                 text_.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+        if (unicodeMark || !core::Utf8::isValid(text)) {
+            // Decoded into UTF-8 first: a Windows-1252 byte above 0x7F takes two or three bytes
+            // (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
+            budget_.charge(text_.size(), 3, "the file");
+            charged_ += 3 * text_.size();
+            text_ = core::decodeText(std::move(text_));
+            text = text_;
+            budget_.release(charged_ - text_.size());
+            charged_ = text_.size();
+        }
+        lines_ = core::lineViews(text, &budget_);
+        charged_ += lines_.size() * sizeof(std::string_view);
     }
-    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-    std::vector<std::string> lines;
-    if (!utf16 && core::Utf8::isValid(text)) {
-        lines = core::splitLines(text, &budget);
-        budget.release(size);
-        return lines;
-    }
-    // Decoded into UTF-8 first: a Windows-1252 byte above 0x7F takes two or three bytes (the
-    // euro sign, the curly quotes), two bytes of UTF-16 at most three.
-    budget.charge(size, 3, "the file");
-    const std::string decoded = core::decodeText(std::move(bytes));
-    budget.release(size);
-    lines = core::splitLines(decoded, &budget);
-    budget.release(3 * size);
-    return lines;
-}
+    DelimitedText(const DelimitedText&) = delete;
+    DelimitedText& operator=(const DelimitedText&) = delete;
+    ~DelimitedText() { budget_.release(charged_); }
 
-/// What the lines take, as splitting charged them.
-std::uint64_t lineBytes(const std::vector<std::string>& lines) {
-    std::uint64_t bytes = lines.size() * sizeof(std::string);
-    for (const std::string& line : lines) {
-        bytes += line.size();
-    }
-    return bytes;
-}
+    [[nodiscard]] const std::vector<std::string_view>& lines() const noexcept { return lines_; }
+
+private:
+    core::MemoryBudget& budget_;
+    std::string text_;
+    std::vector<std::string_view> lines_;
+    /// What the text and the lines are charged.
+    std::uint64_t charged_;
+};
 
 /// What the lines can give in a dialect, known before a row is parsed: every field but the
 /// last of a line ends at a separator, an empty line gives none, and the fields hold at most
@@ -95,9 +98,11 @@ struct LineCounts {
     std::uint64_t largestLineRow = 0;
 };
 
-LineCounts countLines(const CSV& dialect, const std::vector<std::string>& lines) {
+using Lines = std::vector<std::string_view>;
+
+LineCounts countLines(const CSV& dialect, const Lines& lines) {
     LineCounts counts;
-    for (const std::string& line : lines) {
+    for (const std::string_view line : lines) {
         std::uint64_t fields = 0;
         if (!line.empty()) {
             fields = 1 + static_cast<std::uint64_t>(
@@ -111,40 +116,21 @@ LineCounts countLines(const CSV& dialect, const std::vector<std::string>& lines)
     return counts;
 }
 
-/// What parsing holds at once besides the sheet: the row being parsed, which in a dialect of
-/// quoted line breaks can reach over every line, with the lines it joins.
-std::uint64_t parsingBytes(const CSV& dialect, const LineCounts& counts) {
-    return dialect.multiLine() ? counts.fields * sizeof(std::string) + 2 * counts.text
-                               : counts.largestLineRow;
-}
-
-/// A charge held for a scope.
-class ScopedCharge {
-public:
-    ScopedCharge(core::MemoryBudget& budget, std::uint64_t bytes, std::string_view place)
-        : budget_(budget), bytes_(bytes) {
-        budget_.charge(bytes_, place);
-    }
-    ScopedCharge(const ScopedCharge&) = delete;
-    ScopedCharge& operator=(const ScopedCharge&) = delete;
-    ~ScopedCharge() { budget_.release(bytes_); }
-
-private:
-    core::MemoryBudget& budget_;
-    std::uint64_t bytes_;
-};
 
 /// The rows of the lines in the dialect, each added to a sheet builder as it is parsed, with
 /// room made up front for at most a row per line, the most fields the lines can hold and their
 /// text; firstRowFields tells how many fields the first row had (0 without rows).
-Sheet::Builder parseAll(const CSV& dialect, const std::vector<std::string>& lines,
-                        core::MemoryBudget& budget, std::size_t& firstRowFields) {
+Sheet::Builder parseAll(const CSV& dialect, const Lines& lines, core::MemoryBudget& budget,
+                        std::size_t& firstRowFields) {
     const LineCounts counts = countLines(dialect, lines);
-    const ScopedCharge parsing(budget, parsingBytes(dialect, counts), kDelimitedPlace);
+    // The row of one line while it is parsed; a row that reaches over several lines charges
+    // what it gathers as it goes.
+    core::HeldCharge parsing(&budget);
+    parsing.holdAtLeast(counts.largestLineRow, kDelimitedPlace);
     Sheet::Builder builder(&budget, kDelimitedPlace);
     builder.reserve(lines.size(), counts.fields, counts.text);
     firstRowFields = 0;
-    CSV::Rows parsed = dialect.parseLines(lines);
+    CSV::Rows parsed = dialect.parseLines(lines, &budget);
     while (const std::optional<Row> row = parsed.next()) {
         if (builder.rowCount() == 0) {
             firstRowFields = row->size();
@@ -165,7 +151,7 @@ bool tryNextDialect(const Sheet::Builder& rows, std::size_t firstRowFields) {
 /// The rows of the tab-separated lines: with quoted fields as office programs write them, or,
 /// when the lines do not parse so (a stray quote), with the double quote as an ordinary
 /// character.
-Sheet::Builder parseTabs(const std::vector<std::string>& lines, core::MemoryBudget& budget,
+Sheet::Builder parseTabs(const Lines& lines, core::MemoryBudget& budget,
                          std::size_t& firstRowFields) {
     try {
         return parseAll(CSV::quotedTab(), lines, budget, firstRowFields);
@@ -179,8 +165,7 @@ Sheet::Builder parseTabs(const std::vector<std::string>& lines, core::MemoryBudg
 /// inside quotes), so its parse error only counts when no other dialect reads the lines. The
 /// tabs come last: their quoted form is taken whenever it parses; otherwise the unquoted form's
 /// rows are taken when they look right, or when no dialect failed.
-Sheet::Builder parseGuessingDialect(const std::vector<std::string>& lines,
-                                    core::MemoryBudget& budget) {
+Sheet::Builder parseGuessingDialect(const Lines& lines, core::MemoryBudget& budget) {
     std::optional<core::FormatError> firstError;
     for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon()}) {
         std::size_t firstRowFields = 0;
@@ -285,7 +270,9 @@ const Sheet& Spreadsheet::getFirstSheet() const {
 }
 
 void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
-    std::vector<std::string> lines = readDelimitedLines(file_, budget);
+    std::optional<DelimitedText> text;
+    text.emplace(file_, budget);
+    const Lines& lines = text->lines();
     if (progress_) {
         // The bytes are in; what is left, the rows, takes little time beside reading them.
         std::error_code unknown;
@@ -299,8 +286,7 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     std::size_t firstRowFields = 0;
     Sheet::Builder rows = tsv ? parseTabs(lines, budget, firstRowFields)
                               : parseGuessingDialect(lines, budget);
-    budget.release(lineBytes(lines));
-    lines = {};
+    text.reset();
     sheets_.set(std::string(kDelimitedSheetName), std::move(rows).make());
 }
 

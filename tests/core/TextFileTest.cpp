@@ -109,8 +109,8 @@ TEST(TextFileTest, ChargesTheFileAndItsLinesToTheBudget) {
     MemoryBudget budget(1000);
     EXPECT_EQ(readBytes(file, &budget), "a,b\nc,d\n");
     EXPECT_EQ(budget.used(), 8U);
-    const auto lines = splitLines("a,b\nc,d\n", &budget);
-    EXPECT_EQ(budget.used(), 8U + 8U + 3 * sizeof(std::string));
+    const auto lines = lineViews("a,b\nc,d\r\n", &budget);
+    EXPECT_EQ(budget.used(), 8U + 2 * sizeof(std::string_view));
     MemoryBudget small(7);
     EXPECT_THAT([&] { (void)readBytes(file, &small); },
                 ThrowsMessage<LimitError>(StrEq(

@@ -579,7 +579,15 @@ const BudgetCase kBudgetCases[] = {
      kBudget, "LimitError", "FILE: reading part 'xl/sharedStrings.xml' needs more than the memory limit of 268435456 bytes"},
     {"CsvOfThirtyMillionCommas", "commas.csv", bytes([] { return std::string(30'000'000, ','); }),
      kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
+    {"CsvOfTenMillionShortLines", "lines.csv", bytes([] { return repeated("1,2\n", 10'000'000); }),
+     kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
+    // What is held is charged, not what might be: five million lines take some 230 MB, a row
+    // open over two million lines twice its text, and both read under the limit
     {"CsvOfFiveMillionShortLines", "lines.csv", bytes([] { return repeated("1,2\n", 5'000'000); }),
+     kBudget, "ok", ""},
+    {"CsvQuoteOpenOverTwoMillionLines", "open.csv", bytes([] { return "a,\"b\n" + repeated("text, more text\n", 2'000'000); }),
+     kBudget, "FormatError", "incomplete or invalid last row (line 1)"},
+    {"CsvRowOverTwoMillionLinesOfFields", "fields.csv", bytes([] { return "a,\"b\n\"" + repeated(",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\n", 2'000'000); }),
      kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
 
     // An archive that claims what it does not hold

@@ -64,8 +64,11 @@ private:
 class HeldCharge {
 public:
     explicit HeldCharge(MemoryBudget* budget) noexcept : budget_(budget) {}
+    HeldCharge(HeldCharge&& other) noexcept
+        : budget_(other.budget_), held_(std::exchange(other.held_, 0)) {}
     HeldCharge(const HeldCharge&) = delete;
     HeldCharge& operator=(const HeldCharge&) = delete;
+    HeldCharge& operator=(HeldCharge&&) = delete;
     ~HeldCharge() { release(); }
 
     /// Holds at least bytes in all, charging the difference at place first; throws LimitError,

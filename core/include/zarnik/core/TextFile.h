@@ -17,9 +17,13 @@ class MemoryBudget;
                                     MemoryBudget* budget = nullptr);
 
 /// Splits text into lines at "\r\n", "\n" and "\r"; line ends are dropped and a line end at the
-/// very end adds no empty line. The lines are charged to budget before they are made.
-[[nodiscard]] std::vector<std::string> splitLines(std::string_view text,
-                                                  MemoryBudget* budget = nullptr);
+/// very end adds no empty line. The lines are views into text, charged to budget (the views,
+/// not the text, which the caller holds) before they are made.
+[[nodiscard]] std::vector<std::string_view> lineViews(std::string_view text,
+                                                      MemoryBudget* budget = nullptr);
+
+/// The lines of lineViews, each a string of its own.
+[[nodiscard]] std::vector<std::string> splitLines(std::string_view text);
 
 /// The file's lines decoded as strict UTF-8 with a leading byte-order mark skipped;
 /// DecodingError for malformed bytes.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "zarnik/core/MemoryBudget.h"
+
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,8 +38,12 @@ public:
     /// Throws FormatError("Invalid row!") for text that fits no field form.
     [[nodiscard]] std::optional<Row> parseIncompleteRow(std::string_view text) const;
 
-    /// Rows of the lines, produced one at a time as the consumer asks for them.
+    /// Rows of the lines, produced one at a time as the consumer asks for them. With a budget,
+    /// the text a row that reaches over several lines gathers is charged to it ("the rows")
+    /// before it is joined, and held until the rows are gone.
     class Rows;
+    [[nodiscard]] Rows parseLines(std::span<const std::string_view> lines,
+                                  core::MemoryBudget* budget = nullptr) const;
     [[nodiscard]] Rows parseLines(std::span<const std::string> lines) const;
 
 private:
@@ -68,16 +75,28 @@ private:
 /// begins, "incomplete or invalid last row (line 5)"; after an error the sequence is over.
 class CSV::Rows {
 public:
-    Rows(const CSV& dialect, std::span<const std::string> lines) noexcept
-        : dialect_(&dialect), lines_(lines) {}
+    Rows(const CSV& dialect, std::span<const std::string_view> lines,
+         core::MemoryBudget* budget = nullptr) noexcept
+        : dialect_(&dialect), lines_(lines), pendingCharge_(budget) {}
+    /// Rows of lines held as strings: the rows keep views of them.
+    Rows(const CSV& dialect, std::span<const std::string> lines)
+        : dialect_(&dialect), ownViews_(lines.begin(), lines.end()), lines_(ownViews_),
+          pendingCharge_(nullptr) {}
 
     [[nodiscard]] std::optional<Row> next();
 
 private:
     const CSV* dialect_;
-    std::span<const std::string> lines_;
+    std::vector<std::string_view> ownViews_;
+    std::span<const std::string_view> lines_;
     std::size_t position_ = 0;
     std::optional<std::string> pending_;
+    /// What the pending row may take with the next line joined to it, charged before it is.
+    void chargePending(std::string_view line);
+
+    /// The most a pending row took: its text, the fields parsed from it and the room they grew
+    /// into.
+    core::HeldCharge pendingCharge_;
     /// Number (from 1) of the line where the pending row begins.
     std::size_t pendingStart_ = 0;
     /// Parse state of the pending text.

@@ -132,7 +132,7 @@ public:
     ~Sheet();
     /// Takes the rows and normalises them; each row is given up once its cells are in the sheet.
     explicit Sheet(std::vector<Row> data, std::vector<StyleRow> style = {});
-    /// The same, charging what the sheet keeps (its texts, the cells and the index) to budget
+    /// The same, charging what the sheet keeps (its texts and cells) to budget
     /// before it is made, at place (such as "sheet 'Data'"). The caller still holds the charge of
     /// the rows it hands over, and gives it back once the sheet is made.
     Sheet(std::vector<Row> data, std::vector<StyleRow> style, core::MemoryBudget& budget,
@@ -142,8 +142,7 @@ public:
     static constexpr std::uint64_t kMaxRowTextBytes = std::numeric_limits<std::uint32_t>::max();
 
     /// Builds a sheet from rows of any length, given row by row, cell by cell. Each text is
-    /// normalised as it is added; make() pads the rows, cuts the empty last columns and rows and
-    /// charges the index. Every buffer is charged to the budget, when there is one, before it
+    /// normalised as it is added; make() pads the rows and cuts the empty last columns and rows. Every buffer is charged to the budget, when there is one, before it
     /// is made or grown.
     class Builder {
     public:
@@ -242,8 +241,10 @@ public:
         }
         return *palette_[styles_[first + column]];
     }
-    /// The rows by first-cell text and the columns by header text. Charged to the budget with
-    /// the sheet, and made at the first call (safe from several threads at once).
+    /// The rows by first-cell text and the columns by header text, made at the first call (safe
+    /// from several threads at once). Reading a file never makes it, so a read is not charged
+    /// for it: a caller that asks for it holds a hash entry and a copy of the text for every
+    /// row and header besides the sheet.
     [[nodiscard]] const Index& index() const;
 
     /// A copy of the texts, row by row: for small sheets and tests.
