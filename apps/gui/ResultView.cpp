@@ -147,9 +147,9 @@ QWidget* ResultView::buildRows() {
 
 void ResultView::showResult(const std::vector<FindingGroup>& groups,
                             const std::vector<std::string>& header,
-                            const std::vector<std::vector<std::string>>& rows) {
+                            const core::TextRows& rows) {
     findingsView_->setHtml(findingsHtml(groups));
-    rowsModel_->setRows(header, rows);
+    rowsModel_->setRows(header, rows.strings());
     fitColumns();
     rowsTitle_->setText(QStringLiteral("Rows written (%1)").arg(rowsModel_->rowCount()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarnik/core/TextRows.h"
+
 #include <QSplitter>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ public:
 
     /// Shows the findings and the rows of a run; a failed run shows none of either.
     void showResult(const std::vector<FindingGroup>& groups, const std::vector<std::string>& header,
-                    const std::vector<std::vector<std::string>>& rows);
+                    const core::TextRows& rows);
 
     /// Shows the changes since the earlier file and marks the rows shown by showResult; none
     /// clears them (a failed run).

@@ -88,18 +88,17 @@ std::filesystem::path createTemporaryFile(const std::filesystem::path& file, int
     }
 }
 
-/// Writes, flushes and closes the temporary file and renames it over the target; errno tells
-/// why it failed.
+/// Flushes and closes the temporary file and renames it over the target, keeping who may read
+/// the target; errno tells why it failed.
 bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& temporaryPath,
-                 const std::filesystem::path& file, std::string_view content) noexcept {
-    // Replacing a file keeps who may read it.
+                 const std::filesystem::path& file) noexcept {
     struct stat existing {};
     if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ::fchmod(temporary.get(), existing.st_mode & 07777) != 0) {
         return false;
     }
-    return writeAll(temporary.get(), content) && ::fsync(temporary.get()) == 0 &&
-           temporary.close() && ::rename(temporaryPath.c_str(), file.c_str()) == 0;
+    return ::fsync(temporary.get()) == 0 && temporary.close() &&
+           ::rename(temporaryPath.c_str(), file.c_str()) == 0;
 }
 
 /// Strict UTF-32 of one byte order, without its mark, as UTF-8. Throws DecodingError for a
@@ -300,16 +299,35 @@ std::string decodeText(std::string bytes) {
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content) {
+    writeFileAtomically(file, [content](const FileWriter& write) { write(content); });
+}
+
+void writeFileAtomically(const std::filesystem::path& file,
+                         const std::function<void(const FileWriter&)>& produce) {
     int rawFd = -1;
     const auto temporaryPath = createTemporaryFile(file, rawFd);
     FileDescriptor temporary(rawFd);
-    if (!replaceWith(temporary, temporaryPath, file, content)) {
-        const int error = errno;
+    const auto giveUp = [&](int error) {
         if (temporary.get() >= 0) {
             temporary.close();
         }
         ::unlink(temporaryPath.c_str());
-        throwFileError("cannot write file", file, error);
+        if (error != 0) {
+            throwFileError("cannot write file", file, error);
+        }
+    };
+    try {
+        produce([&temporary, &file](std::string_view piece) {
+            if (!writeAll(temporary.get(), piece)) {
+                throwFileError("cannot write file", file, errno);
+            }
+        });
+    } catch (...) {
+        giveUp(0);
+        throw;
+    }
+    if (!replaceWith(temporary, temporaryPath, file)) {
+        giveUp(errno);
     }
     syncFolder(file);
 }

@@ -63,53 +63,36 @@ struct Column {
     bool rightAligned = false;
 };
 
-/// The columns' widths and alignments, with each cell's length in UTF-16 code units in row
-/// order (missing cells left out), so that laying the rows out measures no cell twice. Rows are
-/// walked one by one, each once, which keeps the walk over a big table in cache order.
-struct Measure {
-    std::vector<Column> columns;
-    std::vector<std::size_t> lengths;
-    std::size_t textBytes = 0;
-};
-
-Measure measureColumns(const std::vector<std::vector<std::string>>& rows, std::size_t columnCount) {
-    Measure measure;
-    measure.columns.resize(columnCount);
+/// The columns' widths and alignments. Rows are walked one by one, each once, which keeps the
+/// walk over a big table in cache order.
+std::vector<Column> measureColumns(const TextTableRows& rows, std::size_t columnCount) {
+    std::vector<Column> columns(columnCount);
     std::vector<char> allNumbers(columnCount, 1);
-    std::size_t cells = 0;
-    for (const auto& row : rows) {
-        cells += row.size();
-    }
-    measure.lengths.reserve(cells);
+    std::vector<std::string_view> cells;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string& cell = rows[r][c];
-            const std::size_t length = Utf8::utf16Length(cell);
-            measure.lengths.push_back(length);
-            measure.textBytes += cell.size();
-            measure.columns[c].width = std::max(measure.columns[c].width, length);
+        rows.cells(r, cells);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string_view cell = cells[c];
+            columns[c].width = std::max(columns[c].width, Utf8::utf16Length(cell));
             if (r > 0 && allNumbers[c] != 0 && !cell.empty() && !isNumberText(cell)) {
                 allNumbers[c] = 0;
             }
         }
     }
     for (std::size_t c = 0; c < columnCount; ++c) {
-        measure.columns[c].rightAligned = rows.size() > 1 && allNumbers[c] != 0;
+        columns[c].rightAligned = rows.size() > 1 && allNumbers[c] != 0;
     }
-    return measure;
+    return columns;
 }
 
-/// Appends row, whose cells' UTF-16 lengths start at lengths.
-void appendRow(std::string& out, const std::vector<std::string>& row, const std::size_t* lengths,
+void appendRow(std::string& out, const std::vector<std::string_view>& row,
                const std::vector<Column>& columns) {
-    static const std::string kEmpty;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (c > 0) {
             out += kSeparator;
         }
-        const bool present = c < row.size();
-        const std::string& cell = present ? row[c] : kEmpty;
-        const std::size_t length = present ? lengths[c] : 0;
+        const std::string_view cell = c < row.size() ? row[c] : std::string_view();
+        const std::size_t length = Utf8::utf16Length(cell);
         const std::size_t fill = columns[c].width - std::min(columns[c].width, length);
         if (columns[c].rightAligned) {
             out.append(fill, ' ');
@@ -150,28 +133,25 @@ bool isNumberText(std::string_view text) {
     return body == "NaN" || body == "Infinity" || isHexInteger(body) || isDecimal(body);
 }
 
-std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {
-    if (rows.empty()) {
+void writeTextTable(const TextTableRows& rows,
+                    const std::function<void(std::string_view)>& write) {
+    if (rows.size() == 0) {
         throw RangeError("Must not be empty");
     }
     std::size_t columnCount = 0;
-    for (const auto& row : rows) {
-        columnCount = std::max(columnCount, row.size());
+    std::vector<std::string_view> cells;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows.cells(r, cells);
+        columnCount = std::max(columnCount, cells.size());
     }
     if (columnCount == 0) {
         throw RangeError("rawRows contains zero columns.");
     }
-    const Measure measure = measureColumns(rows, columnCount);
-    const std::vector<Column>& columns = measure.columns;
-    // A padded cell takes at most its column's width plus its own bytes, so the table (and its
-    // divider) fits in this without the text growing and being copied again.
-    std::size_t lineUnits = (columnCount - 1) * kSeparator.size();
-    for (const Column& column : columns) {
-        lineUnits += column.width;
-    }
+    const std::vector<Column> columns = measureColumns(rows, columnCount);
+    // Handed on in pieces of some size, so that neither the table nor a call per line is paid.
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
     std::string out;
-    out.reserve((rows.size() + 1) * (lineUnits + 1) + measure.textBytes);
-    const std::size_t* lengths = measure.lengths.data();
+    out.reserve(2 * kPiece);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) {
             out += '\n';
@@ -180,10 +160,33 @@ std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {
             appendDivider(out, columns);
             out += '\n';
         }
-        appendRow(out, rows[r], lengths, columns);
-        lengths += rows[r].size();
+        rows.cells(r, cells);
+        appendRow(out, cells, columns);
+        if (out.size() >= kPiece) {
+            write(out);
+            out.clear();
+        }
     }
-    return out;
+    if (!out.empty()) {
+        write(out);
+    }
+}
+
+std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {
+    class Strings : public TextTableRows {
+    public:
+        explicit Strings(const std::vector<std::vector<std::string>>& rows) : rows_(rows) {}
+        [[nodiscard]] std::size_t size() const override { return rows_.size(); }
+        void cells(std::size_t row, std::vector<std::string_view>& out) const override {
+            out.assign(rows_[row].begin(), rows_[row].end());
+        }
+
+    private:
+        const std::vector<std::vector<std::string>>& rows_;
+    };
+    std::string table;
+    writeTextTable(Strings(rows), [&table](std::string_view piece) { table += piece; });
+    return table;
 }
 
 }  // namespace zarnik::core

@@ -17,7 +17,7 @@ std::vector<std::string> getLeverancierIds(std::span<const IbanBicRecord> record
     std::vector<std::string> ids;
     ids.reserve(records.size());
     for (const IbanBicRecord& record : records) {
-        ids.push_back(detail::textOf(record, IbanBicField::Leverancier));
+        ids.emplace_back(detail::textOf(record, IbanBicField::Leverancier));
     }
     return ids;
 }

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = SupplierChange::Kind;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = core::TextRows;
 
 constexpr auto kColumns = multipressFieldCount;
 
@@ -171,10 +171,11 @@ bool isAccountSlot(std::size_t column) {
 }
 
 /// Compares one matched pair of lines and appends its bank-account and ordinary changes.
-void compareLines(const Fields& before, const std::vector<std::string>& after, std::size_t row,
+void compareLines(const Fields& before, const core::TextRows::Row& after, std::size_t row,
                   std::vector<SupplierChange>& bank, std::vector<SupplierChange>& changed) {
     const auto entry = [&](Kind kind, std::vector<ColumnChange> columns) {
-        return SupplierChange{kind, after[kNumber], after[kName], std::move(columns), row};
+        return SupplierChange{kind, std::string(after[kNumber]), std::string(after[kName]),
+                              std::move(columns), row};
     };
     const auto oldAccounts = accountsOf(before);
     const auto newAccounts = accountsOf(after);
@@ -191,14 +192,14 @@ void compareLines(const Fields& before, const std::vector<std::string>& after, s
         after[kAccountNumber] == after[kRekening]) {
         bank.push_back(entry(Kind::BankAccount, {{"Bankrekening 1 and Rekening (nummer)",
                                                   std::string(before[kAccountNumber]),
-                                                  after[kAccountNumber]}}));
+                                                  std::string(after[kAccountNumber])}}));
     } else {
         for (const auto& [column, differs] :
              {std::pair{kAccountNumber, numberChanged}, std::pair{kRekening, rekeningChanged}}) {
             if (differs) {
                 bank.push_back(entry(Kind::BankAccount,
                                      {{std::string(headerText(static_cast<MultipressField>(column))),
-                                       std::string(before[column]), after[column]}}));
+                                       std::string(before[column]), std::string(after[column])}}));
             }
         }
     }
@@ -209,7 +210,7 @@ void compareLines(const Fields& before, const std::vector<std::string>& after, s
         }
         if (before[i] != after[i]) {
             columns.push_back({std::string(headerText(static_cast<MultipressField>(i))),
-                               std::string(before[i]), after[i]});
+                               std::string(before[i]), std::string(after[i])});
         }
     }
     if (!columns.empty()) {
@@ -218,9 +219,9 @@ void compareLines(const Fields& before, const std::vector<std::string>& after, s
 }
 
 ImportChanges compare(std::string_view previousText, const Rows& rows, core::MemoryBudget* budget) {
-    for (const auto& row : rows) {
-        if (row.size() != kColumns) {
-            throw core::StateError("a row to compare has " + std::to_string(row.size()) +
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (const std::size_t size = rows[r].size(); size != kColumns) {
+            throw core::StateError("a row to compare has " + std::to_string(size) +
                                    " texts, not " + std::to_string(kColumns));
         }
     }
@@ -249,12 +250,12 @@ ImportChanges compare(std::string_view previousText, const Rows& rows, core::Mem
     std::vector<SupplierChange> added;
     std::vector<SupplierChange> changed;
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto& row = rows[r];
+        const core::TextRows::Row row = rows[r];
         const std::string_view number = row[kNumber];
         const auto found = byNumber.find(number);
         const std::size_t occurrence = occurrences[number]++;
         if (found == byNumber.end() || occurrence >= found->second.size()) {
-            added.push_back({Kind::Added, row[kNumber], row[kName], {}, r});
+            added.push_back({Kind::Added, std::string(row[kNumber]), std::string(row[kName]), {}, r});
             continue;
         }
         const std::size_t line = found->second[occurrence];

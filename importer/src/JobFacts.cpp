@@ -13,6 +13,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zarnik::importer::detail {
 namespace {
@@ -23,8 +24,8 @@ constexpr std::size_t kUsedAccounts = 2;
 /// The text of a field, "" when the record does not hold it or holds no text.
 template <class Record, class Field>
 std::string_view textOf(const Record& record, Field field) {
-    const auto* value = record.get(field);
-    return value != nullptr && value->has_value() ? std::string_view(**value) : std::string_view();
+    const auto value = record.get(field);
+    return value && value->has_value() ? **value : std::string_view();
 }
 
 /// The missing columns an error message names; a list of more than this is no supplier list.
@@ -189,9 +190,9 @@ std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> accounts
     std::span<const IbanBicRecord> accounts) {
     std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> index;
     for (const auto& account : accounts) {
-        const auto* number = account.get(IbanBicField::Leverancier);
+        const auto number = account.get(IbanBicField::Leverancier);
         // An account without a supplier number as text equals no supplier's number.
-        if (number != nullptr && number->has_value()) {
+        if (number && number->has_value()) {
             index[**number].push_back(&account);
         }
     }
@@ -400,8 +401,8 @@ AccountLists joinAccounts(std::span<const LeverancierRecord> suppliers,
     AccountLists joined(suppliers.size());
     core::TextSet reported;
     for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        const auto* number = suppliers[i].get(LeverancierField::Leverancier);
-        if (number == nullptr || !number->has_value()) {
+        const auto number = suppliers[i].get(LeverancierField::Leverancier);
+        if (!number || !number->has_value()) {
             continue;
         }
         const auto it = index.find(**number);
@@ -409,7 +410,7 @@ AccountLists joinAccounts(std::span<const LeverancierRecord> suppliers,
             continue;
         }
         // The same account listed twice counts once: the first row's account is used.
-        const bool report = repeats != nullptr && reported.add(**number);
+        const bool report = repeats != nullptr && reported.add(std::string(**number));
         std::unordered_map<std::string, const IbanBicRecord*> byIban;
         for (const auto* account : it->second) {
             std::string key = ibanKey(textOf(*account, IbanBicField::IBAN));
@@ -421,7 +422,7 @@ AccountLists joinAccounts(std::span<const LeverancierRecord> suppliers,
             if (added) {
                 joined[i].push_back(account);
             } else if (report) {
-                repeats->push_back({**number, std::string(textOf(*account, IbanBicField::IBAN)),
+                repeats->push_back({std::string(**number), std::string(textOf(*account, IbanBicField::IBAN)),
                                     std::string(textOf(*account, IbanBicField::BIC)),
                                     std::string(textOf(*first->second, IbanBicField::BIC))});
             }
@@ -433,23 +434,23 @@ AccountLists joinAccounts(std::span<const LeverancierRecord> suppliers,
 
 void countSuppliers(JobReport& report, std::span<const std::string> ids,
                     std::span<const std::string> accountIds, const core::TextSet& dubbelen) {
-    core::TextSet withAccounts;
-    for (const auto& id : accountIds) {
-        withAccounts.add(id);
-    }
-    core::TextSet distinctIds;
-    for (const auto& id : ids) {
-        distinctIds.add(id);
-    }
+    // Views of the numbers the caller holds: a list of hundreds of thousands is not copied.
+    const std::unordered_set<std::string_view> withAccounts(accountIds.begin(), accountIds.end());
+    std::unordered_set<std::string_view> distinctIds;
+    distinctIds.reserve(ids.size());
     report.rowsSelected = ids.size();
-    report.distinctSuppliers = distinctIds.size();
-    for (const auto& id : distinctIds.elements()) {
+    // Each number once, in the order of its first row.
+    for (const std::string& id : ids) {
+        if (!distinctIds.insert(id).second) {
+            continue;
+        }
         if (withAccounts.contains(id)) {
             ++report.suppliersWithAccounts;
         } else {
             report.withoutAccount.push_back(id);
         }
     }
+    report.distinctSuppliers = distinctIds.size();
     report.duplicates = dubbelen.elements();
 }
 

@@ -15,7 +15,7 @@ std::vector<std::string> getLeverancierIds(std::span<const LeverancierRecord> re
     std::vector<std::string> ids;
     ids.reserve(records.size());
     for (const LeverancierRecord& record : records) {
-        ids.push_back(detail::textOf(record, LeverancierField::Leverancier));
+        ids.emplace_back(detail::textOf(record, LeverancierField::Leverancier));
     }
     return ids;
 }

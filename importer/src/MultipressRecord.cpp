@@ -78,16 +78,16 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
     // A source column missing from the supplier list still gives a held field with no value,
     // so that asArray reports it instead of writing an empty column.
     for (const auto& [target, source] : fromLeverancier) {
-        const Value* value = leverancier.get(source);
-        record.set(target, value == nullptr ? Value() : *value);
+        const auto value = leverancier.get(source);
+        record.set(target, value ? *value : Value());
     }
     const std::size_t used = std::min(ibanBics.size(), maximumIbanBics);
     for (std::size_t i = 0; i < used; ++i) {
         const IbanBicRecord& ibanBic = ibanBics[i];
         const auto& [bicField, ibanField] = ibanBicFields[i];
         record.set(bicField, bicCode(detail::textOf(ibanBic, IbanBicField::BIC)));
-        const Value* iban = ibanBic.get(IbanBicField::IBAN);
-        record.set(ibanField, iban == nullptr ? Value() : *iban);
+        const auto iban = ibanBic.get(IbanBicField::IBAN);
+        record.set(ibanField, iban ? *iban : Value());
     }
     return record;
 }

@@ -20,9 +20,9 @@ inline core::TypeError noTextError(const std::string& fieldText) {
 
 /// The text held for field; a type error when the field is not held or held with no value.
 template <class Field>
-const std::string& textOf(const Record<Field>& record, Field field) {
-    const auto* value = record.get(field);
-    if (value == nullptr || !value->has_value()) {
+std::string_view textOf(const Record<Field>& record, Field field) {
+    const auto value = record.get(field);
+    if (!value || !value->has_value()) {
         throw noTextError(toString(field));
     }
     return **value;
@@ -35,7 +35,7 @@ std::vector<std::string> textsOf(const Record<Field>& record) {
     std::vector<std::string> texts;
     texts.reserve(allFields<Field>().size());
     for (const Field field : allFields<Field>()) {
-        texts.push_back(record.contains(field) ? textOf(record, field) : std::string());
+        texts.push_back(record.contains(field) ? std::string(textOf(record, field)) : std::string());
     }
     return texts;
 }
@@ -75,14 +75,18 @@ std::vector<FieldColumn<Field>> fieldColumns(std::span<const std::string> header
 template <class RecordType, class Field, class Cells>
 RecordType recordFromColumns(const std::vector<FieldColumn<Field>>& columns, const Cells& row) {
     RecordType record;
-    record.reserve(columns.size());
+    std::size_t textBytes = 0;
+    for (const FieldColumn<Field>& column : columns) {
+        textBytes += column.column < row.size() ? row[column.column].size() : 0;
+    }
+    record.reserve(columns.size(), textBytes);
     for (const FieldColumn<Field>& column : columns) {
         if (column.column >= row.size()) {
             throw core::RangeError("no cell for column " + std::to_string(column.column) + " '" +
                                    std::string(column.header) + "' in a row of " +
                                    std::to_string(row.size()) + " cells");
         }
-        record.set(column.field, std::string(row[column.column]));
+        record.set(column.field, std::string_view(row[column.column]));
     }
     if (std::any_of(row.begin(), row.end(), holdsLineBreakOrTab)) {
         std::string joined;

@@ -6,8 +6,10 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileError.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
+#include "zarnik/core/TextRows.h"
 #include "zarnik/core/TextTable.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/importer/IbanBicRecord.h"
@@ -32,7 +34,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using detail::AccountLists;
-using Rows = std::vector<std::vector<std::string>>;
+
+/// What the job holds for each record of a list besides the record: its supplier number in a
+/// list of numbers (a string of 32 bytes), twice in the hash sets that count and compare them
+/// (a node of some 64 bytes each), and its place among the accounts joined to a supplier.
+constexpr std::uint64_t kWorkingBytesPerRecord = 160;
 
 std::string_view fileLabel(JobFile file) {
     switch (file) {
@@ -157,23 +163,43 @@ std::vector<std::string> accountsRequired() {
     return headerTexts<IbanBicField>(kFields);
 }
 
-/// The records of the first sheet's rows after the header row that pass select, in row order.
-/// A header row without one of the required columns fails before any row is read; a required
-/// column that stands twice is a warning. A failure leaves in facts what kind of mistake it is,
-/// as far as the file and the workbook tell; headers receives the header row.
+/// What the record of a row takes, charged before it is made.
+template <class Record, class Field, class Cells>
+std::uint64_t recordBytes(const std::vector<detail::FieldColumn<Field>>& columns,
+                          const Cells& row) {
+    std::uint64_t textBytes = 0;
+    for (const auto& column : columns) {
+        if (column.column < row.size()) {
+            textBytes += row[column.column].size();
+        }
+    }
+    return Record::bytesFor(columns.size(), allFields<Field>().size(), textBytes);
+}
+
+/// The records of the first sheet's rows after the header row that pass select, in row order,
+/// holding the fields of the required columns when onlyRequired, all fields of the vocabulary
+/// otherwise. The list is read into budget and its sheets given back once the records are
+/// made; the records stay charged to it. A header row without one of the required columns
+/// fails before any row is read; a required column that stands twice is a warning. A failure
+/// leaves in facts what kind of mistake it is, as far as the file and the workbook tell;
+/// headers receives the header row.
 template <class Record, class Select>
 std::vector<Record> readRecords(JobFile which, const fs::path& file,
                                 const spreadsheet::DecoderLimits& limits,
-                                const detail::ListColumns& list,
-                                std::vector<InputWarning>& warnings, FailureFacts& facts,
-                                std::vector<std::string>& headers, Select select,
-                                const spreadsheet::ReadProgress& progress) {
+                                core::MemoryBudget& budget, const detail::ListColumns& list,
+                                bool onlyRequired, std::vector<InputWarning>& warnings,
+                                FailureFacts& facts, std::vector<std::string>& headers,
+                                Select select, const spreadsheet::ReadProgress& progress) {
+    core::HeldCharge sheets(&budget);
     std::optional<spreadsheet::Spreadsheet> opened;
+    const std::uint64_t before = budget.used();
     try {
         opened.emplace(file, limits);
         opened->setProgress(progress);
-        opened->read().get();
+        opened->readSync(budget);
+        sheets.adopt(budget.used() - before);
     } catch (const std::exception& error) {
+        sheets.adopt(budget.used() - before);
         facts = detail::classifyFile(file, &error);
         throw;
     }
@@ -195,13 +221,26 @@ std::vector<Record> readRecords(JobFile which, const fs::path& file,
     auto repeated = detail::repeatedColumns(which, file, headers, required);
     std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
     // Record::fromRow finds the columns again for every row: found once here.
-    const auto columns = detail::fieldColumns<typename Record::FieldType>(headers);
+    auto columns = detail::fieldColumns<typename Record::FieldType>(headers);
+    if (onlyRequired) {
+        std::erase_if(columns, [&required](const auto& column) {
+            return std::find(required.begin(), required.end(), column.header) == required.end();
+        });
+    }
+    constexpr std::string_view kPlace = "the records";
     std::vector<Record> records;
     for (std::size_t i = 1; i < sheet.rowCount(); ++i) {
         const spreadsheet::Sheet::RowView row = sheet.row(i);
-        if (select(row, i + 1)) {
-            records.push_back(detail::recordFromColumns<Record>(columns, row));
+        if (!select(row, i + 1)) {
+            continue;
         }
+        if (records.size() == records.capacity()) {
+            const std::size_t grown = std::max<std::size_t>(16, 2 * records.capacity());
+            budget.charge(grown - records.capacity(), sizeof(Record), kPlace);
+            records.reserve(grown);
+        }
+        budget.charge(recordBytes<Record>(columns, row), kPlace);
+        records.push_back(detail::recordFromColumns<Record>(columns, row));
     }
     return records;
 }
@@ -232,31 +271,52 @@ std::vector<std::string> splitAtTabs(std::string_view line) {
     }
 }
 
-std::string previewText(const JobReport& report) {
-    Rows rows;
-    rows.reserve(report.rows.size() + 1);
-    rows.push_back(report.header);
-    rows.insert(rows.end(), report.rows.begin(), report.rows.end());
-    return core::formatTextTable(rows);
-}
-
-/// The import file: the header line and one line per row, each ending in a line feed.
-std::string outputText(const JobReport& report) {
-    std::string text;
-    const auto appendLine = [&text](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) {
-                text += '\t';
-            }
-            text += cells[i];
+/// The header and the lines of the report as the rows of the preview table.
+class PreviewRows : public core::TextTableRows {
+public:
+    explicit PreviewRows(const JobReport& report) : report_(report) {}
+    [[nodiscard]] std::size_t size() const override { return report_.rows.size() + 1; }
+    void cells(std::size_t row, std::vector<std::string_view>& cells) const override {
+        if (row == 0) {
+            cells.assign(report_.header.begin(), report_.header.end());
+        } else {
+            const core::TextRows::Row line = report_.rows[row - 1];
+            cells.assign(line.begin(), line.end());
         }
-        text += '\n';
+    }
+
+private:
+    const JobReport& report_;
+};
+
+/// Writes the import file through write: the header line and one line per row, each ending in
+/// a line feed, in pieces of some size.
+void writeOutputText(const JobReport& report, const core::FileWriter& write) {
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    std::string piece;
+    piece.reserve(2 * kPiece);
+    const auto appendLine = [&](const auto& cells) {
+        bool first = true;
+        for (const std::string_view cell : cells) {
+            if (!first) {
+                piece += '\t';
+            }
+            first = false;
+            piece += cell;
+        }
+        piece += '\n';
+        if (piece.size() >= kPiece) {
+            write(piece);
+            piece.clear();
+        }
     };
     appendLine(report.header);
-    for (const auto& row : report.rows) {
-        appendLine(row);
+    for (std::size_t i = 0; i < report.rows.size(); ++i) {
+        appendLine(report.rows[i]);
     }
-    return text;
+    if (!piece.empty()) {
+        write(piece);
+    }
 }
 
 }  // namespace
@@ -308,12 +368,18 @@ JobReport Worker::run() {
                    [&] { requireOutputApart(kept, leverancierFile_, ibanBicFile_); });
     }
 
+    // Everything the job holds, the lists as they are read included, is charged to one budget.
+    core::MemoryBudget budget = readLimits_.newBudget();
     tell(JobStep::ReadingSuppliers);
     FailureFacts facts;
     detail::SupplierRows supplierRows;
-    const auto suppliers = concerning(
+    const std::uint64_t beforeSuppliers = budget.used();
+    auto suppliers = concerning(
         kSuppliers, leverancierFile_,
-        [&] { return readLeverancierRecords(report.inputWarnings, supplierRows, facts); }, &facts);
+        [&] { return readLeverancierRecords(report.inputWarnings, supplierRows, facts, budget); },
+        &facts);
+    core::HeldCharge recordsCharge(&budget);
+    recordsCharge.adopt(budget.used() - beforeSuppliers);
     if (suppliers.empty()) {
         // A header line alone would replace a good older output: nothing marked is a mistake.
         FailureFacts nothing;
@@ -329,9 +395,19 @@ JobReport Worker::run() {
     }
     tell(JobStep::ReadingAccounts);
     facts = {};
-    const auto accounts = concerning(
-        kAccounts, ibanBicFile_, [&] { return readIbanBicRecords(report.inputWarnings, facts); },
-        &facts);
+    const std::uint64_t beforeAccounts = budget.used();
+    auto accounts = concerning(
+        kAccounts, ibanBicFile_,
+        [&] { return readIbanBicRecords(report.inputWarnings, facts, budget); }, &facts);
+    recordsCharge.adopt(budget.used() - beforeAccounts);
+    // The supplier numbers of both lists, the sets the counts and findings make of them, and
+    // the accounts joined to each supplier: a few strings and hash entries for each record.
+    concerning(kSuppliers, leverancierFile_, [&] {
+        budget.charge(suppliers.size(), kWorkingBytesPerRecord, "the supplier numbers");
+    });
+    concerning(kAccounts, ibanBicFile_, [&] {
+        budget.charge(accounts.size(), kWorkingBytesPerRecord, "the supplier numbers");
+    });
     const auto ids = concerning(kSuppliers, leverancierFile_, [&] {
         return LeverancierRecordExtension::getLeverancierIds(suppliers);
     });
@@ -340,27 +416,31 @@ JobReport Worker::run() {
     });
 
     tell(JobStep::Joining, 0, suppliers.size());
-    const AccountLists joined = detail::joinAccounts(suppliers, accounts, &report.repeatedAccounts);
-    const auto records = concerning(kAccounts, ibanBicFile_,
-                                    [&] { return generateMultipressRecords(suppliers, joined); });
-    detail::countSuppliers(report, ids, accountIds,
-                           LeverancierRecordExtension::dubbelen(suppliers));
-    report.moreThanTwoAccounts = detail::accountChoices(suppliers, joined);
-    report.bankFindings = detail::bankFindings(suppliers, joined);
+    core::TextRows rows;
+    core::TextSet duplicates;
+    {
+        const AccountLists joined =
+            detail::joinAccounts(suppliers, accounts, &report.repeatedAccounts);
+        duplicates = LeverancierRecordExtension::dubbelen(suppliers);
+        report.moreThanTwoAccounts = detail::accountChoices(suppliers, joined);
+        report.bankFindings = detail::bankFindings(suppliers, joined);
+        // Made before the counts are logged, as the lines' own records about surplus accounts
+        // are.
+        rows = concerning(kAccounts, ibanBicFile_,
+                          [&] { return outputRows(suppliers, joined, budget); });
+    }
+    // The lines hold all the job still needs of the records.
+    std::vector<LeverancierRecord>().swap(suppliers);
+    std::vector<IbanBicRecord>().swap(accounts);
+    recordsCharge.release();
+    detail::countSuppliers(report, ids, accountIds, duplicates);
     logDiagnostics(logger(), report, ids, accountIds);
     // The log keeps its records; the report counts and lists only supplier numbers, and a marked
     // row without one is an input warning of its own.
     detail::dropEmptyNumber(report, ids);
 
     report.header = splitAtTabs(MultipressFieldExtension::header());
-    report.rows = concerning(kSuppliers, leverancierFile_, [&records] {
-        Rows rows;
-        rows.reserve(records.size());
-        for (const auto& record : records) {
-            rows.push_back(record.asArray());
-        }
-        return rows;
-    });
+    report.rows = std::move(rows);
     report.rowsWritten = report.rows.size();
     report.dryRun = dryRun_;
     // Read before the output is replaced; an unusable earlier file only gives a note.
@@ -373,8 +453,9 @@ JobReport Worker::run() {
 }
 
 void Worker::writeOutput(JobReport& report) const {
-    const std::string preview = previewText(report);
-    console_->write(preview.data(), static_cast<std::streamsize>(preview.size()));
+    core::writeTextTable(PreviewRows(report), [this](std::string_view piece) {
+        console_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
     console_->flush();
     if (dryRun_) {
         return;
@@ -386,7 +467,8 @@ void Worker::writeOutput(JobReport& report) const {
     concerning(JobFile::Output, outputFile_, [&] {
         const fs::path target = outputTarget(outputFile_);
         PreviousFileKeeper keeper(fs::weakly_canonical(target));
-        core::writeFileAtomically(target, outputText(report));
+        core::writeFileAtomically(
+            target, [&report](const core::FileWriter& write) { writeOutputText(report, write); });
         if (auto problem = keeper.commit(); !problem.empty()) {
             report.inputWarnings.push_back({JobFile::Output, std::move(problem)});
         }
@@ -395,23 +477,28 @@ void Worker::writeOutput(JobReport& report) const {
 
 std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputWarning>& warnings,
                                                               detail::SupplierRows& rows,
-                                                              FailureFacts& facts) const {
+                                                              FailureFacts& facts,
+                                                              core::MemoryBudget& budget) const {
     const std::vector<std::string> required = suppliersRequired();
     const std::vector<std::string> other = accountsRequired();
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
     // first column's header says. Rows of a sheet with a header row always have cells.
+    // The records hold the columns the job reads, not all the list has.
     return readRecords<LeverancierRecord>(
-        JobFile::SupplierList, leverancierFile_, readLimits_,
-        {"supplier list", required, "IBAN/BIC list", other}, warnings, facts, rows.headers,
-        [&rows](const spreadsheet::Sheet::RowView& row, std::size_t number) {
+        JobFile::SupplierList, leverancierFile_, readLimits_, budget,
+        {"supplier list", required, "IBAN/BIC list", other}, true, warnings, facts, rows.headers,
+        [&rows, &budget](const spreadsheet::Sheet::RowView& row, std::size_t number) {
             if (row.empty()) {
                 return false;
             }
             if (core::Utf8::toLower(row.front()).find('x') != std::string::npos) {
+                budget.charge(sizeof(std::size_t), "the records");
                 rows.rowNumbers.push_back(number);
                 return true;
             }
             if (detail::isMarkWithoutX(row.front())) {
+                budget.charge(sizeof(rows.marksWithoutX.front()) + row.front().size(),
+                              "the records");
                 rows.marksWithoutX.emplace_back(number, std::string(row.front()));
             }
             return false;
@@ -420,31 +507,33 @@ std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputW
 }
 
 std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings,
-                                                      FailureFacts& facts) const {
+                                                      FailureFacts& facts,
+                                                      core::MemoryBudget& budget) const {
     const std::vector<std::string> required = accountsRequired();
     const std::vector<std::string> other = suppliersRequired();
     std::vector<std::string> headers;
     return readRecords<IbanBicRecord>(
-        JobFile::AccountList, ibanBicFile_, readLimits_,
-        {"IBAN/BIC list", required, "supplier list", other}, warnings, facts, headers,
+        JobFile::AccountList, ibanBicFile_, readLimits_, budget,
+        {"IBAN/BIC list", required, "supplier list", other}, false, warnings, facts, headers,
         [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; },
         readProgress(JobStep::ReadingAccounts));
 }
 
-std::vector<MultipressRecord> Worker::generateMultipressRecords(
+core::TextRows Worker::outputRows(
     const std::vector<LeverancierRecord>& suppliers,
-    const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier) {
-    std::vector<MultipressRecord> records;
-    records.reserve(suppliers.size());
+    const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier,
+    core::MemoryBudget& budget) {
+    core::TextRows rows(&budget, "the lines to write");
+    rows.reserve(suppliers.size(), suppliers.size() * allFields<MultipressField>().size());
+    std::vector<IbanBicRecord> sorted;
     for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        std::vector<IbanBicRecord> sorted;
-        sorted.reserve(accountsPerSupplier[i].size());
+        sorted.clear();
         for (const auto* account : accountsPerSupplier[i]) {
             sorted.push_back(*account);
         }
-        records.push_back(MultipressRecord::fromRows(suppliers[i], sorted));
+        rows.add(MultipressRecord::fromRows(suppliers[i], sorted).asArray());
     }
-    return records;
+    return rows;
 }
 
 }  // namespace zarnik::importer

@@ -228,6 +228,10 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 
 Spreadsheet& Spreadsheet::readSync() {
     core::MemoryBudget budget = limits_.newBudget();
+    return readSync(budget);
+}
+
+Spreadsheet& Spreadsheet::readSync(core::MemoryBudget& budget) {
     // File-system errors name the path already; every other reading error gets it here, once.
     try {
         if (isWorkbook(extension_)) {

@@ -67,7 +67,7 @@ class ImportChangesTest : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ImportChangesTest, ReportsExactlyWhatDiffers) {
     const ChangeCase& c = GetParam();
-    const ImportChanges changes = compareImports(c.previous, c.rows);
+    const ImportChanges changes = compareImports(c.previous, core::TextRows(c.rows));
     EXPECT_EQ(changesSummaryLine(changes), c.summary);
     EXPECT_THAT(changeLines(changes), ElementsAreArray(c.lines));
 }
@@ -198,13 +198,13 @@ TEST(ImportChangesFileTest, NoEarlierFileUnreadableOrTooLargeGivesANoteInsteadOf
     const std::vector<Row> rows = {row("20001", "Alfa BV")};
     const spreadsheet::DecoderLimits limits;
 
-    const auto none = compareWithFile(dir.path() / "multipress.tsv", rows, limits);
+    const auto none = compareWithFile(dir.path() / "multipress.tsv", core::TextRows(rows), limits);
     EXPECT_FALSE(none.compared);
     EXPECT_EQ(changesSummaryLine(none), "since the last file: no earlier multipress.tsv: every "
                                         "supplier is new");
     EXPECT_THAT(none.entries, IsEmpty());
 
-    const auto folder = compareWithFile(dir.path(), rows, limits);
+    const auto folder = compareWithFile(dir.path(), core::TextRows(rows), limits);
     EXPECT_FALSE(folder.compared);
     EXPECT_THAT(folder.note, ::testing::StartsWith("the earlier file cannot be read ("));
 
@@ -212,11 +212,11 @@ TEST(ImportChangesFileTest, NoEarlierFileUnreadableOrTooLargeGivesANoteInsteadOf
     test::writeFile(earlier, fileText({row("20001", "Alfa BV"), row("20002", "Beta BV")}));
     spreadsheet::DecoderLimits small;
     small.setMemory(100);
-    const auto tooLarge = compareWithFile(earlier, rows, small);
+    const auto tooLarge = compareWithFile(earlier, core::TextRows(rows), small);
     EXPECT_FALSE(tooLarge.compared);
     EXPECT_THAT(tooLarge.note, ::testing::EndsWith("): not compared"));
 
-    const auto read = compareWithFile(earlier, rows, limits);
+    const auto read = compareWithFile(earlier, core::TextRows(rows), limits);
     EXPECT_THAT(changeLines(read), ElementsAre("removed: supplier 20002 (Beta BV)"));
 }
 

@@ -97,7 +97,7 @@ TEST(RecordTest, FromRowTakesFirstColumnOfRepeatedHeader) {
     EXPECT_EQ(*record.get(LeverancierField::Naam), "eerste");
     EXPECT_EQ(*record.get(LeverancierField::Leverancier), "1001");
     EXPECT_EQ(*record.get(LeverancierField::Filler7), "");
-    EXPECT_EQ(record.get(LeverancierField::Adres), nullptr);
+    EXPECT_EQ(record.get(LeverancierField::Adres), std::nullopt);
     EXPECT_EQ(record.size(), 14U);
 }
 

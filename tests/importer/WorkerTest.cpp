@@ -2,9 +2,13 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Logger.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/importer/Worker.h"
+#include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/test/TestPaths.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -162,7 +166,7 @@ TEST_F(WorkerTest, ReportsWhatItDidOnTheExampleData) {
     ASSERT_EQ(file.size(), 6U);
     EXPECT_EQ(report.header, file[0]);
     EXPECT_EQ(report.header.size(), 55U);
-    EXPECT_EQ(report.rows, std::vector(file.begin() + 1, file.end()));
+    EXPECT_EQ(report.rows.strings(), std::vector(file.begin() + 1, file.end()));
     EXPECT_TRUE(report.hasFindings());
 }
 
@@ -187,6 +191,43 @@ TEST_F(WorkerTest, WarnsOfARepeatedColumnItReads) {
     EXPECT_EQ(report.inputWarnings[1].file, JobFile::AccountList);
     EXPECT_EQ(report.inputWarnings[1].message,
               accounts.string() + " has the column 'IBAN' 2 times; the job reads the first");
+}
+
+TEST_F(WorkerTest, HoldsItsOwnWorkInTheBudgetOfTheListsItReads) {
+    // Two thousand marked suppliers with an account each. Each list alone reads within the
+    // budget the job is given; the records, the lines and the rest of the job do not fit
+    // beside them, and the job says so instead of taking what it likes.
+    std::string supplierText = test::readFile(input("mixed/leveranciers.csv"));
+    const std::string header = supplierText.substr(0, supplierText.find('\n'));
+    std::string suppliers = header + "\n";
+    std::string accounts = "Leverancier,BIC,IBAN\n";
+    for (int n = 0; n < 2000; ++n) {
+        const std::string number = std::to_string(100000 + n);
+        suppliers += "x," + number + ",,Drukkerij nummer " + number + "\n";
+        accounts += number + ",ABNANL2A,NL91ABNA04171" + number + "\n";
+    }
+    const fs::path supplierFile = test::writeFile(dir_ / "leveranciers.csv", suppliers);
+    const fs::path accountFile = test::writeFile(dir_ / "ibanbic.csv", accounts);
+    std::uint64_t largestRead = 0;
+    for (const fs::path& list : {supplierFile, accountFile}) {
+        core::MemoryBudget budget;
+        spreadsheet::Spreadsheet(list).readSync(budget);
+        largestRead = std::max(largestRead, budget.used());
+    }
+    spreadsheet::DecoderLimits limits;
+    limits.setMemory(largestRead + largestRead / 4);
+
+    std::ostringstream console;
+    Worker tight(supplierFile, accountFile, output_, console);
+    tight.setReadLimits(limits);
+    EXPECT_THAT([&] { (void)tight.run(); },
+                ThrowsMessage<JobError>(::testing::HasSubstr(
+                    "needs more than the memory limit of " +
+                    std::to_string(limits.maxMemoryBytes) + " bytes")));
+    EXPECT_FALSE(fs::exists(output_));
+
+    // The same job under the usual limit.
+    EXPECT_EQ(Worker(supplierFile, accountFile, output_, console).run().rowsWritten, 2000U);
 }
 
 TEST_F(WorkerTest, WarnsOfMarksWithoutAnXAndOfMarkedRowsWithoutSupplierNumber) {

@@ -68,7 +68,14 @@ public:
         : budget_(other.budget_), held_(std::exchange(other.held_, 0)) {}
     HeldCharge(const HeldCharge&) = delete;
     HeldCharge& operator=(const HeldCharge&) = delete;
-    HeldCharge& operator=(HeldCharge&&) = delete;
+    HeldCharge& operator=(HeldCharge&& other) noexcept {
+        if (this != &other) {
+            release();
+            budget_ = other.budget_;
+            held_ = std::exchange(other.held_, 0);
+        }
+        return *this;
+    }
     ~HeldCharge() { release(); }
 
     /// Holds at least bytes in all, charging the difference at place first; throws LimitError,
@@ -82,6 +89,8 @@ public:
         }
         held_ = bytes;
     }
+    /// Takes over bytes charged to the budget already, to give them back with the rest.
+    void adopt(std::uint64_t bytes) noexcept { held_ += bytes; }
     /// Gives back everything held.
     void release() noexcept {
         if (budget_ != nullptr) {

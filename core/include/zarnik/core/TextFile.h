@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,14 @@ class MemoryBudget;
 /// disk and renames it over the target, so the target is always either the old or the new
 /// content. On failure the temporary file is removed and the target is left as it was.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+/// Writes one piece of a file; throws std::filesystem::filesystem_error when it cannot.
+using FileWriter = std::function<void(std::string_view)>;
+
+/// The same for content that produce hands to the writer it is given piece by piece, so that
+/// the content is never held whole. A failure of produce is one of the write: the temporary
+/// file goes and the target stays as it was.
+void writeFileAtomically(const std::filesystem::path& file,
+                         const std::function<void(const FileWriter&)>& produce);
 
 }  // namespace zarnik::core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zarnik/core/TextRows.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -66,13 +68,13 @@ inline constexpr std::string_view kPreviousFileName = "multipress.previous.tsv";
 /// first with the first). Texts are compared exactly as written. A row of another length than
 /// 55 is refused with a StateError.
 [[nodiscard]] ImportChanges compareImports(std::string_view previousText,
-                                           const std::vector<std::vector<std::string>>& rows);
+                                           const core::TextRows& rows);
 
 /// Reads the earlier import file under the memory limit of limits and compares it as
 /// compareImports does. Never throws for the earlier file: a file that is missing, cannot be
 /// read or passes the limit gives a result without comparison and its note.
 [[nodiscard]] ImportChanges compareWithFile(const std::filesystem::path& previousFile,
-                                            const std::vector<std::vector<std::string>>& rows,
+                                            const core::TextRows& rows,
                                             const spreadsheet::DecoderLimits& limits);
 
 /// "since the last file: 3 added, 1 removed, 5 changed, 2 bank accounts changed", "since the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/TextRows.h"
 #include "zarnik/importer/ImportChanges.h"
 
 namespace zarnik::importer {
@@ -75,7 +76,7 @@ struct JobReport {
     std::vector<InputWarning> inputWarnings;
 
     std::vector<std::string> header;             ///< the 55 header texts of the file
-    std::vector<std::vector<std::string>> rows;  ///< the 55 texts of each line written
+    core::TextRows rows;                         ///< the 55 texts of each line written
 
     /// What differs from the import file the run replaces (or would replace, in a dry run).
     ImportChanges changes;

@@ -60,13 +60,19 @@ private:
     /// The records of the marked rows; a column the job reads that stands twice adds a warning.
     /// rows receives the header row, the row numbers of the records and the rows marked without
     /// an x; facts, on a failure, what kind of mistake it is.
+    /// The records, the list's sheets while they are read, and everything else the job holds are
+    /// charged to budget, the job's one budget of the read limits' size.
     [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords(
-        std::vector<InputWarning>& warnings, detail::SupplierRows& rows, FailureFacts& facts) const;
+        std::vector<InputWarning>& warnings, detail::SupplierRows& rows, FailureFacts& facts,
+        core::MemoryBudget& budget) const;
     [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords(std::vector<InputWarning>& warnings,
-                                                                FailureFacts& facts) const;
-    [[nodiscard]] static std::vector<MultipressRecord> generateMultipressRecords(
+                                                                FailureFacts& facts,
+                                                                core::MemoryBudget& budget) const;
+    /// The lines of the file, one for each supplier with its accounts, made one by one.
+    [[nodiscard]] static core::TextRows outputRows(
         const std::vector<LeverancierRecord>& suppliers,
-        const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier);
+        const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier,
+        core::MemoryBudget& budget);
     void writeOutput(JobReport& report) const;
     void tell(JobStep step, std::uint64_t done = 0, std::uint64_t total = 0) const;
     /// Tells the reading of a list as the progress of step; nothing without a progress.

@@ -29,6 +29,10 @@ public:
     /// thrown as its own kind with the message "<path as given>: <what went wrong>";
     /// file-system errors are std::filesystem::filesystem_error, which carries the path itself.
     Spreadsheet& readSync();
+    /// The same, charging budget instead of a budget of its own: a caller that reads several
+    /// files and keeps working on them holds them in one budget. What the sheets keep stays
+    /// charged after the read; the caller gives it back when it drops them.
+    Spreadsheet& readSync(core::MemoryBudget& budget);
     /// Tells progress how far readSync is while it reads a workbook (see ReadProgress), and
     /// the file's size as done and total once a delimited file's bytes are in.
     void setProgress(ReadProgress progress) { progress_ = std::move(progress); }
