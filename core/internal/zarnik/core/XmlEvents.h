@@ -34,6 +34,8 @@ public:
         return std::nullopt;
     }
 
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
+
     /// Calls visit(name, value) for every attribute in document order.
     template <class Visit>
     void forEach(Visit visit) const {
@@ -90,7 +92,11 @@ public:
     /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise); any other in the
     /// encoding it declares: UTF-8, US-ASCII, ISO-8859-1 or windows-1252 (XmlError naming any
     /// other).
-    explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+    ///
+    /// With a budget, what it holds is charged at place before it is kept, expat's own memory
+    /// included: a refusal ends the parse in the budget's LimitError.
+    explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr,
+                             MemoryBudget* budget = nullptr, std::string place = {});
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;
     ~XmlStreamParser();
