@@ -359,6 +359,7 @@ TEST(XmlEncodingTest, RefusesOtherEncodingsAndBytesTheEncodingLacks) {
 
 // ---- what a parser holds, under a memory budget ----
 
+/// Events that keep nothing: what is held is the parser's.
 class Ignored : public XmlEvents {
 public:
     void startElement(std::string_view, const XmlAttributes&) override {}
@@ -385,6 +386,8 @@ std::string readCharged(std::string_view document, MemoryBudget& budget) {
     return "read";
 }
 
+/// A root with count elements that each declare a prefix of their own, nested or one after
+/// the other.
 std::string declaringElements(std::size_t count, bool nested) {
     std::string document = "<r xmlns=\"urn:main\">";
     for (std::size_t i = 0; i < count; ++i) {
@@ -397,6 +400,7 @@ std::string declaringElements(std::size_t count, bool nested) {
     return document + "</r>";
 }
 
+/// A root with the given number of elements, each with that many attributes.
 std::string withAttributes(std::size_t elements, std::size_t attributes) {
     std::string document = "<r>";
     for (std::size_t e = 0; e < elements; ++e) {
@@ -412,7 +416,7 @@ std::string withAttributes(std::size_t elements, std::size_t attributes) {
 // Namespace declarations, attributes and a tag that spans many pieces are charged before they
 // are kept, by the scanner and by the general parser with expat's own memory, and given back
 // when the parser goes; what one element holds and lets go is never charged again.
-TEST(XmlParserBudgetTest, ChargesWhatItHoldsBeforeKeepingIt) {
+TEST(XmlScannerTest, ChargesWhatItHoldsToTheBudget) {
     constexpr std::uint64_t kLimit = std::uint64_t{4} << 20;
     const std::string refused = "reading part 'p' needs more than the memory limit of 4194304 bytes";
     const struct {
@@ -420,10 +424,13 @@ TEST(XmlParserBudgetTest, ChargesWhatItHoldsBeforeKeepingIt) {
         std::function<std::string()> document;
         bool read;
     } cases[] = {
+        // Declarations in scope at once, and as many given back as their elements close
         {"PrefixesDeclaredTwentyThousandLevelsDeep", [] { return declaringElements(20'000, true); }, false},
         {"PrefixesDeclaredOnTwentyThousandSiblings", [] { return declaringElements(20'000, false); }, true},
+        // The attributes of one tag, and the room of the last tag used again by the next
         {"HundredThousandAttributes", [] { return withAttributes(1, 100'000); }, false},
         {"ThousandAttributesOnAThousandElements", [] { return withAttributes(1000, 1000); }, true},
+        // A tag held whole across many pieces: by the scanner, by expat in UTF-16
         {"TenMegabyteAttributeValue", [] { return "<a b=\"" + std::string(10 << 20, 'x') + "\"/>"; }, false},
         {"TenMegabyteAttributeValueInUtf16", [] {
              std::string document("\xFF\xFE", 2);

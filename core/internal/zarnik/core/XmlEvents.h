@@ -135,6 +135,8 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
 /// cannot give. The result and every error are then those of the tree. A bigger part, whose
 /// tree would take many times its size, keeps the stream's error, and so does a refusal of the
 /// budget or of a limit. Returns false, showing nothing, when the archive has no such entry.
+/// What the parsers hold while they read (their buffers, the attributes of a tag, the namespace
+/// declarations in scope, expat's own memory) is charged to budget as the part's as it grows.
 /// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
                  const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
