@@ -388,10 +388,11 @@ void XmlStreamParser::Impl::parse(const char* data, std::size_t size, bool last)
 }
 
 void XmlStreamParser::Impl::feedDecided(std::string_view bytes) {
-    // A UTF-16 unit or a byte becomes at most three bytes of UTF-8, a surrogate pair four.
+    // A UTF-16 unit or a byte becomes at most three bytes of UTF-8, a surrogate pair four (with
+    // a half of it left from the piece before).
     if (utf16 || byteEncoding != detail::XmlByteEncoding::Utf8) {
         converted.clear();
-        held.reserve(converted, 3 * bytes.size() + 4);
+        held.reserve(converted, utf16 ? bytes.size() / 2 * 3 + 4 : 3 * bytes.size());
     }
     if (utf16) {
         if (!utf16->feed(bytes, converted)) {

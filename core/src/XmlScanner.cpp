@@ -352,8 +352,6 @@ bool XmlScanner::Impl::readText(bool last) {
     const char* data = buffer.data();
     const char* at = data + pos;
     const char* end = data + buffer.size();
-    // The text never takes more bytes than it is written in.
-    charged.reserve(pending, pending.size() + static_cast<std::size_t>(end - at));
     const auto wait = [&] {
         // Only the bytes from at are kept; the search for a reference's end resumes.
         if (data + pos != at) {
@@ -364,6 +362,9 @@ bool XmlScanner::Impl::readText(bool last) {
     for (;;) {
         const char* run = at;
         at = skipPlain(at, end, kTextStops);
+        // The run, and what the byte after it stands for: a line end, a byte, or the at most
+        // four bytes of a reference.
+        charged.reserve(pending, pending.size() + static_cast<std::size_t>(at - run) + 4);
         pending.append(run, at);
         if (at == end) {
             moveTo(buffer.size());
