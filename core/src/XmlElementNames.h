@@ -2,6 +2,7 @@
 
 #include "XmlNameScope.h"
 
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
 
 #include <cstddef>
@@ -13,10 +14,18 @@
 namespace zarnik::core::detail {
 
 /// The attributes of a parser that hands them as NUL-ended name and value pairs ending in a
-/// null pointer, as views.
+/// null pointer, as views; the list of views is charged to budget at place before it grows.
 class XmlAttributeViews {
 public:
+    explicit XmlAttributeViews(MemoryBudget* budget = nullptr, std::string place = {})
+        : held_(budget, std::move(place)) {}
+
     [[nodiscard]] XmlAttributes of(const char* const* pairs) {
+        std::size_t size = 0;
+        while (pairs[size] != nullptr) {
+            ++size;
+        }
+        held_.reserve(views_, size);
         views_.clear();
         for (const char* const* pair = pairs; *pair != nullptr; ++pair) {
             views_.emplace_back(*pair);
@@ -25,17 +34,23 @@ public:
     }
 
 private:
+    HeldCapacity held_;
     std::vector<std::string_view> views_;
 };
 
 /// Shows the elements a parser reads under the names the reader gives them: as written, or,
 /// when it knows namespaces, by what their prefixes stand for. Every parser that shows events
 /// goes through here, so all of them name elements and attributes alike.
+///
+/// With a budget, the namespace declarations in scope, the renamed names and the renamed list
+/// of attributes are charged at place before they are kept.
 class XmlElementNames {
 public:
-    explicit XmlElementNames(const XmlNamespaces* namespaces) {
+    explicit XmlElementNames(const XmlNamespaces* namespaces, MemoryBudget* budget = nullptr,
+                             const std::string& place = {})
+        : held_(budget, place) {
         if (namespaces != nullptr) {
-            scope_.emplace(*namespaces);
+            scope_.emplace(*namespaces, budget, place);
         }
     }
 
@@ -49,15 +64,16 @@ public:
         attributes.forEach([&](std::string_view key, std::string_view value) {
             (void)scope_->declare(key, value);
         });
-        const bool renamedElement = scope_->rename(name, false, elementName_);
+        const bool renamedElement = rename(name, false, elementName_);
         bool renamedAttribute = false;
+        held_.reserve(attributeNames_, attributes.size());
         std::size_t count = 0;
         attributes.forEach([&](std::string_view key, std::string_view) {
             if (attributeNames_.size() == count) {
                 attributeNames_.emplace_back();
             }
             // An empty name marks an attribute shown as written.
-            if (scope_->rename(key, true, attributeNames_[count])) {
+            if (rename(key, true, attributeNames_[count])) {
                 renamedAttribute = true;
             } else {
                 attributeNames_[count].clear();
@@ -68,6 +84,7 @@ public:
             events.startElement(renamedElement ? std::string_view(elementName_) : name, attributes);
             return;
         }
+        held_.reserve(shownPairs_, 2 * count);
         shownPairs_.clear();
         std::size_t i = 0;
         attributes.forEach([&](std::string_view key, std::string_view value) {
@@ -88,6 +105,21 @@ public:
     }
 
 private:
+    /// The name the reader gives qualified, into out, charged before out grows: a short name
+    /// with a long namespace name can be renamed to many times its size.
+    bool rename(std::string_view qualified, bool isAttribute, std::string& out) {
+        const auto renamed = scope_->renamed(qualified, isAttribute);
+        if (!renamed) {
+            return false;
+        }
+        held_.reserve(out, renamed->size());
+        out.assign(renamed->head);
+        out.append(renamed->local);
+        return true;
+    }
+
+    /// What the renamed names and the list below take, charged as they grow.
+    HeldCapacity held_;
     std::optional<XmlNameScope> scope_;
     /// The renamed names of the current element and its attribute list as shown.
     std::string elementName_;

@@ -1,17 +1,19 @@
 #include "zarnik/core/XmlEvents.h"
 
+#include "XmlElementNames.h"
+#include "XmlEncoding.h"
+#include "XmlUtf16.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
 
-#include "XmlElementNames.h"
-#include "XmlEncoding.h"
-#include "XmlUtf16.h"
-
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,12 +109,129 @@ void showStart(XmlNode element, XmlEvents& events) {
 
 // ---- the stream ----
 
-struct XmlStreamParser::Impl {
-    Impl(XmlEvents& target, const XmlNamespaces* namespaces)
-        : events(target), parser(XML_ParserCreate("UTF-8")), names(namespaces) {
-        if (parser == nullptr) {
-            throw std::bad_alloc();
+namespace {
+
+/// The budget that expat's allocations are charged to while a call into expat runs: its memory
+/// functions take no user pointer, so the parser says whose they are for the thread
+/// (ExpatCall). A refusal is kept to be thrown once expat has returned.
+struct ExpatBudget {
+    MemoryBudget* budget = nullptr;
+    std::string_view place;
+    std::exception_ptr refusal;
+};
+
+thread_local ExpatBudget* currentExpatBudget = nullptr;
+
+/// Makes budget the one charged for expat's allocations until the call ends.
+class ExpatCall {
+public:
+    explicit ExpatCall(ExpatBudget& budget) noexcept : previous_(currentExpatBudget) {
+        currentExpatBudget = &budget;
+    }
+    ExpatCall(const ExpatCall&) = delete;
+    ExpatCall& operator=(const ExpatCall&) = delete;
+    ~ExpatCall() { currentExpatBudget = previous_; }
+
+private:
+    ExpatBudget* previous_;
+};
+
+/// Before each block expat gets: its size with the header and the budget it is charged to, so
+/// it is given back to that budget whenever it is freed. Keeps the block aligned as malloc's.
+struct alignas(std::max_align_t) ExpatBlock {
+    std::size_t size;
+    MemoryBudget* budget;
+};
+
+/// Charges bytes more at the current place; false, keeping the refusal, when refused.
+bool chargeExpat(MemoryBudget* budget, std::size_t bytes) noexcept {
+    if (budget == nullptr) {
+        return true;
+    }
+    ExpatBudget* current = currentExpatBudget;
+    try {
+        budget->charge(bytes, current != nullptr ? current->place : std::string_view());
+        return true;
+    } catch (...) {
+        if (current != nullptr) {
+            current->refusal = std::current_exception();
         }
+        return false;
+    }
+}
+
+void* expatMalloc(std::size_t size) {
+    if (size > SIZE_MAX - sizeof(ExpatBlock)) {
+        return nullptr;
+    }
+    const std::size_t total = size + sizeof(ExpatBlock);
+    MemoryBudget* budget = currentExpatBudget != nullptr ? currentExpatBudget->budget : nullptr;
+    if (!chargeExpat(budget, total)) {
+        return nullptr;
+    }
+    void* block = std::malloc(total);
+    if (block == nullptr) {
+        if (budget != nullptr) {
+            budget->release(total);
+        }
+        return nullptr;
+    }
+    return new (block) ExpatBlock{total, budget} + 1;
+}
+
+void expatFree(void* data) {
+    if (data == nullptr) {
+        return;
+    }
+    ExpatBlock* block = static_cast<ExpatBlock*>(data) - 1;
+    if (block->budget != nullptr) {
+        block->budget->release(block->size);
+    }
+    std::free(block);
+}
+
+void* expatRealloc(void* data, std::size_t size) {
+    if (data == nullptr) {
+        return expatMalloc(size);
+    }
+    if (size > SIZE_MAX - sizeof(ExpatBlock)) {
+        return nullptr;
+    }
+    ExpatBlock* block = static_cast<ExpatBlock*>(data) - 1;
+    const std::size_t total = size + sizeof(ExpatBlock);
+    const std::size_t before = block->size;
+    MemoryBudget* budget = block->budget;
+    if (total > before && !chargeExpat(budget, total - before)) {
+        return nullptr;
+    }
+    void* moved = std::realloc(block, total);
+    if (moved == nullptr) {
+        if (budget != nullptr && total > before) {
+            budget->release(total - before);
+        }
+        return nullptr;
+    }
+    if (budget != nullptr && total < before) {
+        budget->release(before - total);
+    }
+    block = static_cast<ExpatBlock*>(moved);
+    block->size = total;
+    return block + 1;
+}
+
+const XML_Memory_Handling_Suite kExpatMemory{&expatMalloc, &expatRealloc, &expatFree};
+
+}  // namespace
+
+struct XmlStreamParser::Impl {
+    Impl(XmlEvents& target, const XmlNamespaces* namespaces, MemoryBudget* budget,
+         std::string place)
+        : events(target),
+          held(budget, std::move(place)),
+          expatBudget{budget, held.place(), {}},
+          names(namespaces, budget, held.place()),
+          attributes(budget, held.place()),
+          parser(createParser()) {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &Impl::onStart, &Impl::onEnd);
         XML_SetCharacterDataHandler(parser, &Impl::onCharacters);
@@ -126,13 +245,17 @@ struct XmlStreamParser::Impl {
     ~Impl() { XML_ParserFree(parser); }
 
     XmlEvents& events;
+    /// The buffers below, charged before they grow.
+    HeldCapacity held;
+    ExpatBudget expatBudget;
+    detail::XmlElementNames names;
+    detail::XmlAttributeViews attributes;
+    /// Made after every member that may throw, so it is always freed.
     XML_Parser parser;
     Utf8::StreamValidator utf8;
     /// The text node being read, and whether it is the content of a CDATA section.
     std::string pending;
     bool inCdata = false;
-    detail::XmlElementNames names;
-    detail::XmlAttributeViews attributes;
     /// The first bytes, held until they tell whether the document is UTF-16; then its decoder.
     bool decided = false;
     std::string probe;
@@ -143,6 +266,22 @@ struct XmlStreamParser::Impl {
     /// What stopped the parse from inside a handler, thrown again once expat has returned:
     /// an exception must not pass through the C library.
     std::exception_ptr failure;
+
+    XML_Parser createParser() {
+        const ExpatCall call(expatBudget);
+        XML_Parser created = XML_ParserCreate_MM("UTF-8", &kExpatMemory, nullptr);
+        if (created == nullptr) {
+            throwNoMemory();
+        }
+        return created;
+    }
+    /// Expat ran out of memory: the budget refused, or the allocator.
+    [[noreturn]] void throwNoMemory() {
+        if (expatBudget.refusal) {
+            std::rethrow_exception(expatBudget.refusal);
+        }
+        throw std::bad_alloc();
+    }
 
     void parse(const char* data, std::size_t size, bool last);
     void feedDecided(std::string_view bytes);
@@ -185,6 +324,7 @@ struct XmlStreamParser::Impl {
     }
     static void XMLCALL onCharacters(void* self, const XML_Char* data, int size) {
         guarded(self, [&](Impl& impl) {
+            impl.held.reserve(impl.pending, impl.pending.size() + static_cast<std::size_t>(size));
             impl.pending.append(data, static_cast<std::size_t>(size));
         });
     }
@@ -229,10 +369,14 @@ void XmlStreamParser::Impl::parse(const char* data, std::size_t size, bool last)
     do {
         const std::size_t piece = std::min(size, kStep);
         const bool final = last && piece == size;
+        const ExpatCall call(expatBudget);
         if (XML_Parse(parser, data, static_cast<int>(piece), final ? XML_TRUE : XML_FALSE) ==
             XML_STATUS_ERROR) {
             if (failure) {
                 std::rethrow_exception(failure);
+            }
+            if (expatBudget.refusal || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY) {
+                throwNoMemory();
             }
             throw XmlError("xml parse error at byte offset " +
                            std::to_string(XML_GetCurrentByteIndex(parser)) + ": " +
@@ -244,14 +388,18 @@ void XmlStreamParser::Impl::parse(const char* data, std::size_t size, bool last)
 }
 
 void XmlStreamParser::Impl::feedDecided(std::string_view bytes) {
-    if (utf16) {
+    // A UTF-16 unit or a byte becomes at most three bytes of UTF-8, a surrogate pair four (with
+    // a half of it left from the piece before).
+    if (utf16 || byteEncoding != detail::XmlByteEncoding::Utf8) {
         converted.clear();
+        held.reserve(converted, utf16 ? bytes.size() / 2 * 3 + 4 : 3 * bytes.size());
+    }
+    if (utf16) {
         if (!utf16->feed(bytes, converted)) {
             throw DecodingError("invalid UTF-16");
         }
         bytes = converted;
     } else if (byteEncoding != detail::XmlByteEncoding::Utf8) {
-        converted.clear();
         if (!detail::appendAsUtf8(bytes, byteEncoding, converted)) {
             throw DecodingError("invalid " + std::string(detail::nameOf(byteEncoding)));
         }
@@ -284,8 +432,9 @@ bool encodingKnown(std::string_view start) {
 
 }  // namespace
 
-XmlStreamParser::XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces)
-    : impl_(std::make_unique<Impl>(events, namespaces)) {}
+XmlStreamParser::XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces,
+                                 MemoryBudget* budget, std::string place)
+    : impl_(std::make_unique<Impl>(events, namespaces, budget, std::move(place))) {}
 
 XmlStreamParser::~XmlStreamParser() = default;
 
@@ -295,6 +444,7 @@ void XmlStreamParser::feed(std::string_view bytes) {
     } else if (impl_->probe.empty() && encodingKnown(bytes)) {
         impl_->decide(bytes);
     } else {
+        impl_->held.reserve(impl_->probe, impl_->probe.size() + bytes.size());
         impl_->probe.append(bytes);
         if (encodingKnown(impl_->probe)) {
             const std::string held = std::move(impl_->probe);
@@ -358,7 +508,7 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
     // What the events kept from the stream goes when the tree is shown instead.
     const std::uint64_t usedBefore = budget.used();
     try {
-        XmlPartParser parser(events, namespaces);
+        XmlPartParser parser(events, namespaces, &budget, partPlace(name));
         archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); });
         parser.finish();
         return true;
@@ -377,8 +527,8 @@ bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
         // of this part has always had.
     }
     budget.release(budget.used() - usedBefore);
-    const XmlDocument document = parseTree(archive.read(name).value_or(""), budget,
-                                           partPlace(name), namespaces);
+    const XmlDocument document =
+        parseTree(archive.read(name).value_or(""), budget, partPlace(name), namespaces);
     replay(document);
     return true;
 }

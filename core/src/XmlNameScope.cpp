@@ -21,7 +21,18 @@ std::optional<std::string_view> XmlNamespaces::prefixOf(std::string_view uri) co
 namespace detail {
 
 namespace {
+
 constexpr std::string_view kXmlns = "xmlns";
+
+/// What a declaration takes besides its text, on a 64-bit build: the map node of a new prefix
+/// (the key string, the vector of its bindings, the link and the kept hash: some 80 bytes with
+/// the allocator's header) and its bucket, the binding (a 40-byte string and flag, in a vector
+/// of its own) and its entry in the list of declarations (40 bytes). Measured as the growth of
+/// mallinfo2().uordblks over a million declarations of short distinct prefixes on one element:
+/// 140 bytes each; the vectors and the bucket array grow by doubling, so just after they have
+/// grown it is nearer 200.
+constexpr std::uint64_t kDeclarationBytes = 256;
+
 }  // namespace
 
 bool XmlNameScope::declare(std::string_view name, std::string_view value) {
@@ -34,6 +45,11 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     } else {
         return false;
     }
+    // The prefix is kept twice (as the key of its bindings and in the list of declarations),
+    // the namespace name once, in the binding's head.
+    const std::uint64_t bytes = kDeclarationBytes + 2 * prefix.size() + value.size();
+    held_.holdAtLeast(inScope_ + bytes, place_);
+    inScope_ += bytes;
     Binding binding;
     binding.empty = value.empty();
     if (const auto known = namespaces_.prefixOf(value)) {
@@ -50,7 +66,7 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
         }
         found->second.push_back(std::move(binding));
     }
-    declared_.emplace_back(prefix);
+    declared_.push_back({std::string(prefix), bytes});
     ++declaredAt_.back();
     ++generation_;
     return true;
@@ -58,11 +74,18 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
 
 void XmlNameScope::close() {
     for (std::size_t count = declaredAt_.back(); count > 0; --count) {
-        if (declared_.back().empty()) {
+        const Declared& last = declared_.back();
+        if (last.prefix.empty()) {
             defaults_.pop_back();
         } else {
-            bindings_.find(declared_.back())->second.pop_back();
+            // A prefix no longer declared goes, so what is kept is what is in scope.
+            const auto found = bindings_.find(last.prefix);
+            found->second.pop_back();
+            if (found->second.empty()) {
+                bindings_.erase(found);
+            }
         }
+        inScope_ -= last.bytes;
         declared_.pop_back();
         ++generation_;
     }
@@ -101,14 +124,15 @@ const XmlNameScope::Binding* XmlNameScope::lookUp(std::string_view prefix) const
     return &stack->back();
 }
 
-bool XmlNameScope::rename(std::string_view qualified, bool isAttribute, std::string& out) const {
+std::optional<XmlNameScope::Renamed> XmlNameScope::renamed(std::string_view qualified,
+                                                           bool isAttribute) const {
     const std::size_t colon = qualified.find(':');
     std::string_view local = qualified;
     const Binding* bound = nullptr;
     if (colon == std::string_view::npos) {
         // An attribute without prefix is in no namespace, whatever the default namespace is.
         if (isAttribute) {
-            return false;
+            return std::nullopt;
         }
         bound = binding({});
     } else {
@@ -116,20 +140,28 @@ bool XmlNameScope::rename(std::string_view qualified, bool isAttribute, std::str
         // The reserved prefixes keep their names; an undeclared prefix leaves the name as
         // written, as a document without namespaces has always been read.
         if (prefix == "xml" || prefix == kXmlns) {
-            return false;
+            return std::nullopt;
         }
         bound = binding(prefix);
         local = qualified.substr(colon + 1);
     }
     if (bound == nullptr) {
-        return false;
+        return std::nullopt;
     }
     if (bound->head.size() + local.size() == qualified.size() &&
         qualified.starts_with(bound->head)) {
+        return std::nullopt;
+    }
+    return Renamed{bound->head, local};
+}
+
+bool XmlNameScope::rename(std::string_view qualified, bool isAttribute, std::string& out) const {
+    const auto name = renamed(qualified, isAttribute);
+    if (!name) {
         return false;
     }
-    out.assign(bound->head);
-    out.append(local);
+    out.assign(name->head);
+    out.append(name->local);
     return true;
 }
 

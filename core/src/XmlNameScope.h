@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/Xml.h"
 
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,9 +21,14 @@ namespace zarnik::core::detail {
 ///
 /// Every lookup is at most one hash probe, and each declaration is pushed and popped once, so a
 /// document costs time in proportion to its size whatever its attributes and nesting.
+///
+/// With a budget, each declaration is charged at place before it is kept: what its bookkeeping
+/// takes plus its text. The most ever in scope at once stays charged until the scope goes.
 class XmlNameScope {
 public:
-    explicit XmlNameScope(const XmlNamespaces& namespaces) : namespaces_(namespaces) {}
+    explicit XmlNameScope(const XmlNamespaces& namespaces, MemoryBudget* budget = nullptr,
+                          std::string place = {})
+        : namespaces_(namespaces), held_(budget), place_(std::move(place)) {}
 
     /// Opens an element: declare(name, value) for each attribute, then its name and
     /// attributes can be renamed, then close() when it ends.
@@ -31,6 +38,18 @@ public:
     bool declare(std::string_view name, std::string_view value);
     void close();
 
+    /// The name the reader gives an element or attribute: head in place of its prefix, then
+    /// its local name.
+    struct Renamed {
+        std::string_view head;
+        std::string_view local;
+
+        [[nodiscard]] std::size_t size() const noexcept { return head.size() + local.size(); }
+    };
+    /// How the reader names an element or attribute written as qualified; nothing when it keeps
+    /// the name as written.
+    [[nodiscard]] std::optional<Renamed> renamed(std::string_view qualified,
+                                                 bool isAttribute) const;
     /// The name the reader gives an element or attribute written as qualified, into out;
     /// false when it keeps the name as written.
     bool rename(std::string_view qualified, bool isAttribute, std::string& out) const;
@@ -62,9 +81,18 @@ private:
     /// element without prefix asks for it.
     std::unordered_map<std::string, std::vector<Binding>, TextHash, std::equal_to<>> bindings_;
     std::vector<Binding> defaults_;
-    /// Prefixes declared, in order, and how many each open element declared.
-    std::vector<std::string> declared_;
+    /// Prefixes declared, in order, with what each was charged, and how many each open element
+    /// declared.
+    struct Declared {
+        std::string prefix;
+        std::uint64_t bytes = 0;
+    };
+    std::vector<Declared> declared_;
     std::vector<std::size_t> declaredAt_;
+    /// The declarations in scope, charged at their largest.
+    HeldCharge held_;
+    std::string place_;
+    std::uint64_t inScope_ = 0;
     /// Changes with every declaration made or closed; 0 is never a remembered generation.
     std::uint64_t generation_ = 1;
     mutable std::array<Remembered, kRemembered> remembered_{};

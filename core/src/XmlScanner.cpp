@@ -199,9 +199,16 @@ enum class Place { Prolog, Content, Epilog };
 }  // namespace
 
 struct XmlScanner::Impl {
-    Impl(XmlEvents& target, const XmlNamespaces* namespaces) : events(target), names(namespaces) {}
+    Impl(XmlEvents& target, const XmlNamespaces* namespaces, MemoryBudget* budget,
+         std::string chargedAt)
+        : events(target),
+          charged(budget, std::move(chargedAt)),
+          names(namespaces, budget, charged.place()) {}
 
     XmlEvents& events;
+    /// The buffers and lists below, charged before they grow and reused: each costs its
+    /// largest size once.
+    HeldCapacity charged;
     detail::XmlElementNames names;
     Utf8::StreamValidator utf8;
     /// The bytes not yet read, from pos; offset counts the bytes dropped before buffer.
@@ -237,6 +244,8 @@ struct XmlScanner::Impl {
     std::string scratch;
     /// The attributes as shown: views of the pieces.
     std::vector<std::string_view> views;
+    /// The attribute names of a tag with many, sorted to find one given twice.
+    std::vector<std::string_view> sortedNames;
 
     [[noreturn]] void fail(std::size_t at, std::string_view what) const {
         throw XmlError("xml parse error at byte offset " + std::to_string(offset + at) + ": " +
@@ -286,6 +295,7 @@ struct XmlScanner::Impl {
     }
     void showOther(XmlNode::Kind kind, std::string_view value) {
         if (place == Place::Prolog) {
+            charged.reserve(held, held.size() + 1);
             held.push_back(kind);
             return;
         }
@@ -352,6 +362,9 @@ bool XmlScanner::Impl::readText(bool last) {
     for (;;) {
         const char* run = at;
         at = skipPlain(at, end, kTextStops);
+        // The run, and what the byte after it stands for: a line end, a byte, or the at most
+        // four bytes of a reference.
+        charged.reserve(pending, pending.size() + static_cast<std::size_t>(at - run) + 4);
         pending.append(run, at);
         if (at == end) {
             moveTo(buffer.size());
@@ -619,6 +632,7 @@ bool XmlScanner::Impl::readCdata(bool last) {
     const char* stop = buffer.data() + pos + end - 2;
     checkCharacters(at, stop);
     flush();
+    charged.reserve(pending, static_cast<std::size_t>(stop - at));
     // Line ends as in text: CR LF and a lone CR become LF.
     for (;;) {
         const char* cr =
@@ -712,6 +726,8 @@ bool XmlScanner::Impl::readStartTag(bool last) {
             place = Place::Epilog;
         }
     } else {
+        charged.reserve(openStarts, openStarts.size() + 1);
+        charged.reserve(openNames, openNames.size() + name.size());
         openStarts.push_back(openNames.size());
         openNames += name;
     }
@@ -733,6 +749,7 @@ const char* XmlScanner::Impl::readName(const char* at, const char* end) {
     if (at == start) {
         failAt(start, "not well-formed (invalid token)");
     }
+    charged.reserve(pieces, pieces.size() + 1);
     pieces.push_back({start, 0, static_cast<std::size_t>(at - start)});
     return at;
 }
@@ -776,6 +793,7 @@ void XmlScanner::Impl::readAttributes(const char* at, const char* end) {
         at = close + 1;
     }
     // Views only now: scratch has stopped growing.
+    charged.reserve(views, pieces.size());
     views.clear();
     for (const Piece& piece : pieces) {
         views.emplace_back(piece.at != nullptr ? piece.at : scratch.data() + piece.start,
@@ -788,11 +806,14 @@ void XmlScanner::Impl::readAttributeValue(const char* at, const char* end, char 
     const StopTable& stops = delimiter == '"' ? kDoubleQuotedStops : kSingleQuotedStops;
     const char* const value = at;
     at = skipPlain(at, end, stops);
+    charged.reserve(pieces, pieces.size() + 1);
     if (at == end) {
         pieces.push_back({value, 0, static_cast<std::size_t>(end - value)});
         return;
     }
-    // A value with references or white space to normalise is written out.
+    // A value with references or white space to normalise is written out, never longer than
+    // it is written.
+    charged.reserve(scratch, scratch.size() + static_cast<std::size_t>(end - value));
     const std::size_t start = scratch.size();
     scratch.append(value, at);
     while (at != end) {
@@ -839,25 +860,27 @@ void XmlScanner::Impl::checkDistinctAttributes(const char* at) {
         return;
     }
     // Sorted, so an element with many attributes costs n log n, not n squared.
-    std::vector<std::string_view> sorted;
-    sorted.reserve(count);
+    charged.reserve(sortedNames, count);
+    sortedNames.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        sorted.push_back(nameOf(i));
+        sortedNames.push_back(nameOf(i));
     }
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    std::sort(sortedNames.begin(), sortedNames.end());
+    if (std::adjacent_find(sortedNames.begin(), sortedNames.end()) != sortedNames.end()) {
         failAt(at, "duplicate attribute");
     }
 }
 
-XmlScanner::XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces)
-    : impl_(std::make_unique<Impl>(events, namespaces)) {}
+XmlScanner::XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces, MemoryBudget* budget,
+                       std::string place)
+    : impl_(std::make_unique<Impl>(events, namespaces, budget, std::move(place))) {}
 
 XmlScanner::~XmlScanner() = default;
 
 void XmlScanner::feed(std::string_view bytes) {
     Impl& impl = *impl_;
     if (!impl.decided) {
+        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
         impl.buffer.append(bytes);
         // The first bytes say the encoding: UTF-16, or the one the declaration names.
         if (impl.buffer.size() < detail::kXmlUtf16Probe ||
@@ -875,6 +898,8 @@ void XmlScanner::feed(std::string_view bytes) {
             impl.offset += impl.pos;
             impl.pos = 0;
         }
+        // A tag that spans many pieces is held whole until it ends.
+        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
         impl.buffer.append(bytes);
     }
     impl.run(false);
@@ -899,8 +924,12 @@ bool XmlScanner::shown() const noexcept { return impl_->anyShown; }
 
 // ---- the scanner first, the general parser when it must ----
 
-XmlPartParser::XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces)
-    : events_(events), namespaces_(namespaces), scanner_(events, namespaces) {}
+XmlPartParser::XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces,
+                             MemoryBudget* budget, std::string place)
+    : events_(events),
+      namespaces_(namespaces),
+      scanner_(events, namespaces, budget, place),
+      unshownHeld_(budget, std::move(place)) {}
 
 template <class Step>
 void XmlPartParser::scan(Step step) {
@@ -910,14 +939,19 @@ void XmlPartParser::scan(Step step) {
         if (scanner_.shown()) {
             throw;
         }
-        general_.emplace(events_, namespaces_);
+        general_.emplace(events_, namespaces_, unshownHeld_.budget(), unshownHeld_.place());
         general_->feed(unshown_);
-        unshown_ = std::string();
+        dropUnshown();
         return;
     }
     if (scanner_.shown()) {
-        unshown_ = std::string();
+        dropUnshown();
     }
+}
+
+void XmlPartParser::dropUnshown() {
+    unshown_ = std::string();
+    unshownHeld_.release();
 }
 
 void XmlPartParser::feed(std::string_view bytes) {
@@ -926,6 +960,7 @@ void XmlPartParser::feed(std::string_view bytes) {
         return;
     }
     if (!scanner_.shown()) {
+        unshownHeld_.reserve(unshown_, unshown_.size() + bytes.size());
         unshown_.append(bytes);
     }
     scan([&] { scanner_.feed(bytes); });

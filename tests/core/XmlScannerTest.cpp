@@ -1,9 +1,12 @@
 #include "XmlRecorder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/XmlScanner.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -351,6 +354,105 @@ TEST(XmlEncodingTest, RefusesOtherEncodingsAndBytesTheEncodingLacks) {
         EXPECT_EQ(message([&] { (void)eventsOf<XmlPartParser>(row.document, 5); }), row.message);
         EXPECT_EQ(message([&] { (void)eventsOf<XmlStreamParser>(row.document, 5); }), row.message);
         EXPECT_EQ(message([&] { (void)XmlDocument::parse(row.document); }), row.message);
+    }
+}
+
+// ---- what a parser holds, under a memory budget ----
+
+/// Events that keep nothing: what is held is the parser's.
+class Ignored : public XmlEvents {
+public:
+    void startElement(std::string_view, const XmlAttributes&) override {}
+    void endElement() override {}
+    void text(std::string_view) override {}
+    void otherNode(XmlNode::Kind, std::string_view) override {}
+};
+
+/// What reading the document in pieces of 64 KiB with a parser charging budget says: "read" or
+/// the error.
+template <class Parser>
+std::string readCharged(std::string_view document, MemoryBudget& budget) {
+    Ignored events;
+    try {
+        Parser parser(events, &readerNamespaces(), &budget, "part 'p'");
+        constexpr std::size_t kPiece = std::size_t{64} << 10;
+        for (std::size_t at = 0; at < document.size(); at += kPiece) {
+            parser.feed(document.substr(at, kPiece));
+        }
+        parser.finish();
+    } catch (const LimitError& error) {
+        return error.what();
+    }
+    return "read";
+}
+
+/// A root with count elements that each declare a prefix of their own, nested or one after
+/// the other.
+std::string declaringElements(std::size_t count, bool nested) {
+    std::string document = "<r xmlns=\"urn:main\">";
+    for (std::size_t i = 0; i < count; ++i) {
+        document += "<a xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"" +
+                    (nested ? ">" : "/>");
+    }
+    for (std::size_t i = 0; nested && i < count; ++i) {
+        document += "</a>";
+    }
+    return document + "</r>";
+}
+
+/// A root with the given number of elements, each with that many attributes.
+std::string withAttributes(std::size_t elements, std::size_t attributes) {
+    std::string document = "<r>";
+    for (std::size_t e = 0; e < elements; ++e) {
+        document += "<c";
+        for (std::size_t i = 0; i < attributes; ++i) {
+            document += " a" + std::to_string(i) + "=\"1\"";
+        }
+        document += "/>";
+    }
+    return document + "</r>";
+}
+
+// Namespace declarations, attributes and a tag that spans many pieces are charged before they
+// are kept, by the scanner and by the general parser with expat's own memory, and given back
+// when the parser goes; what one element holds and lets go is never charged again.
+TEST(XmlScannerTest, ChargesWhatItHoldsToTheBudget) {
+    constexpr std::uint64_t kLimit = std::uint64_t{4} << 20;
+    const std::string refused = "reading part 'p' needs more than the memory limit of 4194304 bytes";
+    const struct {
+        const char* name;
+        std::function<std::string()> document;
+        bool read;
+    } cases[] = {
+        // Declarations in scope at once, and as many given back as their elements close
+        {"PrefixesDeclaredTwentyThousandLevelsDeep", [] { return declaringElements(20'000, true); }, false},
+        {"PrefixesDeclaredOnTwentyThousandSiblings", [] { return declaringElements(20'000, false); }, true},
+        // The attributes of one tag, and the room of the last tag used again by the next
+        {"HundredThousandAttributes", [] { return withAttributes(1, 100'000); }, false},
+        {"ThousandAttributesOnAThousandElements", [] { return withAttributes(1000, 1000); }, true},
+        // A tag held whole across many pieces: by the scanner, by expat in UTF-16
+        {"TenMegabyteAttributeValue", [] { return "<a b=\"" + std::string(10 << 20, 'x') + "\"/>"; }, false},
+        {"TenMegabyteAttributeValueInUtf16", [] {
+             std::string document("\xFF\xFE", 2);
+             for (const char c : "<a b=\"" + std::string(10 << 20, 'x') + "\"/>") {
+                 document += c;
+                 document += '\0';
+             }
+             return document; }, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string document = row.document();
+        const std::string expected = row.read ? "read" : refused;
+        MemoryBudget scanned(kLimit);
+        if (document.starts_with("<")) {
+            EXPECT_EQ(readCharged<XmlScanner>(document, scanned), expected);
+        }
+        MemoryBudget streamed(kLimit);
+        EXPECT_EQ(readCharged<XmlStreamParser>(document, streamed), expected);
+        MemoryBudget handedOver(kLimit);
+        EXPECT_EQ(readCharged<XmlPartParser>(document, handedOver), expected);
+        EXPECT_EQ(scanned.used() + streamed.used() + handedOver.used(), 0U);
     }
 }
 

@@ -548,6 +548,42 @@ std::string sheetBudget(const char* sheet, std::uint64_t budget = kBudget) {
            std::to_string(budget) + " bytes";
 }
 
+constexpr std::uint64_t kSmallBudget = std::uint64_t{16} << 20;
+
+std::string worksheetBudget(std::uint64_t budget = kSmallBudget) {
+    return "FILE: reading part 'xl/worksheets/sheet1.xml' needs more than the memory limit of " +
+           std::to_string(budget) + " bytes";
+}
+
+/// The text in UTF-16 little-endian after its byte-order mark, which the general parser reads.
+std::string utf16(std::string_view ascii) {
+    std::string text("\xFF\xFE", 2);
+    for (const char c : ascii) {
+        text += c;
+        text += '\0';
+    }
+    return text;
+}
+
+/// A worksheet whose root declares count namespace prefixes.
+std::string worksheetDeclaringPrefixes(std::size_t count) {
+    std::string declarations;
+    for (std::size_t i = 0; i < count; ++i) {
+        declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    }
+    return "<worksheet xmlns=\"" + std::string(test::kMainNamespace) + "\"" + declarations +
+           "><sheetData/></worksheet>";
+}
+
+/// A worksheet of one cell with count attributes more.
+std::string worksheetWithAttributes(std::size_t count) {
+    std::string attributes;
+    for (std::size_t i = 0; i < count; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    }
+    return test::worksheetXml(R"(<row r="1"><c r="A1")" + attributes + "><v>1</v></c></row>");
+}
+
 // clang-format off
 const BudgetCase kBudgetCases[] = {
     // Copies of one text: each is charged before it is made, and none is copied inside a value
@@ -577,6 +613,29 @@ const BudgetCase kBudgetCases[] = {
          return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
                                       .sharedStrings = test::sharedStringsXml(repeated("<si/>", 20'000'000))}); }),
      kBudget, "LimitError", "FILE: reading part 'xl/sharedStrings.xml' needs more than the memory limit of 268435456 bytes"},
+    // Namespace declarations and attributes of one tag, read by the scanner and in UTF-16 by
+    // the general parser: charged before they are kept, while files of the usual kind read
+    {"XlsxRootDeclaringTwoHundredThousandPrefixes", "prefixes.xlsx", bytes([] { return storedXlsx(worksheetDeclaringPrefixes(200'000)); }),
+     kSmallBudget, "LimitError", worksheetBudget()},
+    {"XlsxRootDeclaringTwoHundredThousandPrefixesInUtf16", "prefixes16.xlsx", bytes([] { return storedXlsx(utf16(worksheetDeclaringPrefixes(200'000))); }),
+     kSmallBudget, "LimitError", worksheetBudget()},
+    {"XlsxCellWithTwoHundredThousandAttributes", "attributes.xlsx", bytes([] { return storedXlsx(worksheetWithAttributes(200'000)); }),
+     kSmallBudget, "LimitError", worksheetBudget()},
+    {"XlsxCellWithTwoHundredThousandAttributesInUtf16", "attributes16.xlsx", bytes([] { return storedXlsx(utf16(worksheetWithAttributes(200'000))); }),
+     kSmallBudget, "LimitError", worksheetBudget()},
+    {"XlsxInUtf16WithinSixteenMegabytes", "utf16.xlsx", bytes([] {
+         std::string rows;
+         for (int row = 1; row <= 10'000; ++row) {
+             rows += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\" t=\"s\"><v>0</v></c></row>";
+         }
+         return storedXlsx(utf16(test::worksheetXml(rows)), "", utf16(test::sharedStringsXml("<si><t>a</t></si>"))); }),
+     kSmallBudget, "ok", ""},
+    {"RealXlsxWithinSixteenMegabytes", "postcodes.xlsx", [](const std::filesystem::path& file) {
+         std::filesystem::copy_file(std::filesystem::path(test::kTestDataDir) / "office" / "postcodes.xlsx", file); },
+     kSmallBudget, "ok", ""},
+    {"RealOdsWithinSixteenMegabytes", "postcodes.ods", [](const std::filesystem::path& file) {
+         std::filesystem::copy_file(std::filesystem::path(test::kTestDataDir) / "office" / "postcodes.ods", file); },
+     kSmallBudget, "ok", ""},
     {"CsvOfThirtyMillionCommas", "commas.csv", bytes([] { return std::string(30'000'000, ','); }),
      kBudget, "LimitError", "FILE: reading the rows needs more than the memory limit of 268435456 bytes"},
     {"CsvOfTenMillionShortLines", "lines.csv", bytes([] { return repeated("1,2\n", 10'000'000); }),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -99,10 +101,45 @@ public:
         held_ = 0;
     }
     [[nodiscard]] std::uint64_t held() const noexcept { return held_; }
+    [[nodiscard]] MemoryBudget* budget() const noexcept { return budget_; }
 
 private:
     MemoryBudget* budget_;
     std::uint64_t held_ = 0;
+};
+
+/// The capacity of the containers a reader keeps and reuses while it reads (a buffer, the list
+/// of an element's attributes), held as one charge at place: each container is charged before
+/// it grows, for the capacity it grows to, and the whole is given back when the owner goes.
+class HeldCapacity {
+public:
+    HeldCapacity(MemoryBudget* budget, std::string place) noexcept
+        : charge_(budget), place_(std::move(place)) {}
+
+    /// Makes room for size items in items, charging first what its capacity grows by: to twice
+    /// the old capacity, as an append would grow it, or to size when that is more. Throws
+    /// LimitError, leaving items as they were, when the budget refuses.
+    template <class Container>
+    void reserve(Container& items, std::size_t size) {
+        const std::size_t capacity = items.capacity();
+        if (size <= capacity) {
+            return;
+        }
+        const std::size_t grown = std::max(size, 2 * capacity);
+        const std::uint64_t bytes =
+            std::uint64_t{grown - capacity} * sizeof(typename Container::value_type);
+        charge_.holdAtLeast(charge_.held() + bytes, place_);
+        items.reserve(grown);
+    }
+    /// Gives back everything held, once the containers have let their memory go.
+    void release() noexcept { charge_.release(); }
+
+    [[nodiscard]] MemoryBudget* budget() const noexcept { return charge_.budget(); }
+    [[nodiscard]] const std::string& place() const noexcept { return place_; }
+
+private:
+    HeldCharge charge_;
+    std::string place_;
 };
 
 /// A size with an optional binary unit: "1048576", "512K", "64M", "2G" (also "k", "m", "g").

@@ -34,6 +34,8 @@ public:
         return std::nullopt;
     }
 
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
+
     /// Calls visit(name, value) for every attribute in document order.
     template <class Visit>
     void forEach(Visit visit) const {
@@ -90,7 +92,11 @@ public:
     /// UTF-16 is read as strict UTF-16 of that order (DecodingError otherwise); any other in the
     /// encoding it declares: UTF-8, US-ASCII, ISO-8859-1 or windows-1252 (XmlError naming any
     /// other).
-    explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+    ///
+    /// With a budget, what it holds is charged at place before it is kept, expat's own memory
+    /// included: a refusal ends the parse in the budget's LimitError.
+    explicit XmlStreamParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr,
+                             MemoryBudget* budget = nullptr, std::string place = {});
     XmlStreamParser(const XmlStreamParser&) = delete;
     XmlStreamParser& operator=(const XmlStreamParser&) = delete;
     ~XmlStreamParser();
@@ -129,6 +135,8 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
 /// cannot give. The result and every error are then those of the tree. A bigger part, whose
 /// tree would take many times its size, keeps the stream's error, and so does a refusal of the
 /// budget or of a limit. Returns false, showing nothing, when the archive has no such entry.
+/// What the parsers hold while they read (their buffers, the attributes of a tag, the namespace
+/// declarations in scope, expat's own memory) is charged to budget as the part's as it grows.
 /// With namespaces, names are given as they say, in the stream as in the tree.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
                  const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,

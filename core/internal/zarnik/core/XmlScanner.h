@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
 
 #include <memory>
@@ -26,11 +27,17 @@ public:
 ///
 /// It throws XmlUnsupportedError for what it leaves to XmlStreamParser: UTF-16, an XML
 /// declaration other than version 1.0 in UTF-8, names outside ASCII. A document type
-/// declaration is refused (XmlDoctypeError), as by every parser here. Everything but the names is known before the root element opens, and comments and
-/// processing instructions before the root are held until then, so no event has been shown.
+/// declaration is refused (XmlDoctypeError), as by every parser here. Everything but the names is
+/// known before the root element opens, and comments and processing instructions before the root
+/// are held until then, so no event has been shown.
+///
+/// With a budget, what it holds is charged at place before it grows: its buffer (a tag that
+/// spans many pieces stays in it whole), the text node being read, the pieces of the tag
+/// being read and the namespace declarations in scope (LimitError when refused).
 class XmlScanner {
 public:
-    explicit XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+    explicit XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces = nullptr,
+                        MemoryBudget* budget = nullptr, std::string place = {});
     XmlScanner(const XmlScanner&) = delete;
     XmlScanner& operator=(const XmlScanner&) = delete;
     ~XmlScanner();
@@ -49,10 +56,12 @@ private:
 /// Reads a document with XmlScanner, and with XmlStreamParser when the scanner leaves it to
 /// the general parser before showing anything: the bytes seen until then are handed over, so
 /// the document is still read once. The events, the results and the errors are those of
-/// XmlStreamParser.
+/// XmlStreamParser. With a budget, both parsers and the bytes held for a hand-over are charged
+/// to it at place.
 class XmlPartParser {
 public:
-    explicit XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+    explicit XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces = nullptr,
+                           MemoryBudget* budget = nullptr, std::string place = {});
 
     void feed(std::string_view bytes);
     void finish();
@@ -61,12 +70,14 @@ private:
     /// Runs a step of the scanner; on a hand-over, gives the general parser what came so far.
     template <class Step>
     void scan(Step step);
+    void dropUnshown();
 
     XmlEvents& events_;
     const XmlNamespaces* namespaces_;
     XmlScanner scanner_;
     std::optional<XmlStreamParser> general_;
-    /// The bytes fed while the scanner has shown nothing yet.
+    /// The bytes fed while the scanner has shown nothing yet, and their charge.
+    HeldCapacity unshownHeld_;
     std::string unshown_;
 };
 
