@@ -1,5 +1,7 @@
 #include "JobRunner.h"
 
+#include "GuardedOutput.h"
+
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/Worker.h"
@@ -67,17 +69,24 @@ JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
     return paths;
 }
 
-importer::JobReport runWorker(const JobPaths& paths, const importer::JobProgress& progress) {
-    importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, std::cout,
+/// Runs the job with its preview on standard output. A failed or closed standard output (the
+/// window started from a pipe that has gone) gives up the preview, never the job.
+importer::JobReport runWithPreview(const JobPaths& paths, const importer::JobProgress& progress,
+                                   bool dryRun) {
+    cli::GuardedOutput guarded(std::cout);
+    std::ostream console(&guarded);
+    importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, console,
                             progress);
+    worker.setDryRun(dryRun);
     return worker.run();
 }
 
+importer::JobReport runWorker(const JobPaths& paths, const importer::JobProgress& progress) {
+    return runWithPreview(paths, progress, false);
+}
+
 importer::JobReport checkWorker(const JobPaths& paths, const importer::JobProgress& progress) {
-    importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, std::cout,
-                            progress);
-    worker.setDryRun(true);
-    return worker.run();
+    return runWithPreview(paths, progress, true);
 }
 
 JobOutcome runJob(const Job& job, const JobPaths& paths, const importer::JobProgress& progress) {

@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -91,6 +92,9 @@ bool parse(QCommandLineParser& parser) {
 
 int main(int argc, char* argv[]) {
     zarnik::core::useLargePageHeap(argv);
+    // The preview goes to standard output; a pipe that has gone gives that up, as a failed
+    // write, instead of ending the window.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setOrganizationName(QStringLiteral("Zarnik"));
     QCoreApplication::setApplicationName(QStringLiteral("multipress-import-gui"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZARNIK_VERSION));
