@@ -88,8 +88,8 @@ void addOptions(CLI::App& app, Options& options) {
                    "Import file to write, instead of the one in the data folder")
         ->option_text("FILE");
     app.add_option("--max-memory", options.maxMemory,
-                   "Memory that reading each input file may take, in bytes with an optional K, M "
-                   "or G (default 1G)")
+                   "Memory that the job may take, the lists as they are read included, in bytes "
+                   "with an optional K, M or G (default 1G)")
         ->option_text("SIZE");
     app.add_flag("--verbose", options.verbose,
                  "Print the log records on standard error as LEVEL LOGGER: MESSAGE");
