@@ -1,11 +1,15 @@
 #include "zarnik/core/Logger.h"
 
+#include "zarnik/core/Error.h"
+
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -107,6 +111,16 @@ Logger::Logger(std::string name) : name_(std::move(name)), impl_(std::make_uniqu
     // The sink sees everything that passes our own threshold check in log().
     impl_->output = std::make_shared<spdlog::logger>(name_, std::make_shared<Impl::Sink>(*this));
     impl_->output->set_level(spdlog::level::trace);
+    // spdlog catches what a handler throws and prints it on standard error itself. A record that
+    // cannot be handed on for want of memory ends what is being done, as any other allocation
+    // failure does, in the program's own message; any other failure of a handler is an error of
+    // the program, passed on as one.
+    impl_->output->set_error_handler([](const std::string& message) {
+        if (message == std::bad_alloc().what()) {
+            throw std::bad_alloc();
+        }
+        throw StateError("a log handler failed: " + message);
+    });
 }
 
 Logger::~Logger() = default;

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZARNIK_TEST_UNDER_ASAN 1
@@ -208,29 +211,75 @@ TEST_F(AllocationFailureTest, TheJobEndsCleanlyWhereverMemoryRunsOut) {
     EXPECT_TRUE(std::filesystem::exists(output));
 }
 
+/// Standard error as a terminal or a file is: writing to it allocates nothing. Holds what was
+/// written in a buffer set aside before the run.
+class ErrorOutput : public std::streambuf {
+public:
+    ErrorOutput() : buffer_(std::size_t{1} << 16, '\0') {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    [[nodiscard]] std::string text() const { return {pbase(), pptr()}; }
+
+private:
+    std::string buffer_;
+};
+
 /// Runs a command with the allocations failing at every place in turn. Each run ends either
-/// complete, with the output of a run without failures, or with exit 1 and a message of the
-/// system: never a shortened output reported as success, never the text of a raw exception.
-void expectAMessageAtEveryAllocation(
-    const std::function<int(std::ostream&, std::ostream&)>& command) {
+/// complete, with the output and messages of a run without failures, or with exit 1 and a
+/// message of the system: never a shortened output reported as success, never a lost log
+/// record, never the text of a raw exception.
+void runAtEveryAllocation(const std::function<int(std::ostream&, std::ostream&)>& command) {
     std::ostringstream completeOut;
-    std::ostringstream completeErr;
-    ASSERT_EQ(command(completeOut, completeErr), 0) << completeErr.str();
+    ErrorOutput completeBuffer;
+    std::ostream completeErr(&completeBuffer);
+    ASSERT_EQ(command(completeOut, completeErr), 0) << completeBuffer.text();
     for (std::int64_t n = 0;; ++n) {
         std::ostringstream out;
-        std::ostringstream err;
+        ErrorOutput buffer;
+        std::ostream err(&buffer);
         allocationsLeft = n;
         armed = true;
         const int code = command(out, err);
         armed = false;
         if (code == 0) {
             ASSERT_EQ(out.str(), completeOut.str()) << "allocation " << n;
+            ASSERT_EQ(buffer.text(), completeBuffer.text()) << "allocation " << n;
             ::testing::Test::RecordProperty("allocations", std::to_string(n));
             return;
         }
-        ASSERT_EQ(code, 1) << "allocation " << n << ": " << err.str();
-        EXPECT_EQ(err.str().find("bad_alloc"), std::string::npos) << "allocation " << n;
+        ASSERT_EQ(code, 1) << "allocation " << n << ": " << buffer.text();
+        EXPECT_EQ(buffer.text().find("bad_alloc"), std::string::npos) << "allocation " << n;
     }
+}
+
+void expectAMessageAtEveryAllocation(
+    const std::function<int(std::ostream&, std::ostream&)>& command) {
+    // The process's own standard error too, where a library that meets a failure it cannot
+    // pass on might print it.
+    std::FILE* const processErrors = std::tmpfile();
+    ASSERT_NE(processErrors, nullptr);
+    std::fflush(stderr);
+    const int savedErrors = ::dup(STDERR_FILENO);
+    ::dup2(::fileno(processErrors), STDERR_FILENO);
+    struct Restore {
+        int saved;
+        ~Restore() {
+            std::fflush(stderr);
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+    };
+    {
+        const Restore restore{savedErrors};
+        runAtEveryAllocation(command);
+    }
+    std::rewind(processErrors);
+    std::string printed;
+    for (int c = std::fgetc(processErrors); c != EOF; c = std::fgetc(processErrors)) {
+        printed += static_cast<char>(c);
+    }
+    std::fclose(processErrors);
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(AllocationFailureTest, TheToolsEndInAMessageWhereverMemoryRunsOut) {
@@ -244,9 +293,15 @@ TEST_F(AllocationFailureTest, TheToolsEndInAMessageWhereverMemoryRunsOut) {
     const std::filesystem::path input = std::filesystem::path(test::kTestDataDir) / "import/mixed";
     const std::vector<std::string> args{
         "multipress-import", "--suppliers", (input / "leveranciers.csv").string(), "--accounts",
-        (input / "ibanbic.csv").string(), "--output", (folder_ / "multipress.tsv").string()};
-    expectAMessageAtEveryAllocation(
-        [&](std::ostream& out, std::ostream& err) { return cli::ImportCommand::run(args, out, err); });
+        (input / "ibanbic.csv").string(), "--output", (folder_ / "multipress.tsv").string(),
+        "--verbose"};
+    // Each run writes the file afresh, with the log records on standard error; the earlier
+    // file goes without an allocation, as the allocations fail from the start of the run.
+    const std::string output = (folder_ / "multipress.tsv").string();
+    expectAMessageAtEveryAllocation([&](std::ostream& out, std::ostream& err) {
+        ::unlink(output.c_str());
+        return cli::ImportCommand::run(args, out, err);
+    });
 }
 
 }  // namespace
