@@ -453,10 +453,13 @@ JobReport Worker::run() {
 }
 
 void Worker::writeOutput(JobReport& report) const {
-    core::writeTextTable(PreviewRows(report), [this](std::string_view piece) {
-        console_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    });
-    console_->flush();
+    // A console that takes nothing (no stream behind it) is not worth laying the table out for.
+    if (console_->good()) {
+        core::writeTextTable(PreviewRows(report), [this](std::string_view piece) {
+            console_->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        });
+        console_->flush();
+    }
     if (dryRun_) {
         return;
     }
