@@ -3,6 +3,7 @@
 #include "zarnik/core/Error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zarnik::core {
 namespace {
@@ -26,6 +27,37 @@ TextRows::TextRows(const std::vector<std::vector<std::string>>& rows) : charge_(
     for (const auto& row : rows) {
         add(row);
     }
+}
+
+TextRows::TextRows(TextRows&& other) noexcept
+    : blocks_(std::move(other.blocks_)),
+      free_(std::exchange(other.free_, nullptr)),
+      freeBytes_(std::exchange(other.freeBytes_, 0)),
+      lastBlockBytes_(std::exchange(other.lastBlockBytes_, 0)),
+      ends_(std::move(other.ends_)),
+      rows_(std::move(other.rows_)),
+      charge_(std::move(other.charge_)),
+      place_(std::move(other.place_)) {
+    other.blocks_.clear();
+    other.ends_.clear();
+    other.rows_.clear();
+}
+
+TextRows& TextRows::operator=(TextRows&& other) noexcept {
+    if (this != &other) {
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        free_ = std::exchange(other.free_, nullptr);
+        freeBytes_ = std::exchange(other.freeBytes_, 0);
+        lastBlockBytes_ = std::exchange(other.lastBlockBytes_, 0);
+        ends_ = std::move(other.ends_);
+        other.ends_.clear();
+        rows_ = std::move(other.rows_);
+        other.rows_.clear();
+        charge_ = std::move(other.charge_);
+        place_ = std::move(other.place_);
+    }
+    return *this;
 }
 
 TextRows::TextRows(const TextRows& other) : charge_(nullptr), place_(other.place_) {

@@ -38,6 +38,9 @@ TEST(TextRowsTest, HoldsRowsOfAnyLengthAsTheyWereGiven) {
     EXPECT_EQ(rows.size(), 0U);  // NOLINT(bugprone-use-after-move): the state after a move
     rows.add(std::vector<std::string>{"again"});
     EXPECT_THAT(rows[0], ElementsAre("again"));
+    EXPECT_EQ(moved, copy);
+    moved = std::move(rows);
+    EXPECT_THAT(moved[0], ElementsAre("again"));
 }
 
 TEST(TextRowsTest, ChargesWhatItHoldsBeforeItGrowsAndGivesItBack) {

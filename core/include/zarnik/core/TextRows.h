@@ -88,8 +88,9 @@ public:
     /// Rows of strings as rows of texts, charged to nothing.
     TextRows(std::initializer_list<std::vector<std::string>> rows);
     explicit TextRows(const std::vector<std::vector<std::string>>& rows);
-    TextRows(TextRows&&) noexcept = default;
-    TextRows& operator=(TextRows&&) noexcept = default;
+    /// What is moved from holds no rows and takes new ones in blocks of its own.
+    TextRows(TextRows&& other) noexcept;
+    TextRows& operator=(TextRows&& other) noexcept;
     /// A copy holds the same rows, charged to nothing.
     TextRows(const TextRows& other);
     TextRows& operator=(const TextRows& other);
