@@ -5,6 +5,7 @@
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileExtension.h"
 #include "zarnik/core/MemoryBudget.h"
+#include "zarnik/core/PieceWriter.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/Version.h"
@@ -117,36 +118,30 @@ private:
     int error_;
 };
 
-/// The dump on its way out: a buffer of at most a chunk plus one cell, handed to the stream each
-/// time it fills and every write checked, so that the dump of a big sheet is never held whole.
+/// The dump on its way out: handed to the stream in pieces as it is laid out, every write
+/// checked, so that the dump of a big sheet is never held whole.
 class Output {
 public:
-    explicit Output(std::ostream& out) : out_(out) { text_.reserve(kChunk + kChunk / 4); }
+    explicit Output(std::ostream& out)
+        : out_(out), pieces_([this](std::string_view piece) { write(piece); }) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
-    std::string& text() noexcept { return text_; }
-    void flushIfFull() {
-        if (text_.size() >= kChunk) {
-            flush();
-        }
-    }
+    std::string& text() noexcept { return pieces_.text(); }
+    void flushIfFull() { pieces_.flushIfFull(); }
     /// Writes what is buffered and flushes the stream.
     void finish() {
-        flush();
+        pieces_.flush();
         errno = 0;
         out_.flush();
         check();
     }
 
 private:
-    static constexpr std::size_t kChunk = std::size_t{64} << 10;
-
-    void flush() {
-        if (!text_.empty()) {
-            errno = 0;
-            out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-            check();
-            text_.clear();
-        }
+    void write(std::string_view piece) {
+        errno = 0;
+        out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        check();
     }
     void check() const {
         if (!out_) {
@@ -157,7 +152,7 @@ private:
     }
 
     std::ostream& out_;
-    std::string text_;
+    core::PieceWriter pieces_;
 };
 
 /// Appends a CSV field, quoted when it holds a comma, a quote or a line end, inner quotes

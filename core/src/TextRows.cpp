@@ -98,14 +98,13 @@ std::vector<std::vector<std::string>> TextRows::strings() const {
 }
 
 void TextRows::reserve(std::size_t rows, std::size_t cells) {
-    const std::uint64_t endsCapacity = std::max<std::uint64_t>(ends_.capacity(), ends_.size() + cells);
-    const std::uint64_t rowsCapacity = std::max<std::uint64_t>(rows_.capacity(), rows_.size() + rows);
-    charge_.holdAtLeast(charge_.held() - ends_.capacity() * sizeof(std::uint32_t) -
-                            rows_.capacity() * sizeof(Start) + endsCapacity * sizeof(std::uint32_t) +
-                            rowsCapacity * sizeof(Start),
+    const std::size_t ends = std::max(ends_.capacity(), ends_.size() + cells);
+    const std::size_t starts = std::max(rows_.capacity(), rows_.size() + rows);
+    charge_.holdAtLeast(charge_.held() + (ends - ends_.capacity()) * sizeof(std::uint32_t) +
+                            (starts - rows_.capacity()) * sizeof(Start),
                         place_);
-    ends_.reserve(endsCapacity);
-    rows_.reserve(rowsCapacity);
+    ends_.reserve(ends);
+    rows_.reserve(starts);
 }
 
 char* TextRows::makeRoom(std::size_t count, std::uint64_t textBytes) {

@@ -1,6 +1,7 @@
 #include "zarnik/core/TextTable.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/PieceWriter.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/WhiteSpace.h"
 
@@ -148,10 +149,8 @@ void writeTextTable(const TextTableRows& rows,
         throw RangeError("rawRows contains zero columns.");
     }
     const std::vector<Column> columns = measureColumns(rows, columnCount);
-    // Handed on in pieces of some size, so that neither the table nor a call per line is paid.
-    constexpr std::size_t kPiece = std::size_t{64} << 10;
-    std::string out;
-    out.reserve(2 * kPiece);
+    PieceWriter output(write);
+    std::string& out = output.text();
     for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r > 0) {
             out += '\n';
@@ -162,14 +161,9 @@ void writeTextTable(const TextTableRows& rows,
         }
         rows.cells(r, cells);
         appendRow(out, cells, columns);
-        if (out.size() >= kPiece) {
-            write(out);
-            out.clear();
-        }
+        output.flushIfFull();
     }
-    if (!out.empty()) {
-        write(out);
-    }
+    output.flush();
 }
 
 std::string formatTextTable(const std::vector<std::vector<std::string>>& rows) {

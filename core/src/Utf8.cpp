@@ -144,21 +144,6 @@ bool StreamValidator::feed(std::string_view bytes) {
     return true;
 }
 
-std::string fromLatin1(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80U) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0U | (byte >> 6U)));
-            out.push_back(static_cast<char>(0x80U | (byte & 0x3FU)));
-        }
-    }
-    return out;
-}
-
 char32_t windows1252CodePoint(unsigned char byte) noexcept {
     // 0x80 to 0x9F as the WHATWG Encoding Standard maps them; the bytes Windows-1252 leaves open
     // keep their Latin-1 code points.
@@ -169,7 +154,12 @@ char32_t windows1252CodePoint(unsigned char byte) noexcept {
     return byte >= 0x80U && byte < 0xA0U ? kHighControls[byte - 0x80U] : byte;
 }
 
-std::string fromWindows1252(std::string_view bytes) {
+namespace {
+
+/// Text of one byte a character as UTF-8, each byte above ASCII taken as the code point
+/// codePoint gives it.
+template <class CodePoint>
+std::string fromSingleByte(std::string_view bytes, CodePoint codePoint) {
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
@@ -177,10 +167,20 @@ std::string fromWindows1252(std::string_view bytes) {
         if (byte < 0x80U) {
             out.push_back(c);
         } else {
-            append(out, windows1252CodePoint(byte));
+            append(out, codePoint(byte));
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string fromLatin1(std::string_view bytes) {
+    return fromSingleByte(bytes, [](unsigned char byte) { return char32_t{byte}; });
+}
+
+std::string fromWindows1252(std::string_view bytes) {
+    return fromSingleByte(bytes, windows1252CodePoint);
 }
 
 std::string fromUtf16(std::string_view bytes, ByteOrder order) {

@@ -7,6 +7,7 @@
 #include "zarnik/core/FileError.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/MemoryBudget.h"
+#include "zarnik/core/PieceWriter.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/TextRows.h"
@@ -290,11 +291,10 @@ private:
 };
 
 /// Writes the import file through write: the header line and one line per row, each ending in
-/// a line feed, in pieces of some size.
+/// a line feed.
 void writeOutputText(const JobReport& report, const core::FileWriter& write) {
-    constexpr std::size_t kPiece = std::size_t{64} << 10;
-    std::string piece;
-    piece.reserve(2 * kPiece);
+    core::PieceWriter output(write);
+    std::string& piece = output.text();
     const auto appendLine = [&](const auto& cells) {
         bool first = true;
         for (const std::string_view cell : cells) {
@@ -305,18 +305,13 @@ void writeOutputText(const JobReport& report, const core::FileWriter& write) {
             piece += cell;
         }
         piece += '\n';
-        if (piece.size() >= kPiece) {
-            write(piece);
-            piece.clear();
-        }
+        output.flushIfFull();
     };
     appendLine(report.header);
     for (std::size_t i = 0; i < report.rows.size(); ++i) {
         appendLine(report.rows[i]);
     }
-    if (!piece.empty()) {
-        write(piece);
-    }
+    output.flush();
 }
 
 }  // namespace

@@ -27,14 +27,6 @@ using ::testing::IsEmpty;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-std::vector<std::string> folderEntries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 /// Expects call to throw a file-system error for file with the given cause.
 template <typename Call>
@@ -177,7 +169,7 @@ TEST(TextFileTest, WritesAndReplacesWholeFiles) {
 
     writeFileAtomically(file, "");
     EXPECT_EQ(test::readFile(file), "");
-    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("multipress.tsv"));
+    EXPECT_THAT(test::entryNames(folder.path()), ElementsAre("multipress.tsv"));
 }
 
 TEST(TextFileTest, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
@@ -189,7 +181,7 @@ TEST(TextFileTest, FailedWriteLeavesTheTargetAndNoTemporaryFile) {
                         std::errc::file_too_large);
     }
     EXPECT_EQ(test::readFile(file), "old content\n");
-    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("multipress.tsv"));
+    EXPECT_THAT(test::entryNames(folder.path()), ElementsAre("multipress.tsv"));
 }
 
 TEST(TextFileTest, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
@@ -198,11 +190,11 @@ TEST(TextFileTest, FailedRenameLeavesTheTargetAndNoTemporaryFile) {
     test::writeFile(target / "inside.txt", "kept");
     expectFileError([&] { writeFileAtomically(target, "new"); }, target, std::errc::is_a_directory);
     EXPECT_EQ(test::readFile(target / "inside.txt"), "kept");
-    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("output"));
+    EXPECT_THAT(test::entryNames(folder.path()), ElementsAre("output"));
 
     expectFileError([&] { writeFileAtomically(folder / "absent" / "out.tsv", "new"); },
                     folder / "absent" / "out.tsv", std::errc::no_such_file_or_directory);
-    EXPECT_THAT(folderEntries(folder.path()), ElementsAre("output"));
+    EXPECT_THAT(test::entryNames(folder.path()), ElementsAre("output"));
 }
 
 }  // namespace

@@ -35,13 +35,7 @@ protected:
         return report;
     }
 
-    std::vector<std::string> folder() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::vector<std::string> folder() const { return test::entryNames(dir_.path()); }
 
     test::TempDir dir_;
     fs::path output_ = dir_ / "multipress.tsv";

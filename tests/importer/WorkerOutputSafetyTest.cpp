@@ -104,14 +104,6 @@ std::string failureOf(const std::function<void()>& job, FailureKind& kind) {
     return "no error";
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct FailureCase {
     const char* name;
@@ -231,7 +223,7 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
         // Beside the missing folder stands an older output that the failed run must not touch.
         const fs::path older = dir / "multipress.tsv";
         test::writeFile(older, kOlderOutput);
-        const std::vector<std::string> before = namesIn(dir.path());
+        const std::vector<std::string> before = test::entryNames(dir.path());
 
         std::ostringstream console;
         FailureKind kind = FailureKind::Other;
@@ -255,7 +247,7 @@ TEST(WorkerOutputSafetyTest, EveryFailureLeavesTheOlderOutputByteForByte) {
         EXPECT_EQ(kind, row.kind) << failure;
         EXPECT_EQ(test::readFile(older), kOlderOutput);
         // No temporary file, nor the missing folder, is left behind.
-        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(test::entryNames(dir.path()), before);
     }
 }
 
@@ -325,7 +317,7 @@ TEST(WorkerOutputSafetyTest, AnOutputThatIsNoPlainFileIsRefusedOrFollowed) {
         test::writeFile(dir / "leveranciers.csv", *mixedSuppliers());
         test::writeFile(dir / "ibanbic.csv", *mixedAccounts());
         row.make(dir.path());
-        std::vector<std::string> before = namesIn(dir.path());
+        std::vector<std::string> before = test::entryNames(dir.path());
         struct stat linkBefore {};
         const bool outputIsLink = ::lstat((dir / row.output).c_str(), &linkBefore) == 0 &&
                                   S_ISLNK(linkBefore.st_mode);
@@ -346,14 +338,14 @@ TEST(WorkerOutputSafetyTest, AnOutputThatIsNoPlainFileIsRefusedOrFollowed) {
         // The lists are untouched, and no file is added beside them, nor removed.
         EXPECT_EQ(test::readFile(dir / "leveranciers.csv"), *mixedSuppliers());
         EXPECT_EQ(test::readFile(dir / "ibanbic.csv"), *mixedAccounts());
-        EXPECT_EQ(namesIn(dir.path()), before);
+        EXPECT_EQ(test::entryNames(dir.path()), before);
         if (outputIsLink) {
             EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / row.output)));
         }
         if (row.written != nullptr) {
             EXPECT_EQ(test::readFile(dir / row.written), expectedOutput);
             // The temporary file was renamed in the target's own folder.
-            for (const std::string& name : namesIn((dir / row.written).parent_path())) {
+            for (const std::string& name : test::entryNames((dir / row.written).parent_path())) {
                 EXPECT_FALSE(name.starts_with(".")) << name;
             }
         }
@@ -434,7 +426,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const std::string newOutput = test::readFile(reference);
     ASSERT_GT(newOutput.size(), std::size_t{512} << 10);
-    EXPECT_THAT(namesIn(reference.parent_path()), ElementsAre("multipress.tsv"));
+    EXPECT_THAT(test::entryNames(reference.parent_path()), ElementsAre("multipress.tsv"));
 
     // The older file is as large, so that a file cut short or mixed could not pass for it.
     std::string olderOutput;
@@ -460,7 +452,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
         // A kill leaves no chance to clean up: the temporary files of the killed run may remain
         // beside the target, under their own names. The kept earlier file, when it is there,
         // is the whole older file. Anything else is not allowed.
-        for (const std::string& name : namesIn(outputFolder)) {
+        for (const std::string& name : test::entryNames(outputFolder)) {
             if (name == "multipress.previous.tsv") {
                 EXPECT_EQ(test::readFile(outputFolder / name), olderOutput);
                 fs::remove(outputFolder / name);
@@ -484,7 +476,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     for (const auto pause : {0, 50, 200, 500, 1000, 2000, 5000, 10000, 20000}) {
         SCOPED_TRACE("kill " + std::to_string(pause) + " us after the write began");
         killAndCheck([&](pid_t child) {
-            while (namesIn(outputFolder).size() < 2 && running(child)) {
+            while (test::entryNames(outputFolder).size() < 2 && running(child)) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             std::this_thread::sleep_for(std::chrono::microseconds(pause));
@@ -500,7 +492,7 @@ TEST(WorkerOutputSafetyTest, AJobKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole)
     const int finished = waitFor(startImport(suppliers, accounts, output));
     EXPECT_TRUE(WIFEXITED(finished) && WEXITSTATUS(finished) == 0);
     EXPECT_EQ(test::readFile(output), newOutput);
-    EXPECT_THAT(namesIn(outputFolder), ElementsAre("multipress.previous.tsv", "multipress.tsv"));
+    EXPECT_THAT(test::entryNames(outputFolder), ElementsAre("multipress.previous.tsv", "multipress.tsv"));
     EXPECT_EQ(test::readFile(outputFolder / "multipress.previous.tsv"), olderOutput);
 }
 

@@ -79,13 +79,7 @@ protected:
     }
 
     /// The names in the output folder, so that a left-behind temporary file shows.
-    std::vector<std::string> outputFolder() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::vector<std::string> outputFolder() const { return test::entryNames(dir_.path()); }
 
     test::TempDir dir_;
     fs::path output_ = dir_ / "multipress.tsv";

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zarnik::test {
 
@@ -39,5 +40,7 @@ private:
 std::filesystem::path writeFile(const std::filesystem::path& file, std::string_view content);
 /// The whole content of a file.
 std::string readFile(const std::filesystem::path& file);
+/// The names of the entries of a folder, sorted: a file left behind shows among them.
+std::vector<std::string> entryNames(const std::filesystem::path& folder);
 
 }  // namespace zarnik::test
