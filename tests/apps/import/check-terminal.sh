@@ -10,6 +10,11 @@ binary=$1 suppliers=$2 accounts=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# A machine without pseudo-terminals (a chroot without /dev/pts) cannot run the check at all.
+if ! script -qec true /dev/null > /dev/null 2>&1; then
+    echo "skipped: no pseudo-terminal to be had here"
+    exit 77
+fi
 command=$(printf '%q ' "$binary" --suppliers "$suppliers" --accounts "$accounts" \
     --output "$scratch/multipress.tsv")
 script -qec "$command" /dev/null > "$scratch/terminal"
