@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/FileError.h"
+#include "zarnik/core/MemoryBudget.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +43,23 @@ std::size_t countOf(const CLI::App& app, std::string_view name) {
         }
     }
     return 0;
+}
+
+int reportMisuse(std::string_view program, const Misuse& misuse, std::ostream& err) {
+    err << program << ": error: " << misuse.what() << '\n';
+    return 2;
+}
+
+spreadsheet::DecoderLimits readLimits(const CLI::App& app, const std::string& maxMemory) {
+    spreadsheet::DecoderLimits limits;
+    if (countOf(app, "--max-memory") > 0) {
+        try {
+            limits.setMemory(core::parseByteSize(maxMemory));
+        } catch (const core::FormatError& error) {
+            throw Misuse(std::string("--max-memory: ") + error.what());
+        }
+    }
+    return limits;
 }
 
 int reportFailure(std::string_view program, const std::exception& error, std::ostream& err) {

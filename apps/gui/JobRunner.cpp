@@ -2,8 +2,6 @@
 
 #include "GuardedOutput.h"
 
-#include "zarnik/core/FileExtension.h"
-#include "zarnik/importer/DataFolder.h"
 #include "zarnik/importer/Worker.h"
 
 #include <QThread>
@@ -43,36 +41,10 @@ private:
 
 }  // namespace
 
-const std::filesystem::path& JobPaths::of(importer::JobFile role) const noexcept {
-    switch (role) {
-        case importer::JobFile::SupplierList:
-            return leverancierFile;
-        case importer::JobFile::AccountList:
-            return ibanBicFile;
-        case importer::JobFile::None:
-        case importer::JobFile::Output:
-            break;
-    }
-    return outputFile;
-}
-
-std::filesystem::path& JobPaths::of(importer::JobFile role) noexcept {
-    return const_cast<std::filesystem::path&>(std::as_const(*this).of(role));
-}
-
-JobPaths composeJobPaths(const std::filesystem::path& dataFolder) {
-    using core::FileExtension::withParent;
-    JobPaths paths;
-    paths.leverancierFile = withParent(importer::kLeverancierFileName, dataFolder);
-    paths.ibanBicFile = withParent(importer::kIbanBicFileName, dataFolder);
-    paths.outputFile = withParent(importer::kOutputFileName, dataFolder);
-    return paths;
-}
-
 /// Runs the job with its preview on standard output. A failed or closed standard output (the
 /// window started from a pipe that has gone) gives up the preview, never the job.
-importer::JobReport runWithPreview(const JobPaths& paths, const importer::JobProgress& progress,
-                                   bool dryRun) {
+importer::JobReport runWithPreview(const importer::JobFiles& paths,
+                                   const importer::JobProgress& progress, bool dryRun) {
     cli::GuardedOutput guarded(std::cout);
     std::ostream console(&guarded);
     importer::Worker worker(paths.leverancierFile, paths.ibanBicFile, paths.outputFile, console,
@@ -81,15 +53,18 @@ importer::JobReport runWithPreview(const JobPaths& paths, const importer::JobPro
     return worker.run();
 }
 
-importer::JobReport runWorker(const JobPaths& paths, const importer::JobProgress& progress) {
+importer::JobReport runWorker(const importer::JobFiles& paths,
+                              const importer::JobProgress& progress) {
     return runWithPreview(paths, progress, false);
 }
 
-importer::JobReport checkWorker(const JobPaths& paths, const importer::JobProgress& progress) {
+importer::JobReport checkWorker(const importer::JobFiles& paths,
+                                const importer::JobProgress& progress) {
     return runWithPreview(paths, progress, true);
 }
 
-JobOutcome runJob(const Job& job, const JobPaths& paths, const importer::JobProgress& progress) {
+JobOutcome runJob(const Job& job, const importer::JobFiles& paths,
+                  const importer::JobProgress& progress) {
     JobOutcome outcome;
     try {
         outcome.report = job(paths, progress);
@@ -115,7 +90,7 @@ JobRunner::~JobRunner() {
     }
 }
 
-bool JobRunner::start(Job job, JobPaths paths) {
+bool JobRunner::start(Job job, importer::JobFiles paths) {
     if (thread_ != nullptr) {
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zarnik/importer/JobFiles.h"
 #include "zarnik/importer/JobReport.h"
 
 #include <QObject>
@@ -13,33 +14,16 @@ class QThread;
 
 namespace zarnik::gui {
 
-/// The three files of the import job.
-struct JobPaths {
-    std::filesystem::path leverancierFile;
-    std::filesystem::path ibanBicFile;
-    std::filesystem::path outputFile;
-
-    bool operator==(const JobPaths&) const = default;
-
-    /// The file of one role; JobFile::None has no file and gives the output file.
-    [[nodiscard]] const std::filesystem::path& of(importer::JobFile role) const noexcept;
-    [[nodiscard]] std::filesystem::path& of(importer::JobFile role) noexcept;
-};
-
-/// The job's files below dataFolder, composed with FileExtension::withParent. Needs no folder of
-/// the user's.
-[[nodiscard]] JobPaths composeJobPaths(const std::filesystem::path& dataFolder);
-
 /// One run of the import job on paths: returns its report or throws its error, and tells
 /// progress each step.
-using Job = std::function<importer::JobReport(const JobPaths& paths,
+using Job = std::function<importer::JobReport(const importer::JobFiles& paths,
                                               const importer::JobProgress& progress)>;
 
 /// The import job itself, writing the output file whole.
-[[nodiscard]] importer::JobReport runWorker(const JobPaths& paths,
+[[nodiscard]] importer::JobReport runWorker(const importer::JobFiles& paths,
                                             const importer::JobProgress& progress);
 /// The import job as a check: everything but writing; the report holds the changes.
-[[nodiscard]] importer::JobReport checkWorker(const JobPaths& paths,
+[[nodiscard]] importer::JobReport checkWorker(const importer::JobFiles& paths,
                                               const importer::JobProgress& progress);
 
 /// What one run of the job left behind for the window.
@@ -55,7 +39,7 @@ struct JobOutcome {
 };
 
 /// Runs job once on the calling thread. Never throws: a failure ends up in the outcome.
-[[nodiscard]] JobOutcome runJob(const Job& job, const JobPaths& paths,
+[[nodiscard]] JobOutcome runJob(const Job& job, const importer::JobFiles& paths,
                                 const importer::JobProgress& progress);
 
 /// Runs one job at a time on a thread of its own and reports its progress and its end on the
@@ -75,7 +59,7 @@ public:
     [[nodiscard]] bool isRunning() const noexcept { return thread_ != nullptr; }
 
     /// Starts job on paths on a new thread; returns false and does nothing while a job runs.
-    bool start(Job job, JobPaths paths);
+    bool start(Job job, importer::JobFiles paths);
 
 signals:
     /// A step has started or moved on: done of total, total 0 when the step cannot tell.

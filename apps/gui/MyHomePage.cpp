@@ -10,6 +10,7 @@
 #include "ResultView.h"
 
 #include "zarnik/importer/DataFolder.h"
+#include "zarnik/importer/JobFiles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,7 +35,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -75,71 +78,33 @@ const QString kGeometryKey = QStringLiteral("window/geometry");
 
 std::size_t indexOf(JobFile role) { return static_cast<std::size_t>(role) - 1; }
 
+QString fromLabel(std::string_view label) {
+    return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+}
+
 QString settingsKey(JobFile role) {
-    switch (role) {
-        case JobFile::SupplierList:
-            return QStringLiteral("files/supplierList");
-        case JobFile::AccountList:
-            return QStringLiteral("files/accountList");
-        case JobFile::None:
-        case JobFile::Output:
-            break;
-    }
-    return QStringLiteral("files/output");
+    return QStringLiteral("files/") + fromLabel(importer::labelsOf(role).key);
 }
 
 /// The role as its row shows it, with the letter of its shortcut.
 QString roleLabel(JobFile role) {
-    switch (role) {
-        case JobFile::SupplierList:
-            return QStringLiteral("&Supplier list");
-        case JobFile::AccountList:
-            return QStringLiteral("&IBAN/BIC list");
-        case JobFile::None:
-        case JobFile::Output:
-            break;
-    }
-    return QStringLiteral("&Output file");
+    return QLatin1Char('&') + fromLabel(importer::labelsOf(role).title);
 }
+
+/// The role inside a sentence: "supplier list", "IBAN/BIC list", "output file".
+QString roleNoun(JobFile role) { return fromLabel(importer::labelsOf(role).noun); }
 
 /// Why "process" cannot run while the file of role is as it is: file is not there, or (a list)
 /// is a folder or another kind of file than a regular one.
 QString reasonFor(JobFile role, const std::filesystem::path& file) {
+    if (role == JobFile::Output) {
+        return QStringLiteral("The output folder does not exist: choose the output file.");
+    }
     std::error_code error;
-    if (role != JobFile::Output && std::filesystem::exists(file, error)) {
-        return role == JobFile::SupplierList
-                   ? QStringLiteral("The supplier list is not a file: choose the supplier list itself.")
-                   : QStringLiteral("The IBAN/BIC list is not a file: choose the IBAN/BIC list itself.");
-    }
-    switch (role) {
-        case JobFile::SupplierList:
-            return QStringLiteral("The supplier list is missing: choose the supplier list.");
-        case JobFile::AccountList:
-            return QStringLiteral("The IBAN/BIC list is missing: choose the IBAN/BIC list.");
-        case JobFile::None:
-        case JobFile::Output:
-            break;
-    }
-    return QStringLiteral("The output folder does not exist: choose the output file.");
-}
-
-QString roleName(JobFile role) {
-    switch (role) {
-        case JobFile::SupplierList:
-            return QStringLiteral("Supplier list");
-        case JobFile::AccountList:
-            return QStringLiteral("IBAN/BIC list");
-        case JobFile::None:
-        case JobFile::Output:
-            break;
-    }
-    return QStringLiteral("Output file");
-}
-
-/// The role inside a sentence: "supplier list", "IBAN/BIC list", "output file".
-QString roleNoun(JobFile role) {
-    return role == JobFile::AccountList ? QStringLiteral("IBAN/BIC list")
-                                        : roleName(role).toLower();
+    const QString noun = roleNoun(role);
+    return std::filesystem::exists(file, error)
+               ? QStringLiteral("The %1 is not a file: choose the %1 itself.").arg(noun)
+               : QStringLiteral("The %1 is missing: choose the %1.").arg(noun);
 }
 
 QString stepText(JobStep step) {
@@ -403,8 +368,8 @@ void MyHomePage::applyTabOrder() {
     }
 }
 
-JobPaths MyHomePage::paths() const {
-    JobPaths paths = composeJobPaths(dataFolder_.path);
+importer::JobFiles MyHomePage::paths() const {
+    importer::JobFiles paths = importer::JobFiles::inFolder(dataFolder_.path);
     for (const auto role : kRoles) {
         if (const auto& chosen = chosen_[indexOf(role)]) {
             paths.of(role) = *chosen;
@@ -447,7 +412,7 @@ void MyHomePage::choose(JobFile role) {
 }
 
 void MyHomePage::refreshFiles() {
-    const JobPaths shown = paths();
+    const importer::JobFiles shown = paths();
     processReason_.clear();
     for (const auto role : kRoles) {
         const auto& chosen = chosen_[indexOf(role)];

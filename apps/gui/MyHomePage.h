@@ -76,7 +76,7 @@ public:
     }
 
     /// The files a press runs the job on, as shown.
-    [[nodiscard]] JobPaths paths() const;
+    [[nodiscard]] importer::JobFiles paths() const;
 
     /// Why "process" is disabled now; empty when it is enabled or a run is going on.
     [[nodiscard]] QString processReason() const { return processReason_; }
@@ -141,7 +141,7 @@ private:
     Job checkJob_;
     JobRunner* runner_;
     /// The files of the run started last; nothing when it could not start.
-    std::optional<JobPaths> runPaths_;
+    std::optional<importer::JobFiles> runPaths_;
     /// The output file of the last run that ended, for "Open folder".
     std::filesystem::path lastOutput_;
     /// A list the last run could not use: marked so until the file changes or a run starts,

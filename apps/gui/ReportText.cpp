@@ -5,10 +5,12 @@
 #include "JobRunner.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/importer/JobFiles.h"
 #include "zarnik/importer/JobReport.h"
 #include "zarnik/importer/JobSummary.h"
 
 #include <string>
+#include <string_view>
 
 namespace zarnik::gui {
 namespace {
@@ -118,17 +120,14 @@ QString successText(const importer::JobReport& report) {
 }
 
 QString failureHeading(importer::JobFile file) {
-    switch (file) {
-        case importer::JobFile::SupplierList:
-            return QStringLiteral("The supplier list could not be used");
-        case importer::JobFile::AccountList:
-            return QStringLiteral("The IBAN/BIC list could not be used");
-        case importer::JobFile::Output:
-            return QStringLiteral("The output file could not be written");
-        case importer::JobFile::None:
-            break;
+    if (file == importer::JobFile::None) {
+        return QStringLiteral("The import failed");
     }
-    return QStringLiteral("The import failed");
+    const std::string_view noun = importer::labelsOf(file).noun;
+    return QStringLiteral("The %1 could not be %2")
+        .arg(QString::fromUtf8(noun.data(), static_cast<qsizetype>(noun.size())),
+             file == importer::JobFile::Output ? QStringLiteral("written")
+                                               : QStringLiteral("used"));
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include "FailureAdvice.h"
 
 #include "zarnik/core/Error.h"
-#include "zarnik/core/FileExtension.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/Version.h"
 #include "zarnik/importer/DataFolder.h"
+#include "zarnik/importer/JobFiles.h"
 #include "zarnik/importer/JobSummary.h"
 #include "zarnik/importer/Worker.h"
 
@@ -46,12 +46,6 @@ struct Options {
     bool hasSuppliers = false;
     bool hasAccounts = false;
     bool hasOutput = false;
-};
-
-struct JobFiles {
-    std::filesystem::path leverancierFile;
-    std::filesystem::path ibanBicFile;
-    std::filesystem::path outputFile;
 };
 
 constexpr std::string_view kDescription =
@@ -104,25 +98,28 @@ void addOptions(CLI::App& app, Options& options) {
                  "file is written or kept");
 }
 
-/// The three files: a file option wins; otherwise the name is placed in the data folder the
-/// same way the window composes it.
-JobFiles jobFiles(const Options& options) {
-    const std::filesystem::path folder = options.hasDataDir
-                                             ? std::filesystem::path(options.dataDir)
-                                             : std::filesystem::path(importer::kDataFolder);
-    const auto pick = [&folder](bool given, const std::string& file, std::string_view name) {
-        return given ? std::filesystem::path(file)
-                     : core::FileExtension::withParent(std::filesystem::path(name), folder);
-    };
-    return {pick(options.hasSuppliers, options.suppliers, importer::kLeverancierFileName),
-            pick(options.hasAccounts, options.accounts, importer::kIbanBicFileName),
-            pick(options.hasOutput, options.output, importer::kOutputFileName)};
+/// The three files: a file option wins; otherwise the file of the data folder, composed as the
+/// window composes it.
+importer::JobFiles jobFiles(const Options& options) {
+    importer::JobFiles files = importer::JobFiles::inFolder(
+        options.hasDataDir ? std::filesystem::path(options.dataDir)
+                           : std::filesystem::path(importer::kDataFolder));
+    if (options.hasSuppliers) {
+        files.leverancierFile = options.suppliers;
+    }
+    if (options.hasAccounts) {
+        files.ibanBicFile = options.accounts;
+    }
+    if (options.hasOutput) {
+        files.outputFile = options.output;
+    }
+    return files;
 }
 
 /// A list that is missing where the files are placed by default: the build-time data folder
 /// is the likely cause, so the message names it and the options that set the files.
 [[noreturn]] void rethrowWithDataFolderHint(const importer::JobError& error, const Options& options,
-                                            const JobFiles& files) {
+                                            const importer::JobFiles& files) {
     const bool defaultSuppliers = error.file() == importer::JobFile::SupplierList &&
                                   !options.hasSuppliers &&
                                   !std::filesystem::exists(files.leverancierFile);
@@ -159,7 +156,7 @@ int runJob(const Options& options, const spreadsheet::DecoderLimits& limits, std
                 << record.message << '\n';
         });
     }
-    const JobFiles files = jobFiles(options);
+    const importer::JobFiles files = jobFiles(options);
     // A failed or closed standard output gives up the preview, never the file. A stream
     // without a buffer takes every write and keeps nothing.
     GuardedOutput guarded(out);
@@ -215,13 +212,10 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     options.hasAccounts = countOf(app, "--accounts") > 0;
     options.hasOutput = countOf(app, "--output") > 0;
     spreadsheet::DecoderLimits limits;
-    if (countOf(app, "--max-memory") > 0) {
-        try {
-            limits.setMemory(core::parseByteSize(options.maxMemory));
-        } catch (const core::FormatError& error) {
-            err << kProgram << ": error: --max-memory: " << error.what() << '\n';
-            return 2;
-        }
+    try {
+        limits = readLimits(app, options.maxMemory);
+    } catch (const Misuse& misuse) {
+        return reportMisuse(kProgram, misuse, err);
     }
 
     // The boundary of the command: every failure of the job ends here with its own message,

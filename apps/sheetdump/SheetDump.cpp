@@ -47,13 +47,7 @@ struct Options {
     std::optional<std::string> sheet;
     bool raw = false;
     bool formatGiven = false;
-    std::optional<std::string> maxMemory;
-};
-
-/// A command line that names a wrong combination for the file; reported like a parse error.
-class Misuse : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    std::string maxMemory;
 };
 
 void addOptions(CLI::App& app, Options& options) {
@@ -75,20 +69,6 @@ void addOptions(CLI::App& app, Options& options) {
 std::string dumpJson(const Json& json) {
     // Cell texts are UTF-8 already; replacing keeps the dump alive for a stray byte.
     return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-/// The limits of reading, with the memory the command line asks for; a size that is no size is
-/// a misuse.
-spreadsheet::DecoderLimits readLimits(const std::optional<std::string>& maxMemory) {
-    spreadsheet::DecoderLimits limits;
-    if (maxMemory) {
-        try {
-            limits.setMemory(core::parseByteSize(*maxMemory));
-        } catch (const core::FormatError& error) {
-            throw Misuse(std::string("--max-memory: ") + error.what());
-        }
-    }
-    return limits;
 }
 
 /// The names of the sheets to print: all, or the one asked for, which must exist.
@@ -414,10 +394,9 @@ spreadsheet::Spreadsheet openNamingFile(const std::filesystem::path& file,
 }
 
 /// Writes the dump to out; nothing is written before the file is read and the sheets chosen.
-void dump(const Options& options, std::ostream& out) {
+void dump(const Options& options, const spreadsheet::DecoderLimits& limits, std::ostream& out) {
     Output output(out);
     const std::filesystem::path file(options.file);
-    const spreadsheet::DecoderLimits limits = readLimits(options.maxMemory);
     spreadsheet::Spreadsheet book = openNamingFile(file, limits);
     if (options.raw) {
         if (options.formatGiven && options.format != "json") {
@@ -463,7 +442,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     // The boundary of the command: every failure ends here with its own message.
     try {
-        dump(options, out);
+        dump(options, readLimits(app, options.maxMemory), out);
         return 0;
     } catch (const OutputError& error) {
         if (error.closedPipe()) {
@@ -472,8 +451,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << kProgram << ": error: " << error.what() << '\n';
         return 1;
     } catch (const Misuse& misuse) {
-        err << kProgram << ": error: " << misuse.what() << '\n';
-        return 2;
+        return reportMisuse(kProgram, misuse, err);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {

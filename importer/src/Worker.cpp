@@ -1,7 +1,7 @@
 #include "zarnik/importer/Worker.h"
 
 #include "JobFacts.h"
-#include "RecordTexts.h"
+#include "RecordColumns.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/FileError.h"
@@ -14,6 +14,7 @@
 #include "zarnik/core/TextTable.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/importer/IbanBicRecord.h"
+#include "zarnik/importer/JobFiles.h"
 #include "zarnik/importer/LeverancierRecord.h"
 #include "zarnik/importer/MultipressField.h"
 #include "zarnik/importer/MultipressRecord.h"
@@ -40,20 +41,6 @@ using detail::AccountLists;
 /// list of numbers (a string of 32 bytes), twice in the hash sets that count and compare them
 /// (a node of some 64 bytes each), and its place among the accounts joined to a supplier.
 constexpr std::uint64_t kWorkingBytesPerRecord = 160;
-
-std::string_view fileLabel(JobFile file) {
-    switch (file) {
-        case JobFile::SupplierList:
-            return "supplier list";
-        case JobFile::AccountList:
-            return "IBAN/BIC list";
-        case JobFile::Output:
-            return "output";
-        case JobFile::None:
-            break;
-    }
-    return "file";
-}
 
 /// What went wrong, for a message that names the file before it. A reading error of the
 /// spreadsheet names its file already ("PATH: ..."); the path is then not written twice.
@@ -128,10 +115,10 @@ auto concerning(JobFile which, const fs::path& file, Step&& step,
     } catch (const JobError&) {
         throw;
     } catch (const std::exception& error) {
-        std::throw_with_nested(JobError(
-            which,
-            std::string(fileLabel(which)) + " " + file.string() + ": " + detailOf(error, file),
-            facts != nullptr ? *facts : FailureFacts{}));
+        std::throw_with_nested(JobError(which,
+                                        std::string(labelsOf(which).beforePath) + " " +
+                                            file.string() + ": " + detailOf(error, file),
+                                        facts != nullptr ? *facts : FailureFacts{}));
     }
 }
 
@@ -379,10 +366,10 @@ JobReport Worker::run() {
         // A header line alone would replace a good older output: nothing marked is a mistake.
         FailureFacts nothing;
         const std::string message = detail::nothingMarked(supplierRows.headers, nothing);
-        throw JobError(
-            kSuppliers,
-            std::string(fileLabel(kSuppliers)) + " " + leverancierFile_.string() + ": " + message,
-            std::move(nothing));
+        throw JobError(kSuppliers,
+                       std::string(labelsOf(kSuppliers).beforePath) + " " +
+                           leverancierFile_.string() + ": " + message,
+                       std::move(nothing));
     }
     {
         auto rowWarnings = detail::supplierRowWarnings(leverancierFile_, supplierRows, suppliers);

@@ -40,11 +40,11 @@
 namespace fs = std::filesystem;
 using zarnik::gui::DataFolder;
 using zarnik::gui::FileRow;
-using zarnik::gui::JobPaths;
 using zarnik::gui::MyApp;
 using zarnik::gui::MyHomePage;
 using zarnik::importer::JobError;
 using zarnik::importer::JobFile;
+using zarnik::importer::JobFiles;
 using zarnik::importer::JobProgress;
 using zarnik::importer::JobReport;
 using zarnik::importer::JobStep;
@@ -312,7 +312,7 @@ private slots:
         Window window(data.path());
         activate(window);
         int runs = 0;
-        window.page.setJob([&runs](const JobPaths& paths, const JobProgress& /*progress*/) {
+        window.page.setJob([&runs](const JobFiles& paths, const JobProgress& /*progress*/) {
             ++runs;
             JobReport report;
             report.outputFile = paths.outputFile;
@@ -498,7 +498,7 @@ private slots:
         QSemaphore goOn;
         QSemaphore release;
         int runs = 0;
-        window.page.setJob([&](const JobPaths& paths, const JobProgress& progress) {
+        window.page.setJob([&](const JobFiles& paths, const JobProgress& progress) {
             ++runs;
             progress(JobStep::ReadingSuppliers, 0, 0);
             progress(JobStep::ReadingAccounts, 0, 1000);
@@ -545,14 +545,14 @@ private slots:
         QSignalSpy finished(&runner, &zarnik::gui::JobRunner::finished);
         constexpr std::uint64_t kRows = 200000;
         runner.start(
-            [](const JobPaths& /*paths*/, const JobProgress& progress) {
+            [](const JobFiles& /*paths*/, const JobProgress& progress) {
                 for (std::uint64_t row = 0; row <= kRows; ++row) {
                     progress(JobStep::ReadingSuppliers, row, kRows);
                 }
                 progress(JobStep::Writing, 0, 0);
                 return JobReport{};
             },
-            JobPaths{});
+            JobFiles{});
         QTRY_COMPARE(finished.count(), 1);
         // One per thousandth of the rows, and the step that follows.
         QCOMPARE(progressed.count(), 1002);
@@ -597,7 +597,7 @@ private slots:
         zarnik::test::TempDir data;
         writeEmptyLists(data.path());
         Window window(data.path());
-        window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
+        window.page.setJob([](const JobFiles& paths, const JobProgress& /*progress*/) {
             return reportWithEveryFinding(paths.outputFile);
         });
         pressAndWait(window);
@@ -679,7 +679,7 @@ private slots:
         const std::string message =
             "IBAN/BIC list " + (data / kAccountList).string() + ": has no column 'IBAN'";
         window.page.setJob(
-            [&](const JobPaths& /*paths*/, const JobProgress& /*progress*/) -> JobReport {
+            [&](const JobFiles& /*paths*/, const JobProgress& /*progress*/) -> JobReport {
                 throw JobError(JobFile::AccountList, message);
             });
         const CaptureStderr errors;
@@ -794,7 +794,7 @@ private slots:
         zarnik::test::TempDir data;
         writeEmptyLists(data.path());
         Window window(data.path());
-        window.page.setJob([](const JobPaths& paths, const JobProgress& /*progress*/) {
+        window.page.setJob([](const JobFiles& paths, const JobProgress& /*progress*/) {
             JobReport report;
             report.outputFile = paths.outputFile;
             report.header = {"Zoekcode"};
@@ -1190,9 +1190,9 @@ private slots:
 
     void dataFolderEndingInSeparatorGivesSamePaths() {
         zarnik::test::TempDir data;
-        const JobPaths expected{data / kSupplierList, data / kAccountList, data / kOutput};
+        const JobFiles expected{data / kSupplierList, data / kAccountList, data / kOutput};
         for (const std::string suffix : {"", "/"}) {
-            const auto paths = zarnik::gui::composeJobPaths(data.path().string() + suffix);
+            const auto paths = JobFiles::inFolder(data.path().string() + suffix);
             QVERIFY2(paths == expected, suffix.c_str());
         }
         const Window window(fs::path(data.path().string() + "/"));
