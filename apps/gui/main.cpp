@@ -1,7 +1,7 @@
+#include "LargePageHeap.h"
 #include "MyApp.h"
 #include "MyHomePage.h"
 
-#include "zarnik/core/LargePageHeap.h"
 #include "zarnik/core/Version.h"
 #include "zarnik/core/ZarnikPaths.h"
 #include "zarnik/importer/DataFolder.h"
@@ -91,7 +91,7 @@ bool parse(QCommandLineParser& parser) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    zarnik::core::useLargePageHeap(argv);
+    zarnik::apps::useLargePageHeap(argv);
     // The preview goes to standard output; a pipe that has gone gives that up, as a failed
     // write, instead of ending the window.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,6 @@
 #include "ImportCommand.h"
 
-#include "zarnik/core/LargePageHeap.h"
+#include "LargePageHeap.h"
 
 #include <csignal>
 #include <iostream>
@@ -8,7 +8,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    zarnik::core::useLargePageHeap(argv);
+    zarnik::apps::useLargePageHeap(argv);
     // A reader of the preview that goes away shows as a failed write, which gives up the
     // preview and still writes the file, not as a signal that ends the job.
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,6 @@
 #include "SheetDump.h"
 
-#include "zarnik/core/LargePageHeap.h"
+#include "LargePageHeap.h"
 
 #include <csignal>
 #include <iostream>
@@ -8,7 +8,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    zarnik::core::useLargePageHeap(argv);
+    zarnik::apps::useLargePageHeap(argv);
     // A reader that goes away (as "| head" does) shows as a failed write, which ends the dump
     // quietly, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);

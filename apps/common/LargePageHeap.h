@@ -1,6 +1,6 @@
 #pragma once
 
-namespace zarnik::core {
+namespace zarnik::apps {
 
 /// Reading a big delimited file, and the job's records, still make millions of small allocations
 /// (a string per line, a row of strings per line, a text per field), and on the machines this
@@ -13,4 +13,4 @@ namespace zarnik::core {
 /// settings, or this second start) or the new start fails, the program simply goes on as it is.
 void useLargePageHeap(char** argv) noexcept;
 
-}  // namespace zarnik::core
+}  // namespace zarnik::apps

@@ -1,10 +1,10 @@
-#include "zarnik/core/LargePageHeap.h"
+#include "LargePageHeap.h"
 
 #include <cstdlib>
 
 #include <unistd.h>
 
-namespace zarnik::core {
+namespace zarnik::apps {
 namespace {
 
 // Huge pages for the heap, 64 MiB more each time it grows, and never trimmed while running.
@@ -29,4 +29,4 @@ void useLargePageHeap(char** argv) noexcept {
 #endif
 }
 
-}  // namespace zarnik::core
+}  // namespace zarnik::apps
