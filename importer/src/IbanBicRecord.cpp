@@ -1,6 +1,6 @@
 #include "zarnik/importer/IbanBicRecord.h"
 
-#include "RecordTexts.h"
+#include "RecordColumns.h"
 
 namespace zarnik::importer {
 

@@ -1,6 +1,6 @@
 #include "zarnik/importer/LeverancierRecord.h"
 
-#include "RecordTexts.h"
+#include "RecordColumns.h"
 
 namespace zarnik::importer {
 

@@ -1,10 +1,9 @@
 #include "zarnik/importer/MultipressRecord.h"
 
-#include "RecordTexts.h"
+#include "RecordColumns.h"
 
 #include "zarnik/core/Logger.h"
 #include "zarnik/core/StringExtension.h"
-#include "zarnik/core/WhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -113,12 +112,6 @@ std::vector<LeverancierField> MultipressRecord::leverancierSources() {
 }
 
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
-
-std::string MultipressRecord::asTsv() const {
-    std::string line;
-    core::appendTabJoined(line, asArray());
-    return line;
-}
 
 core::Logger& MultipressRecord::logger() {
     static core::Logger& instance = core::Logger::get("MultipressRecord");

@@ -106,5 +106,17 @@ TEST(StringExtensionTest, WritesListsAndSets) {
     EXPECT_EQ(StringExtension::setText(three), "{\t, NL91ABNA0417164300, }");
 }
 
+TEST(StringExtensionTest, JoinsTextsWithTabs) {
+    const auto joined = [](const std::vector<std::string>& texts) {
+        std::string out = ">";
+        appendTabJoined(out, texts);
+        return out;
+    };
+    EXPECT_EQ(joined({}), ">");
+    EXPECT_EQ(joined({"a"}), ">a");
+    EXPECT_EQ(joined({"a", "", "c"}), ">a\t\tc");
+    EXPECT_EQ(joined({"", ""}), ">\t");
+}
+
 }  // namespace
 }  // namespace zarnik::core

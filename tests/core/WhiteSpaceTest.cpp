@@ -78,17 +78,5 @@ TEST(WhiteSpaceTest, TrimsBothEndsByTheSet) {
     }
 }
 
-TEST(WhiteSpaceTest, JoinsTextsWithTabs) {
-    const auto joined = [](const std::vector<std::string>& texts) {
-        std::string out = ">";
-        appendTabJoined(out, texts);
-        return out;
-    };
-    EXPECT_EQ(joined({}), ">");
-    EXPECT_EQ(joined({"a"}), ">a");
-    EXPECT_EQ(joined({"a", "", "c"}), ">a\t\tc");
-    EXPECT_EQ(joined({"", ""}), ">\t");
-}
-
 }  // namespace
 }  // namespace zarnik::core

@@ -264,7 +264,7 @@ TEST(RecordTest, MissingColumnsAreTypeErrors) {
     EXPECT_THAT(
         [&] { (void)MultipressRecord::fromRows(fullLeverancier(), std::vector{noIban}).asArray(); },
         ThrowsMessage<core::TypeError>(StrEq("no text in field MultipressField.IBAN_Nummer_1")));
-    EXPECT_THAT([&] { (void)MultipressRecord::fromRows(noAdres, {}).asTsv(); },
+    EXPECT_THAT([&] { (void)MultipressRecord::fromRows(noAdres, {}).asArray(); },
                 ThrowsMessage<core::TypeError>(StrEq("no text in field MultipressField.Adres")));
     // A third account is only reported, so its missing BIC does no harm.
     const std::vector<IbanBicRecord> accounts{ibanBic("A", "NL01"), ibanBic("B", "NL02"), noBic};
@@ -272,15 +272,18 @@ TEST(RecordTest, MissingColumnsAreTypeErrors) {
     EXPECT_NO_THROW((void)MultipressRecord::fromRows(fullLeverancier(), accounts).asArray());
 }
 
-TEST(RecordTest, AsTsvJoinsAllTextsWithTabs) {
-    const std::string line =
+TEST(RecordTest, AsArrayGivesAllTextsInFieldOrder) {
+    const Texts texts =
         MultipressRecord::fromRows(fullLeverancier(), std::vector{ibanBic("X BIC1", "NL01")})
-            .asTsv();
+            .asArray();
 
-    EXPECT_TRUE(line.starts_with("Adres\tBankrek_nummer\t\t\tBIC1\t\tBtwnummer\t\tE_mail_adres\t"));
-    EXPECT_TRUE(line.ends_with("\tTaalcode\tTelefoonnummer\t\t\t\tLeverancier"));
-    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 54);
-    EXPECT_EQ(MultipressRecord().asTsv(), std::string(54, '\t'));
+    ASSERT_EQ(texts.size(), 55U);
+    EXPECT_THAT(std::vector(texts.begin(), texts.begin() + 9),
+                ElementsAre("Adres", "Bankrek_nummer", "", "", "BIC1", "", "Btwnummer", "",
+                            "E_mail_adres"));
+    EXPECT_THAT(std::vector(texts.end() - 6, texts.end()),
+                ElementsAre("Taalcode", "Telefoonnummer", "", "", "", "Leverancier"));
+    EXPECT_EQ(MultipressRecord().asArray(), Texts(55));
 }
 
 LeverancierRecord leverancier(const std::string& id) {

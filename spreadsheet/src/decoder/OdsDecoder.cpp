@@ -1,6 +1,6 @@
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 
-#include "OdsDateTime.h"
+#include "IsoDateTime.h"
 #include "XlsxValues.h"
 
 #include "zarnik/core/Error.h"

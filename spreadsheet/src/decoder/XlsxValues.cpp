@@ -1,6 +1,6 @@
 #include "XlsxValues.h"
 
-#include "OdsDateTime.h"
+#include "IsoDateTime.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"

@@ -36,4 +36,19 @@ namespace StringExtension {
 [[nodiscard]] std::string setText(std::span<const std::string> items);
 
 }  // namespace StringExtension
+
+/// Appends the texts to out with a tab between each two (none before the first or after the
+/// last): the line of a tab-separated row.
+template <class Texts>
+void appendTabJoined(std::string& out, const Texts& texts) {
+    bool first = true;
+    for (const auto& text : texts) {
+        if (!first) {
+            out += '\t';
+        }
+        first = false;
+        out += text;
+    }
+}
+
 }  // namespace zarnik::core

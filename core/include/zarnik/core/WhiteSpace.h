@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace zarnik::core {
@@ -26,19 +25,5 @@ enum class WhiteSpace {
 /// The text without the set's characters at either end. A character counts only where its
 /// exact UTF-8 form stands, so bytes that are not UTF-8 are kept, never misread.
 [[nodiscard]] std::string_view trim(std::string_view text, WhiteSpace set) noexcept;
-
-/// Appends the texts to out with a tab between each two (none before the first or after the
-/// last): the line of a tab-separated row.
-template <class Texts>
-void appendTabJoined(std::string& out, const Texts& texts) {
-    bool first = true;
-    for (const auto& text : texts) {
-        if (!first) {
-            out += '\t';
-        }
-        first = false;
-        out += text;
-    }
-}
 
 }  // namespace zarnik::core

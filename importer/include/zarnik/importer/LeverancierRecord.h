@@ -15,7 +15,8 @@ class LeverancierRecord : public Record<LeverancierField> {
 public:
     /// The record of row: each field takes the cell under the first header equal to its header
     /// text; a field whose header is missing is not held. Throws core::Error whose message is
-    /// the row's cells joined when any cell holds a tab, CR or LF.
+    /// the row's cells joined when any cell holds a tab, CR or LF. The job reads a whole sheet the
+    /// same way with the columns found once; this is that reading for one row.
     [[nodiscard]] static LeverancierRecord fromRow(std::span<const std::string> headers,
                                                    std::span<const std::string> row);
 };

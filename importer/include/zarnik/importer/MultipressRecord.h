@@ -39,9 +39,6 @@ public:
     /// with no value.
     [[nodiscard]] std::vector<std::string> asArray() const;
 
-    /// The texts of asArray joined by tabs, without line end.
-    [[nodiscard]] std::string asTsv() const;
-
 private:
     /// The logger "MultipressRecord", made at first use.
     [[nodiscard]] static core::Logger& logger();

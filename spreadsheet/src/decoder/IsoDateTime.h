@@ -6,6 +6,9 @@
 
 namespace zarnik::spreadsheet::detail {
 
+// The ISO 8601 dates, times of day and durations that workbooks store (ods date and time values,
+// xlsx cells of type d), read once here and printed as the texts a sheet shows.
+
 /// The text of an ods date value: an ISO 8601 date or date-time printed back as
 /// "YYYY-MM-DDTHH:MM:SS.mmm" (six fraction digits when the value has a non-zero sub-millisecond
 /// part). A value without zone comes out with its fields as written; a value with "Z" or an

@@ -1,4 +1,4 @@
-#include "OdsDateTime.h"
+#include "IsoDateTime.h"
 
 #include "zarnik/core/Error.h"
 

@@ -13,6 +13,10 @@
 
 namespace zarnik::importer::detail {
 
+// From the cells of a list's rows to records and from records to their texts: the columns of a
+// vocabulary's fields in a header row, the record of one row, and a record's texts in field
+// order.
+
 /// The type error for a field that must hold text and does not.
 inline core::TypeError noTextError(const std::string& fieldText) {
     return core::TypeError("no text in field " + fieldText);
