@@ -9,13 +9,11 @@ namespace zarnik::importer {
 namespace {
 
 // clang-format off
+#define ZARNIK_FIELD_ENTRY(field, header) {IbanBicField::field, #field, header},
 constexpr std::array<detail::FieldEntry<IbanBicField>, ibanBicFieldCount> entries{{
-    {IbanBicField::Leverancier, "Leverancier", "Leverancier"},
-    {IbanBicField::Volgnummer_rekening, "Volgnummer_rekening", "Volgnummer rekening"},
-    {IbanBicField::BIC, "BIC", "BIC"},
-    {IbanBicField::IBAN, "IBAN", "IBAN"},
-    {IbanBicField::Default_rekening, "Default_rekening", "Default rekening"},
+    ZARNIK_IBAN_BIC_FIELDS(ZARNIK_FIELD_ENTRY)
 }};
+#undef ZARNIK_FIELD_ENTRY
 // clang-format on
 
 static_assert(detail::inDeclarationOrder(entries));
