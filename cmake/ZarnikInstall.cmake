@@ -38,13 +38,15 @@ configure_package_config_file(cmake/ZarnikConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/ZarnikConfigVersion.cmake
     COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ZarnikConfig.cmake ${PROJECT_BINARY_DIR}/ZarnikConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/ZarnikDependencies.cmake
     DESTINATION ${ZARNIK_INSTALL_CMAKEDIR}
     COMPONENT dev)
 
 # ---- pkg-config file of the spreadsheet library ----
 # Static archives need their dependencies on the link line of a plain `pkg-config --libs`; a
 # shared library brings its own and only needs them for `--static`.
-set(ZARNIK_PC_DEPENDENCIES "libzip libisal expat spdlog fmt pugixml")
+zarnik_dependency_list(ZARNIK_PC_DEPENDENCIES MODULE)
+list(JOIN ZARNIK_PC_DEPENDENCIES " " ZARNIK_PC_DEPENDENCIES)
 if(ZARNIK_STATIC)
     set(ZARNIK_PC_REQUIRES "${ZARNIK_PC_DEPENDENCIES}")
     set(ZARNIK_PC_REQUIRES_PRIVATE "")

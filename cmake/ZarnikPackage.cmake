@@ -36,8 +36,9 @@ xlsx, xlsm, ods, csv or tsv file as tab-separated text, CSV or JSON.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME zarnik-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # What a consumer of the static libraries needs to find and link with them.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libpugixml-dev, libexpat1-dev, libzip-dev, libisal-dev, libspdlog-dev, libfmt-dev, pkg-config")
+zarnik_dependency_list(ZARNIK_DEB_DEPENDENCIES DEB)
+list(APPEND ZARNIK_DEB_DEPENDENCIES pkg-config)
+list(JOIN ZARNIK_DEB_DEPENDENCIES ", " CPACK_DEBIAN_DEV_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_DEV_DESCRIPTION
     "Zarnik spreadsheet reader - C++ development files
 Static libraries and headers of a spreadsheet reader for C++20: xlsx, xlsm and ods workbooks

@@ -17,10 +17,11 @@ export QT_QPA_PLATFORM=offscreen
 # each for a short while over its saved inputs, with a fixed seed so that a run can be repeated;
 # any crash, leak, sanitizer report or timeout fails. New inputs go to a scratch folder in the
 # build tree, so the saved corpus stays as committed.
-fuzz_targets=(fuzz_csv fuzz_delimited fuzz_decoder fuzz_xlsx fuzz_ods fuzz_sheet fuzz_xml_events)
+# The targets are those fuzz/CMakeLists.txt defines, listed by it in the build tree.
 echo "== fuzz: configure and build"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]}"
+cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+mapfile -t fuzz_targets <build/fuzz/fuzz/targets.txt
 for target in "${fuzz_targets[@]}"; do
     echo "== fuzz: $target"
     scratch="build/fuzz/smoke/$target"
@@ -36,12 +37,12 @@ for target in "${fuzz_targets[@]}"; do
     grep -E '^stat::number_of_executed_units|^Done' "$scratch.log" || true
 done
 
-for preset in dev asan; do
-    echo "== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    echo "== $preset: test"
-    ctest --preset "$preset" -j "$jobs"
+# The suite as the workflow presets of CMakePresets.json define it: "ci" in the debug build, "asan"
+# under the sanitizers.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+for workflow in ci asan; do
+    echo "== $workflow: configure, build and test"
+    cmake --workflow --preset "$workflow"
 done
 
 # ---- Installed libraries and Debian packages ----

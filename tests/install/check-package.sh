@@ -60,7 +60,8 @@ libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expect_files "$dev" \
     "$libdir/libzarnik_core.a" "$libdir/libzarnik_spreadsheet.a" \
     "$libdir/cmake/Zarnik/ZarnikConfig.cmake" "$libdir/cmake/Zarnik/ZarnikConfigVersion.cmake" \
-    "$libdir/cmake/Zarnik/ZarnikTargets.cmake" "$libdir/pkgconfig/zarnik-spreadsheet.pc" \
+    "$libdir/cmake/Zarnik/ZarnikTargets.cmake" "$libdir/cmake/Zarnik/ZarnikDependencies.cmake" \
+    "$libdir/pkgconfig/zarnik-spreadsheet.pc" \
     usr/include/zarnik/core/Version.h usr/include/zarnik/spreadsheet/Spreadsheet.h
 mkdir -p "$scratch/dev"
 dpkg-deb -x "$dev" "$scratch/dev"

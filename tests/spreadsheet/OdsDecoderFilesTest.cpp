@@ -1,3 +1,6 @@
+#include "DecodedTables.h"
+#include "TempDir.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
@@ -7,8 +10,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,39 +20,17 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using namespace std::string_literals;
+using test::backgroundsOf;
+using test::tableNames;
 
 using Rows = std::vector<ValueRow>;
 using Backgrounds = std::vector<std::vector<std::string>>;
 
 const CellValue kNull{};
 
-std::string readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::unique_ptr<SpreadsheetDecoder> decodeFixture(const std::string& name) {
     return SpreadsheetDecoder::decodeBytes(
-        readBytes(std::filesystem::path(test::kTestDataDir) / "ods" / name));
-}
-
-Backgrounds backgroundsOf(const SpreadsheetTable& table) {
-    Backgrounds backgrounds;
-    for (const CellStyleRow& row : table.styleRows) {
-        auto& line = backgrounds.emplace_back();
-        for (const CellStyle* style : row) {
-            line.push_back(style == nullptr ? "" : style->background);
-        }
-    }
-    return backgrounds;
-}
-
-std::vector<std::string> tableNames(const SpreadsheetDecoder& decoder) {
-    std::vector<std::string> names;
-    for (const auto& [name, table] : decoder.tables()) {
-        names.push_back(name);
-    }
-    return names;
+        test::readFile(std::filesystem::path(test::kTestDataDir) / "ods" / name));
 }
 
 TEST(OdsDecoderFilesTest, CalcValuesComeOutAsValuesAndTexts) {
@@ -141,7 +120,7 @@ TEST(OdsDecoderFilesTest, ReadsTheCorpusSpreadsheetWithoutMimetype) {
     if (!std::filesystem::is_regular_file(file)) {
         GTEST_SKIP() << "no corpus file " << file;
     }
-    const auto decoder = SpreadsheetDecoder::decodeBytes(readBytes(file));
+    const auto decoder = SpreadsheetDecoder::decodeBytes(test::readFile(file));
     ASSERT_EQ(decoder->tables().size(), 1U);
     const auto& [name, table] = decoder->tables().front();
     EXPECT_EQ(name, "Sheet1");
@@ -167,7 +146,7 @@ TEST(OdsDecoderFilesTest, EveryCorpusFileDecodesOrFailsCleanly) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
         try {
-            const auto decoder = SpreadsheetDecoder::decodeBytes(readBytes(file));
+            const auto decoder = SpreadsheetDecoder::decodeBytes(test::readFile(file));
             for (const auto& [name, table] : decoder->tables()) {
                 ASSERT_EQ(table.rows.size(), table.styleRows.size()) << name;
             }

@@ -1,3 +1,4 @@
+#include "DecodedTables.h"
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
@@ -18,6 +19,8 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using namespace std::string_literals;
+using test::backgroundsOf;
+using test::tableNames;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
@@ -73,26 +76,6 @@ Rows rowsOf(std::string_view rows, std::string_view styles = "") {
     const auto decoder = decode(contentXml(tableXml("S", rows), styles));
     const SpreadsheetTable* table = decoder->tables().find("S");
     return table == nullptr ? Rows{{"no table"s}} : table->rows;
-}
-
-/// The background of every cell; "" for a cell without style.
-Backgrounds backgroundsOf(const SpreadsheetTable& table) {
-    Backgrounds backgrounds;
-    for (const CellStyleRow& row : table.styleRows) {
-        auto& line = backgrounds.emplace_back();
-        for (const CellStyle* style : row) {
-            line.push_back(style == nullptr ? "" : style->background);
-        }
-    }
-    return backgrounds;
-}
-
-std::vector<std::string> tableNames(const SpreadsheetDecoder& decoder) {
-    std::vector<std::string> names;
-    for (const auto& [name, table] : decoder.tables()) {
-        names.push_back(name);
-    }
-    return names;
 }
 
 struct CellCase {

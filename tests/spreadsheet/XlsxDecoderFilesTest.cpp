@@ -1,3 +1,5 @@
+#include "TempDir.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
@@ -7,9 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -23,17 +23,13 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using namespace std::string_literals;
+using test::readFile;
 using ::testing::ElementsAre;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 using Rows = std::vector<ValueRow>;
 const CellValue kNull{};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::unique_ptr<SpreadsheetDecoder> decodeFixture(const std::string& name) {
     const auto path = std::filesystem::path(test::kTestDataDir) / "xlsx" / name;

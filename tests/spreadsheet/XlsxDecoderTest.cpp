@@ -1,3 +1,4 @@
+#include "DecodedTables.h"
 #include "XlsxPackage.h"
 #include "ZipBuilder.h"
 
@@ -19,6 +20,7 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using namespace std::string_literals;
+using test::tableNames;
 using ::testing::ElementsAre;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -59,14 +61,6 @@ std::string packageOf(std::string workbook, std::string relations,
         zip.add(name, std::move(content));
     }
     return zip.build();
-}
-
-std::vector<std::string> tableNames(const SpreadsheetDecoder& decoder) {
-    std::vector<std::string> names;
-    for (const auto& [name, table] : decoder.tables()) {
-        names.push_back(name);
-    }
-    return names;
 }
 
 TEST(XlsxDecoderTest, KeepsSheetOrderHiddenSheetsAndTrimmedNames) {

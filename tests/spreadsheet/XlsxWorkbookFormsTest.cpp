@@ -2,6 +2,7 @@
 // no cells, packages laid out in other folders, cells without references, workbooks without
 // cell formats, dates counted from 1904, escaped characters, elapsed times and ISO date cells.
 #include "BoundedChild.h"
+#include "DecodedTables.h"
 #include "XlsxPackage.h"
 #include "ZipBuilder.h"
 
@@ -23,6 +24,7 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using namespace std::string_literals;
+using test::tableNames;
 using ::testing::ElementsAre;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
@@ -43,14 +45,6 @@ std::string zipOf(const Parts& parts) {
         zip.add(name, content);
     }
     return zip.build();
-}
-
-std::vector<std::string> tableNames(const SpreadsheetDecoder& decoder) {
-    std::vector<std::string> names;
-    for (const auto& [name, table] : decoder.tables()) {
-        names.push_back(name);
-    }
-    return names;
 }
 
 Rows rowsOfOnlyTable(const std::string& bytes) {
