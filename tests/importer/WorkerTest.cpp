@@ -161,7 +161,6 @@ TEST_F(WorkerTest, ReportsWhatItDidOnTheExampleData) {
     EXPECT_EQ(report.header, file[0]);
     EXPECT_EQ(report.header.size(), 55U);
     EXPECT_EQ(report.rows.strings(), std::vector(file.begin() + 1, file.end()));
-    EXPECT_TRUE(report.hasFindings());
 }
 
 TEST_F(WorkerTest, WarnsOfARepeatedColumnItReads) {

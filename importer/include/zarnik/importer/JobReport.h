@@ -82,12 +82,6 @@ struct JobReport {
     ImportChanges changes;
     /// True for a dry run: everything was done but writing; no file was touched.
     bool dryRun = false;
-
-    /// True when anything above deserves the user's attention (every list but rows).
-    [[nodiscard]] bool hasFindings() const noexcept {
-        return !withoutAccount.empty() || !duplicates.empty() || !repeatedAccounts.empty() ||
-               !moreThanTwoAccounts.empty() || !bankFindings.empty() || !inputWarnings.empty();
-    }
 };
 
 /// What kind of mistake a failed run met, as far as the job can tell, so that the command line
