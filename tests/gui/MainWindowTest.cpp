@@ -1070,8 +1070,8 @@ private slots:
     // Each of the likeliest mistakes, through the real job: the error, what to do about it and
     // what became of the older output, in red.
     void mistakesSayWhatToDo() {
-        const fs::path mistakes = fs::path(zarnik::test::kTestDataDir) / "import" / "mistakes";
-        const fs::path mixed = fs::path(zarnik::test::kTestDataDir) / "import" / "mixed";
+        const fs::path mistakes = zarnik::test::importInput("mistakes");
+        const fs::path mixed = zarnik::test::importInput("mixed");
         struct Case {
             fs::path suppliers;
             fs::path accounts;
@@ -1148,14 +1148,10 @@ private slots:
         zarnik::test::TempDir data;
         zarnik::test::writeFile(data / kOutput, "older output\n");
         QSettings settings;
-        settings.setValue(
-            QStringLiteral("files/supplierList"),
-            q((fs::path(zarnik::test::kTestDataDir) / "import" / "mistakes" / "not-a-list.csv")
-                  .string()));
-        settings.setValue(
-            QStringLiteral("files/accountList"),
-            q((fs::path(zarnik::test::kTestDataDir) / "import" / "mixed" / "ibanbic.csv")
-                  .string()));
+        settings.setValue(QStringLiteral("files/supplierList"),
+                          q(zarnik::test::importInput("mistakes/not-a-list.csv").string()));
+        settings.setValue(QStringLiteral("files/accountList"),
+                          q(zarnik::test::importInput("mixed/ibanbic.csv").string()));
         Window window(data.path());
         for (const QSize size : {QSize(1024, 700), QSize(800, 500)}) {
             window.page.resize(size);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-fs::path input(const std::string& name) { return fs::path(test::kTestDataDir) / "import" / name; }
+fs::path input(const std::string& name) { return test::importInput(name); }
 
 class WorkerChangesTest : public ::testing::Test {
 protected:

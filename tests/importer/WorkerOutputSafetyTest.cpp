@@ -34,9 +34,7 @@ using ::testing::ElementsAre;
 
 const std::string kOlderOutput = "Leverancier\tNaam\nolder\toutput of an earlier run\n";
 
-std::string fixture(const std::string& name) {
-    return test::readFile(fs::path(test::kTestDataDir) / "import" / name);
-}
+std::string fixture(const std::string& name) { return test::readFile(test::importInput(name)); }
 
 /// The csv text without the column of that header (the fixtures hold no quoted fields).
 std::string withoutColumn(const std::string& csv, const std::string& header) {
@@ -305,8 +303,7 @@ const OutputPathCase kOutputPaths[] = {
 TEST(WorkerOutputSafetyTest, AnOutputThatIsNoPlainFileIsRefusedOrFollowed) {
     const test::TempDir referenceDir;
     std::ostringstream console;
-    Worker(fs::path(test::kTestDataDir) / "import" / "mixed" / "leveranciers.csv",
-           fs::path(test::kTestDataDir) / "import" / "mixed" / "ibanbic.csv",
+    Worker(test::importInput("mixed/leveranciers.csv"), test::importInput("mixed/ibanbic.csv"),
            referenceDir / "multipress.tsv", console)
         .run();
     const std::string expectedOutput = test::readFile(referenceDir / "multipress.tsv");

@@ -28,7 +28,7 @@ using ::testing::IsEmpty;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-fs::path input(const std::string& name) { return fs::path(test::kTestDataDir) / "import" / name; }
+fs::path input(const std::string& name) { return test::importInput(name); }
 std::string golden(const std::string& name) {
     return test::readFile(fs::path(test::kTestDataDir) / "golden" / name);
 }
