@@ -76,8 +76,8 @@ suppliers=$work/suppliers-$SUPPLIERS.xlsx
 accounts=$work/accounts-$ACCOUNTS.xlsx
 wanted() { [[ " $INPUTS " == *" $1 "* ]]; }
 headers() {  # the header texts of a field vocabulary, as a JSON list
-    grep -o "{$1::[A-Za-z0-9_]*, \"[^\"]*\", \"[^\"]*\"}" "$root/importer/src/$1.cpp" |
-        sed 's/.*, "\([^"]*\)"}$/"\1"/' | paste -sd, | sed 's/.*/[&]/'
+    grep -o "FIELD([A-Za-z0-9_]*, \"[^\"]*\")" "$root/importer/include/zarnik/importer/$1.h" |
+        sed 's/.*, "\([^"]*\)")$/"\1"/' | paste -sd, | sed 's/.*/[&]/'
 }
 [[ -s $grid.xlsx ]] || { echo "writing $grid.xlsx (exceljs)" >&2
     node "$scripts/make_workbooks.js" grid "$grid.xlsx" "$ROWS" "$COLUMNS"; }
