@@ -6,6 +6,7 @@
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/spreadsheet/CSV.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <algorithm>
 #include <array>

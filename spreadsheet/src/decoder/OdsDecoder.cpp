@@ -335,7 +335,7 @@ struct TableProgress {
 
 /// What a row as read takes besides its texts, which are charged as they are read.
 std::uint64_t rowBytes(std::size_t cells) {
-    return SpreadsheetDecoder::kRowBytes + cells * SpreadsheetDecoder::kCellBytes;
+    return DecoderFrame::kRowBytes + cells * DecoderFrame::kCellBytes;
 }
 
 /// The bytes of text of a row as read.
@@ -727,8 +727,8 @@ private:
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                       core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
-    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
+                       core::MemoryBudget* budget, RowSink& sink)
+    : DecoderFrame(std::move(archive), limits, budget, sink),
       state_(std::make_unique<State>(*this)) {
     state_->parseContent();
 }

@@ -311,8 +311,8 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
 }
 
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                         core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
-    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
+                         core::MemoryBudget* budget, RowSink& sink)
+    : DecoderFrame(std::move(archive), limits, budget, sink),
       state_(std::make_unique<State>(*this)) {
     state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
     state_->workbookFolder = folderOf(state_->workbookPart);
