@@ -34,7 +34,7 @@ public:
     }
 
 private:
-    HeldCapacity held_;
+    HeldCharge held_;
     std::vector<std::string_view> views_;
 };
 
@@ -119,7 +119,7 @@ private:
     }
 
     /// What the renamed names and the list below take, charged as they grow.
-    HeldCapacity held_;
+    HeldCharge held_;
     std::optional<XmlNameScope> scope_;
     /// The renamed names of the current element and its attribute list as shown.
     std::string elementName_;

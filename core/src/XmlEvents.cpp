@@ -246,7 +246,7 @@ struct XmlStreamParser::Impl {
 
     XmlEvents& events;
     /// The buffers below, charged before they grow.
-    HeldCapacity held;
+    HeldCharge held;
     ExpatBudget expatBudget;
     detail::XmlElementNames names;
     detail::XmlAttributeViews attributes;

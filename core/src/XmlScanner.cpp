@@ -208,7 +208,7 @@ struct XmlScanner::Impl {
     XmlEvents& events;
     /// The buffers and lists below, charged before they grow and reused: each costs its
     /// largest size once.
-    HeldCapacity charged;
+    HeldCharge charged;
     detail::XmlElementNames names;
     Utf8::StreamValidator utf8;
     /// The bytes not yet read, from pos; offset counts the bytes dropped before buffer.

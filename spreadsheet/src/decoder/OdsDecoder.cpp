@@ -199,7 +199,7 @@ void appendInlineSpace(std::string& text, std::string_view element, const Attrib
         if (const std::optional<std::string_view> c = attribute("text:c")) {
             count = spaceCount(*c);
         }
-        const std::uint64_t maxTextBytes = budget.limit() / 4;
+        const std::uint64_t maxTextBytes = budget.limit() / cost::kBudgetPerLargestText;
         if (count > maxTextBytes || text.size() > maxTextBytes - count) {
             throw core::LimitError(place.name() + ": " + std::to_string(count) +
                                    " spaces pass the text limit of " +

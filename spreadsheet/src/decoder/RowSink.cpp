@@ -109,6 +109,10 @@ void TableSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copie
 }
 
 void TableSink::padRows(std::uint64_t count) {
+    if (count > table_->rows.size()) {
+        budget_->charge(count - table_->rows.size(), DecoderFrame::kRowBytes,
+                        DecoderFrame::sheetPlace(name_));
+    }
     table_->rows.resize(count);
     table_->styleRows.resize(count);
 }
@@ -145,10 +149,10 @@ void SheetSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copie
 
 void SheetSink::padRows(std::uint64_t count) {
     const std::uint64_t added = count > building_->rowCount() ? count - building_->rowCount() : 0;
+    // The builder charges the rows it keeps.
     for (std::uint64_t i = 0; i < added; ++i) {
         building_->endRow();
     }
-    budget_->release(added * DecoderFrame::kRowBytes);
 }
 
 void SheetSink::endTable(std::size_t rows, std::size_t columns) {

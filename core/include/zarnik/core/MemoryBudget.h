@@ -60,28 +60,42 @@ private:
     std::uint64_t inflated_ = 0;
 };
 
-/// A charge to a budget held by its owner and given back when the owner goes: the memory of a
-/// buffer or a table that grows while a file is read. holdAtLeast charges only the rise above
-/// what is held already, so a buffer that is reused costs its largest size once.
+/// What an owner holds of a budget, given back when the owner goes: the memory of a buffer, a
+/// table or a sheet that grows while a file is read. The one scoped charge of the readers: each
+/// charge is made once, before what it pays for is made, and given back once, when that is gone
+/// (or handed on with keep()). Refusals name place. Without a budget it only counts.
 class HeldCharge {
 public:
-    explicit HeldCharge(MemoryBudget* budget) noexcept : budget_(budget) {}
+    explicit HeldCharge(MemoryBudget* budget, std::string place = {}) noexcept
+        : budget_(budget), place_(std::move(place)) {}
     HeldCharge(HeldCharge&& other) noexcept
-        : budget_(other.budget_), held_(std::exchange(other.held_, 0)) {}
+        : budget_(other.budget_),
+          place_(std::move(other.place_)),
+          held_(std::exchange(other.held_, 0)) {}
     HeldCharge(const HeldCharge&) = delete;
     HeldCharge& operator=(const HeldCharge&) = delete;
     HeldCharge& operator=(HeldCharge&& other) noexcept {
         if (this != &other) {
             release();
             budget_ = other.budget_;
+            place_ = std::move(other.place_);
             held_ = std::exchange(other.held_, 0);
         }
         return *this;
     }
     ~HeldCharge() { release(); }
 
+    /// Charges count items of unitBytes each more; throws LimitError, holding what it held,
+    /// when the budget refuses.
+    void charge(std::uint64_t count, std::uint64_t unitBytes) {
+        if (budget_ != nullptr) {
+            budget_->charge(count, unitBytes, place_);
+        }
+        held_ += count * unitBytes;
+    }
     /// Holds at least bytes in all, charging the difference at place first; throws LimitError,
-    /// holding what it held, when the budget refuses. Without a budget it only counts.
+    /// holding what it held, when the budget refuses. A buffer that is reused costs its largest
+    /// size once.
     void holdAtLeast(std::uint64_t bytes, std::string_view place) {
         if (bytes <= held_) {
             return;
@@ -91,31 +105,7 @@ public:
         }
         held_ = bytes;
     }
-    /// Takes over bytes charged to the budget already, to give them back with the rest.
-    void adopt(std::uint64_t bytes) noexcept { held_ += bytes; }
-    /// Gives back everything held.
-    void release() noexcept {
-        if (budget_ != nullptr) {
-            budget_->release(held_);
-        }
-        held_ = 0;
-    }
-    [[nodiscard]] std::uint64_t held() const noexcept { return held_; }
-    [[nodiscard]] MemoryBudget* budget() const noexcept { return budget_; }
-
-private:
-    MemoryBudget* budget_;
-    std::uint64_t held_ = 0;
-};
-
-/// The capacity of the containers a reader keeps and reuses while it reads (a buffer, the list
-/// of an element's attributes), held as one charge at place: each container is charged before
-/// it grows, for the capacity it grows to, and the whole is given back when the owner goes.
-class HeldCapacity {
-public:
-    HeldCapacity(MemoryBudget* budget, std::string place) noexcept
-        : charge_(budget), place_(std::move(place)) {}
-
+    void holdAtLeast(std::uint64_t bytes) { holdAtLeast(bytes, place_); }
     /// Makes room for size items in items, charging first what its capacity grows by: to twice
     /// the old capacity, as an append would grow it, or to size when that is more. Throws
     /// LimitError, leaving items as they were, when the budget refuses.
@@ -126,20 +116,32 @@ public:
             return;
         }
         const std::size_t grown = std::max(size, 2 * capacity);
-        const std::uint64_t bytes =
-            std::uint64_t{grown - capacity} * sizeof(typename Container::value_type);
-        charge_.holdAtLeast(charge_.held() + bytes, place_);
+        charge(grown - capacity, sizeof(typename Container::value_type));
         items.reserve(grown);
     }
-    /// Gives back everything held, once the containers have let their memory go.
-    void release() noexcept { charge_.release(); }
+    /// Takes over bytes charged to the budget already, to give them back with the rest.
+    void adopt(std::uint64_t bytes) noexcept { held_ += bytes; }
+    /// Gives back up to bytes of what is held, for what is gone again.
+    void release(std::uint64_t bytes) noexcept {
+        bytes = std::min(bytes, held_);
+        if (budget_ != nullptr) {
+            budget_->release(bytes);
+        }
+        held_ -= bytes;
+    }
+    /// Gives back everything held.
+    void release() noexcept { release(held_); }
+    /// Hands what is held over to whatever now holds the memory: nothing is given back.
+    void keep() noexcept { held_ = 0; }
 
-    [[nodiscard]] MemoryBudget* budget() const noexcept { return charge_.budget(); }
+    [[nodiscard]] std::uint64_t held() const noexcept { return held_; }
+    [[nodiscard]] MemoryBudget* budget() const noexcept { return budget_; }
     [[nodiscard]] const std::string& place() const noexcept { return place_; }
 
 private:
-    HeldCharge charge_;
+    MemoryBudget* budget_;
     std::string place_;
+    std::uint64_t held_ = 0;
 };
 
 /// A size with an optional binary unit: "1048576", "512K", "64M", "2G" (also "k", "m", "g").

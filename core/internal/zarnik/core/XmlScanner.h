@@ -77,7 +77,7 @@ private:
     XmlScanner scanner_;
     std::optional<XmlStreamParser> general_;
     /// The bytes fed while the scanner has shown nothing yet, and their charge.
-    HeldCapacity unshownHeld_;
+    HeldCharge unshownHeld_;
     std::string unshown_;
 };
 

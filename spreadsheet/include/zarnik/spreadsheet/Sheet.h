@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/spreadsheet/Index.h"
 #include "zarnik/spreadsheet/Style.h"
 
 namespace zarnik::core {
 class Logger;
-class MemoryBudget;
 }  // namespace zarnik::core
 
 namespace zarnik::spreadsheet {
@@ -175,36 +175,14 @@ public:
     private:
         friend class Sheet;
 
-        /// What a builder has charged to its budget, given back when the builder goes without
-        /// making a sheet (a dialect that is given up, an error part way).
-        class Held {
-        public:
-            Held(core::MemoryBudget* budget, std::string_view place) : budget_(budget), place_(place) {}
-            Held(Held&& other) noexcept;
-            Held& operator=(Held&& other) noexcept;
-            Held(const Held&) = delete;
-            Held& operator=(const Held&) = delete;
-            ~Held();
-
-            void charge(std::uint64_t count, std::uint64_t unitBytes);
-            void release(std::uint64_t bytes) noexcept;
-            /// Hands what was charged over to the sheet made.
-            void keep() noexcept { bytes_ = 0; }
-            [[nodiscard]] core::MemoryBudget* budget() const noexcept { return budget_; }
-            [[nodiscard]] std::string_view place() const noexcept { return place_; }
-
-        private:
-            core::MemoryBudget* budget_;
-            std::string place_;
-            std::uint64_t bytes_ = 0;
-        };
-
         [[nodiscard]] std::uint32_t styleNumber(const Style* style);
         /// Room for extra more values in grid, charged before it grows.
         template <class Value>
         void makeRoom(detail::GrowingArray<Value>& grid, std::uint64_t extra);
 
-        Held held_;
+        /// What the builder has charged to its budget, given back when the builder goes without
+        /// making a sheet (a dialect that is given up, an error part way).
+        core::HeldCharge held_;
         detail::GrowingArray<char> text_;
         detail::GrowingArray<std::uint32_t> ends_;
         detail::GrowingArray<std::uint32_t> styles_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarnik/core/MemoryBudget.h"
+#include "zarnik/spreadsheet/ReadCosts.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstdint>
@@ -21,10 +22,9 @@ class RowSink;
 /// sink makes of them.
 class DecoderFrame : public SpreadsheetDecoder {
 public:
-    /// What a cell of a decoded table takes besides its text: its value and its style.
-    static constexpr std::uint64_t kCellBytes = sizeof(CellValue) + sizeof(const CellStyle*);
-    /// What a row takes besides its cells: its value list and its style list.
-    static constexpr std::uint64_t kRowBytes = sizeof(ValueRow) + sizeof(CellStyleRow);
+    /// What a cell and a row of a decoded table take besides their texts (see ReadCosts.h).
+    static constexpr std::uint64_t kCellBytes = cost::kCellBytes;
+    static constexpr std::uint64_t kRowBytes = cost::kRowBytes;
 
     /// "sheet 'NAME'", the place of a sheet in a refusal of the budget.
     [[nodiscard]] static std::string sheetPlace(std::string_view name);
@@ -49,7 +49,8 @@ protected:
     }
     /// The rows appended to the table so far.
     [[nodiscard]] std::uint64_t rowCount(const SpreadsheetTable& table) const noexcept;
-    /// Appends empty rows until the table holds count rows; each was charged as a row.
+    /// Appends empty rows until the table holds count rows; the sink charges what it keeps of
+    /// them.
     void padRows(SpreadsheetTable& table, std::uint64_t count, std::string_view name);
     /// Appends the row copies times (at least once), counting it as filled (maxRows) when it
     /// holds a value; each copy was charged as a row of its cells.

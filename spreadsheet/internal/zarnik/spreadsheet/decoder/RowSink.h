@@ -41,6 +41,7 @@ private:
 /// Charges: a row handed to addRow was charged by the decoder as it was read (its value and
 /// style lists, see DecoderFrame::kRowBytes and kCellBytes); a sink that keeps the row keeps its
 /// charge, a sink that turns it into something else charges that and gives the row's charge back.
+/// The rows that padRows adds were never read: the sink charges what it makes of them.
 class RowSink {
 public:
     virtual ~RowSink() = default;
@@ -53,7 +54,7 @@ public:
     [[nodiscard]] virtual std::uint64_t rowCount() const noexcept = 0;
     /// Adds copies (at least one) of the row.
     virtual void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) = 0;
-    /// Adds empty rows until the table holds count rows; each was charged as a row.
+    /// Adds empty rows until the table holds count rows, charging what it keeps of them first.
     virtual void padRows(std::uint64_t count) = 0;
     /// Ends the table at its normalised size: rows x columns cells.
     virtual void endTable(std::size_t rows, std::size_t columns) = 0;
