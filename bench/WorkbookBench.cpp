@@ -7,7 +7,7 @@
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
-#include "zarnik/spreadsheet/TableToSheet.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstdint>
@@ -116,17 +116,26 @@ void BM_OdsDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_OdsDecode)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
-void BM_TableToSheet(benchmark::State& state) {
-    const auto decoder = spreadsheet::SpreadsheetDecoder::decodeBytes(
-        xlsxWorkbook({static_cast<std::size_t>(state.range(0)), kColumns}));
-    const auto& table = decoder->tables().front().second;
+/// The reader's road: every row goes into its sheet as it is decoded.
+void decodeSheets(benchmark::State& state, const std::string& bytes) {
+    const spreadsheet::DecoderLimits limits;
     for (auto _ : state) {
-        const spreadsheet::Sheet sheet = spreadsheet::tableToSheet(table);
-        benchmark::DoNotOptimize(sheet.cell(0, 0).data());
+        core::MemoryBudget budget = limits.newBudget();
+        const auto sheets = spreadsheet::SpreadsheetDecoder::decodeSheets(bytes, limits, budget);
+        benchmark::DoNotOptimize(sheets.size());
     }
     state.SetItemsProcessed(cellsOf(state));
 }
-BENCHMARK(BM_TableToSheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+void BM_XlsxDecodeSheets(benchmark::State& state) {
+    decodeSheets(state, xlsxWorkbook({static_cast<std::size_t>(state.range(0)), kColumns}));
+}
+BENCHMARK(BM_XlsxDecodeSheets)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+void BM_OdsDecodeSheets(benchmark::State& state) {
+    decodeSheets(state, odsWorkbook({static_cast<std::size_t>(state.range(0)), kColumns}));
+}
+BENCHMARK(BM_OdsDecodeSheets)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zarnik::bench

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
+#include "zarnik/core/OrderedMap.h"
 #include "zarnik/spreadsheet/Sheet.h"
-#include "zarnik/spreadsheet/TableToSheet.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <cstdint>
@@ -37,20 +38,6 @@ inline void checkSheet(const spreadsheet::Sheet& sheet) {
     }
 }
 
-/// What every decoded table promises: exactly maxRows value rows and style rows of exactly
-/// maxCols entries each.
-inline void checkTable(const spreadsheet::SpreadsheetTable& table) {
-    require(table.maxRows >= 0 && table.maxCols >= 0, "counters are not negative");
-    const auto rows = static_cast<std::size_t>(table.maxRows);
-    const auto columns = static_cast<std::size_t>(table.maxCols);
-    require(table.rows.size() == rows, "maxRows value rows");
-    require(table.styleRows.size() == rows, "maxRows style rows");
-    for (std::size_t i = 0; i < rows; ++i) {
-        require(table.rows[i].size() == columns, "maxCols values per row");
-        require(table.styleRows[i].size() == columns, "maxCols styles per row");
-    }
-}
-
 /// Limits small enough for a fuzzing process under AddressSanitizer.
 inline spreadsheet::DecoderLimits fuzzLimits() {
     spreadsheet::DecoderLimits limits;
@@ -60,15 +47,16 @@ inline spreadsheet::DecoderLimits fuzzLimits() {
     return limits;
 }
 
-/// Decodes a workbook as the spreadsheet reader does and checks every table and the sheet made
-/// of it; the system's own errors are an accepted outcome.
+/// Decodes a workbook as the spreadsheet reader does, row by row into its sheets, and checks
+/// every sheet; the system's own errors are an accepted outcome.
 inline void decodeAndCheck(std::string bytes) {
+    const spreadsheet::DecoderLimits limits = fuzzLimits();
+    core::MemoryBudget budget = limits.newBudget();
     try {
-        const auto decoder =
-            spreadsheet::SpreadsheetDecoder::decodeBytes(std::move(bytes), fuzzLimits());
-        for (const auto& [name, table] : decoder->tables()) {
-            checkTable(table);
-            checkSheet(spreadsheet::tableToSheet(table));
+        const core::TextMap<spreadsheet::Sheet> sheets =
+            spreadsheet::SpreadsheetDecoder::decodeSheets(std::move(bytes), limits, budget);
+        for (const auto& [name, sheet] : sheets) {
+            checkSheet(sheet);
         }
     } catch (const core::Error&) {
     }

@@ -1,5 +1,7 @@
-// The delimited-text parser on arbitrary lines: the first byte picks the dialect.
+// The delimited-text parser on arbitrary lines, charging a budget as the reader does: the first
+// byte picks the dialect.
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/spreadsheet/CSV.h"
 
@@ -15,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CSV* dialects[] = {&CSV::comma(), &CSV::semicolon(), &CSV::tab(), &CSV::quotedTab()};
     const CSV& dialect = *dialects[data[0] % 4];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const auto lines = zarnik::core::lineViews(text);
+    zarnik::core::MemoryBudget budget;
     try {
-        auto rows = dialect.parseLines(lines);
+        const auto lines = zarnik::core::lineViews(text, &budget);
+        auto rows = dialect.parseLines(lines, &budget);
         while (rows.next()) {
         }
     } catch (const zarnik::core::Error&) {

@@ -1,14 +1,16 @@
-// Sheet normalisation on arbitrary grids: rows split at 0x1E, cells at 0x1F.
+// Sheet normalisation on arbitrary grids, built row by row as every reader builds its sheets:
+// rows split at 0x1E, cells at 0x1F.
 #include "FuzzInvariants.h"
 
+#include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/spreadsheet/Sheet.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -16,24 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!zarnik::core::Utf8::isValid(text)) {
         return 0;
     }
-    std::vector<zarnik::spreadsheet::Row> rows(1);
-    std::string cell;
-    for (const char c : text) {
-        if (c == '\x1e') {
-            rows.back().push_back(std::move(cell));
-            cell.clear();
-            rows.emplace_back();
-        } else if (c == '\x1f') {
-            rows.back().push_back(std::move(cell));
-            cell.clear();
-        } else {
-            cell.push_back(c);
+    zarnik::core::MemoryBudget budget = zarnik::fuzz::fuzzLimits().newBudget();
+    try {
+        zarnik::spreadsheet::Sheet::Builder builder(&budget, "the rows");
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == '\x1e' || text[i] == '\x1f') {
+                builder.add(text.substr(start, i - start), nullptr);
+                if (i == text.size() || text[i] == '\x1e') {
+                    builder.endRow();
+                }
+                start = i + 1;
+            }
         }
+        const zarnik::spreadsheet::Sheet sheet = std::move(builder).make();
+        zarnik::fuzz::checkSheet(sheet);
+        (void)sheet.getHeaders();
+        (void)sheet.toString();
+    } catch (const zarnik::core::Error&) {
     }
-    rows.back().push_back(std::move(cell));
-    const zarnik::spreadsheet::Sheet sheet(std::move(rows));
-    zarnik::fuzz::checkSheet(sheet);
-    (void)sheet.getHeaders();
-    (void)sheet.toString();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/TextFile.h"
 #include "zarnik/importer/MultipressField.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/DecoderLimits.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "zarnik/spreadsheet/CSV.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/ReadCosts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -235,7 +236,7 @@ void CSV::Rows::chargePending(std::string_view line) {
     const std::uint64_t fields =
         cursor_.fields.size() + 1 +
         static_cast<std::uint64_t>(std::count(line.begin(), line.end(), dialect_->separator_));
-    pendingCharge_.holdAtLeast(capacity + joined + 2 * fields * sizeof(std::string), "the rows");
+    pendingCharge_.holdAtLeast(capacity + joined + 2 * fields * cost::kFieldBytes, "the rows");
 }
 
 std::optional<CSV::Row> CSV::Rows::next() {

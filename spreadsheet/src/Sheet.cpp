@@ -140,38 +140,8 @@ std::string duplicateHeadersMessage(const core::TextSet& duplicates) {
 
 }  // namespace
 
-Sheet::Builder::Held::Held(Held&& other) noexcept
-    : budget_(other.budget_), place_(std::move(other.place_)), bytes_(std::exchange(other.bytes_, 0)) {}
-
-Sheet::Builder::Held& Sheet::Builder::Held::operator=(Held&& other) noexcept {
-    if (this != &other) {
-        release(bytes_);
-        budget_ = other.budget_;
-        place_ = std::move(other.place_);
-        bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-}
-
-Sheet::Builder::Held::~Held() { release(bytes_); }
-
-void Sheet::Builder::Held::charge(std::uint64_t count, std::uint64_t unitBytes) {
-    if (budget_ != nullptr && count != 0) {
-        budget_->charge(count, unitBytes, place_);
-        bytes_ += count * unitBytes;
-    }
-}
-
-void Sheet::Builder::Held::release(std::uint64_t bytes) noexcept {
-    if (budget_ != nullptr) {
-        bytes = std::min(bytes, bytes_);
-        budget_->release(bytes);
-        bytes_ -= bytes;
-    }
-}
-
 Sheet::Builder::Builder(core::MemoryBudget* budget, std::string_view place)
-    : held_(budget, place), palette_{&defaultStyle()} {
+    : held_(budget, std::string(place)), palette_{&defaultStyle()} {
     makeRoom(rowStarts_, 1);
     rowStarts_.push_back(0);
     makeRoom(rowTexts_, 1);

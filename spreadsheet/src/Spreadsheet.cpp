@@ -6,6 +6,8 @@
 #include "zarnik/core/TextFile.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/spreadsheet/CSV.h"
+#include "zarnik/spreadsheet/ReadCosts.h"
+#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -64,8 +66,8 @@ public:
         if (unicodeMark || !core::Utf8::isValid(text)) {
             // Decoded into UTF-8 first: a Windows-1252 byte above 0x7F takes two or three bytes
             // (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
-            budget_.charge(text_.size(), 3, "the file");
-            charged_ += 3 * text_.size();
+            budget_.charge(text_.size(), cost::kDecodedBytesPerByte, "the file");
+            charged_ += cost::kDecodedBytesPerByte * text_.size();
             text_ = core::decodeText(std::move(text_));
             text = text_;
             budget_.release(charged_ - text_.size());
@@ -111,7 +113,7 @@ LineCounts countLines(const CSV& dialect, const Lines& lines) {
         counts.fields += fields;
         counts.text += line.size();
         counts.largestLineRow =
-            std::max(counts.largestLineRow, fields * sizeof(std::string) + line.size());
+            std::max(counts.largestLineRow, fields * cost::kFieldBytes + line.size());
     }
     return counts;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,6 +59,48 @@ TEST(MemoryBudgetTest, InflatedBytesHaveABoundOfTheirOwn) {
                                              "limit of 1000 bytes"));
     }
     EXPECT_THROW(budget.chargeInflated(std::numeric_limits<std::uint64_t>::max(), "x"), LimitError);
+}
+
+TEST(HeldChargeTest, HoldsWhatItChargesUntilItGoesOrHandsItOn) {
+    MemoryBudget budget(1000);
+    {
+        HeldCharge held(&budget, "sheet 'A'");
+        held.charge(5, 8);
+        held.holdAtLeast(50);  // only the rise above what is held
+        held.holdAtLeast(20);
+        std::vector<std::uint64_t> items;
+        held.reserve(items, 5);  // capacity 0 -> 5
+        EXPECT_GE(items.capacity(), 5U);
+        EXPECT_EQ(held.held(), 90U);
+        held.release(30);
+        held.release(1000);  // never more than it holds
+        EXPECT_EQ(held.held(), 0U);
+        held.charge(1, 40);
+        HeldCharge moved(std::move(held));
+        EXPECT_EQ(moved.held(), 40U);
+        EXPECT_EQ(budget.used(), 40U);
+    }
+    EXPECT_EQ(budget.used(), 0U);
+
+    // What is kept is handed on with what it paid for: the budget keeps it.
+    {
+        HeldCharge held(&budget, "sheet 'A'");
+        held.charge(3, 10);
+        held.keep();
+    }
+    EXPECT_EQ(budget.used(), 30U);
+
+    // A refusal names the place and leaves the charge as it was.
+    HeldCharge held(&budget, "sheet 'B'");
+    held.charge(1, 900);
+    EXPECT_THAT([&] { held.charge(2, 50); },
+                ::testing::ThrowsMessage<LimitError>(::testing::StrEq(
+                    "reading sheet 'B' needs more than the memory limit of 1000 bytes")));
+    std::vector<char> buffer;
+    EXPECT_THROW(held.reserve(buffer, 100), LimitError);
+    EXPECT_EQ(buffer.capacity(), 0U);
+    EXPECT_EQ(held.held(), 900U);
+    EXPECT_EQ(budget.used(), 930U);
 }
 
 TEST(MemoryBudgetTest, ParsesSizesWithBinaryUnits) {

@@ -1,7 +1,9 @@
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/spreadsheet/decoder/DecoderFrame.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+#include "zarnik/spreadsheet/decoder/RowSink.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
@@ -19,6 +21,7 @@ namespace zarnik::spreadsheet {
 namespace {
 
 using test::makeZip;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 using ::testing::StrEq;
@@ -34,17 +37,18 @@ constexpr const char* kOdsContent =
 constexpr const char* kXlsxWorkbook = "<workbook><sheets/></workbook>";
 
 /// Opens the frame's shared operations to the tests.
-class FrameDecoder : public SpreadsheetDecoder {
+class FrameDecoder : public DecoderFrame {
 public:
-    explicit FrameDecoder(const DecoderLimits& limits = {})
-        : SpreadsheetDecoder(core::ZipArchive::open(test::ZipBuilder().build()), limits) {}
+    explicit FrameDecoder(RowSink& sink, const DecoderLimits& limits = {})
+        : DecoderFrame(core::ZipArchive::open(test::ZipBuilder().build()), limits, nullptr, sink) {}
 
-    using SpreadsheetDecoder::countFilledColumn;
-    using SpreadsheetDecoder::countFilledRow;
-    using SpreadsheetDecoder::isEmptyRow;
-    using SpreadsheetDecoder::isNotEmptyRow;
-    using SpreadsheetDecoder::normalizeNewLine;
-    using SpreadsheetDecoder::normalizeTable;
+    using DecoderFrame::appendRow;
+    using DecoderFrame::countFilledColumn;
+    using DecoderFrame::isEmptyRow;
+    using DecoderFrame::isNotEmptyRow;
+    using DecoderFrame::normalizeNewLine;
+    using DecoderFrame::normalizeTable;
+    using DecoderFrame::padRows;
 };
 
 const CellStyle kRed{"FF000000", "FFFF0000"};
@@ -55,8 +59,9 @@ DecoderLimits cellLimit(std::uint64_t maxCells) {
     return limits;
 }
 
-/// Appends a row the way the decoders do, counting every value and then the row.
-void appendRow(SpreadsheetTable& table, const ValueRow& values) {
+/// Appends a row through the frame the way the decoders do, counting every value and then the
+/// row; every cell is red.
+void appendRow(FrameDecoder& frame, SpreadsheetTable& table, const ValueRow& values) {
     ValueRow row;
     CellStyleRow styles;
     for (const CellValue& value : values) {
@@ -64,9 +69,20 @@ void appendRow(SpreadsheetTable& table, const ValueRow& values) {
         styles.push_back(&kRed);
         FrameDecoder::countFilledColumn(table, row, value);
     }
-    table.rows.push_back(row);
-    table.styleRows.push_back(styles);
-    FrameDecoder::countFilledRow(table, table.rows.back());
+    frame.appendRow(table, std::move(row), std::move(styles), "Sheet1");
+}
+
+/// A table of the rows, decoded into a table sink and normalised.
+SpreadsheetTable normalisedTable(const std::vector<ValueRow>& rows,
+                                 const DecoderLimits& limits = {}) {
+    TableSink sink;
+    FrameDecoder frame(sink, limits);
+    SpreadsheetTable table;
+    for (const ValueRow& values : rows) {
+        appendRow(frame, table, values);
+    }
+    frame.normalizeTable(table, "Sheet1");
+    return table;
 }
 
 TEST(SpreadsheetDecoderTest, RecognisesTheWorkbookKind) {
@@ -200,9 +216,11 @@ TEST(SpreadsheetDecoderTest, CountsFilledRowsAndColumns) {
     // clang-format on
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
+        TableSink sink;
+        FrameDecoder frame(sink);
         SpreadsheetTable table;
         for (const ValueRow& values : row.rows) {
-            appendRow(table, values);
+            appendRow(frame, table, values);
         }
         EXPECT_EQ(table.maxRows, row.maxRows);
         EXPECT_EQ(table.maxCols, row.maxCols);
@@ -214,15 +232,12 @@ TEST(SpreadsheetDecoderTest, CountsFilledRowsAndColumns) {
 }
 
 TEST(SpreadsheetDecoderTest, NormalisesATableToItsFilledGrid) {
-    SpreadsheetTable table;
-    appendRow(table, {"a", {}, {}, {}, {}});
-    appendRow(table, {});
-    appendRow(table, {{}, {}});
-    appendRow(table, {{}, std::string(), std::int64_t{7}});
-    appendRow(table, {{}, {}, {}, {}});
-    appendRow(table, {});
-
-    FrameDecoder().normalizeTable(table, "Sheet1");
+    const SpreadsheetTable table = normalisedTable({{"a", {}, {}, {}, {}},
+                                                    {},
+                                                    {{}, {}},
+                                                    {{}, std::string(), std::int64_t{7}},
+                                                    {{}, {}, {}, {}},
+                                                    {}});
 
     const CellValue null;
     EXPECT_EQ(table.maxRows, 4);
@@ -238,16 +253,77 @@ TEST(SpreadsheetDecoderTest, NormalisesATableToItsFilledGrid) {
 }
 
 TEST(SpreadsheetDecoderTest, NormalisesATableWithoutValuesToNothing) {
-    SpreadsheetTable table;
-    appendRow(table, {{}, {}});
-    appendRow(table, {});
-
-    FrameDecoder().normalizeTable(table, "Leeg");
+    const SpreadsheetTable table = normalisedTable({{{}, {}}, {}});
 
     EXPECT_TRUE(table.rows.empty());
     EXPECT_TRUE(table.styleRows.empty());
     EXPECT_EQ(table.maxRows, 0);
     EXPECT_EQ(table.maxCols, 0);
+}
+
+TEST(SpreadsheetDecoderTest, BothSinksMakeTheSameGridOfTheRows) {
+    // The rows a decoder hands over, with padded rows, a row of two copies, values of every kind
+    // and cells and rows beyond the filled grid: the table sink keeps the values, the sheet sink
+    // their texts, cut and padded alike.
+    const CellStyle yellow{"FF112233", "FFFFFF00"};
+    const auto decode = [&](RowSink& sink) {
+        FrameDecoder frame(sink);
+        SpreadsheetTable table;
+        const auto add = [&](const ValueRow& values, CellStyleRow styles, std::uint64_t copies) {
+            ValueRow row;
+            for (const CellValue& value : values) {
+                row.push_back(value);
+                FrameDecoder::countFilledColumn(table, row, value);
+            }
+            frame.appendRow(table, std::move(row), std::move(styles), "Blad1", copies);
+        };
+        add({std::string("a"), std::int64_t{42}, 42.0}, {&yellow, nullptr, &defaultCellStyle()}, 1);
+        frame.padRows(table, 3, "Blad1");
+        add({{}, true, std::string("b")}, {nullptr, &yellow}, 2);
+        add({std::string("c"), {}, {}, {}}, {}, 1);
+        add({}, {}, 1);
+        frame.normalizeTable(table, "Blad1");
+        return table;
+    };
+
+    TableSink tableSink;
+    const SpreadsheetTable table = decode(tableSink);
+    core::TextMap<Sheet> sheets;
+    SheetSink sheetSink(sheets);
+    const SpreadsheetTable sizes = decode(sheetSink);
+
+    const CellValue null;
+    EXPECT_EQ(table.maxRows, 6);
+    EXPECT_EQ(table.maxCols, 3);
+    const ValueRow copied{null, true, "b"};
+    EXPECT_THAT(table.rows,
+                ElementsAre(ValueRow{"a", std::int64_t{42}, 42.0}, ValueRow{null, null, null},
+                            ValueRow{null, null, null}, copied, copied, ValueRow{"c", null, null}));
+    const CellStyleRow none(3, nullptr);
+    EXPECT_THAT(table.styleRows, ElementsAre(CellStyleRow{&yellow, nullptr, &defaultCellStyle()},
+                                             none, none, CellStyleRow{nullptr, &yellow, nullptr},
+                                             CellStyleRow{nullptr, &yellow, nullptr}, none));
+
+    // The sheet sink leaves the sizes in the table and puts the rows into the sheet.
+    EXPECT_EQ(sizes.maxRows, table.maxRows);
+    EXPECT_EQ(sizes.maxCols, table.maxCols);
+    EXPECT_TRUE(sizes.rows.empty());
+    ASSERT_EQ(sheets.size(), 1U);
+    const Sheet& sheet = *sheets.find(std::string_view("Blad1"));
+    std::vector<Row> texts;
+    for (const ValueRow& row : table.rows) {
+        Row& cells = texts.emplace_back();
+        for (const CellValue& value : row) {
+            cells.push_back(cellText(value));
+        }
+    }
+    EXPECT_EQ(sheet.toRows(), texts);
+    const Style& cellStyle = Style::intern(Style{"left", "FF112233", "FFFFFF00", false, false});
+    const Style& fromDefault = Style::intern(Style{"left", "FF000000", "FFFFFFFF", false, false});
+    ASSERT_EQ(sheet.toStyleRows().size(), 6U);
+    EXPECT_THAT(sheet.toStyleRows()[0], ElementsAre(&cellStyle, &defaultStyle(), &fromDefault));
+    EXPECT_THAT(sheet.toStyleRows()[4], ElementsAre(&defaultStyle(), &cellStyle, &defaultStyle()));
+    EXPECT_THAT(sheet.toStyleRows()[5], Each(&defaultStyle()));
 }
 
 TEST(SpreadsheetDecoderTest, RefusesToNormaliseBeyondTheCellLimit) {
@@ -271,15 +347,14 @@ TEST(SpreadsheetDecoderTest, RefusesToNormaliseBeyondTheCellLimit) {
         SpreadsheetTable table;
         table.maxRows = row.rows;
         table.maxCols = row.columns;
-        EXPECT_THAT([&] { FrameDecoder(cellLimit(row.limit)).normalizeTable(table, "Sheet1"); },
-                    ThrowsMessage<core::LimitError>(StrEq(row.message)));
+        TableSink sink;
+        EXPECT_THAT(
+            [&] { FrameDecoder(sink, cellLimit(row.limit)).normalizeTable(table, "Sheet1"); },
+            ThrowsMessage<core::LimitError>(StrEq(row.message)));
     }
 
-    SpreadsheetTable atTheLimit;
-    appendRow(atTheLimit, {"a", {}, {}, "d"});
-    appendRow(atTheLimit, {});
-    appendRow(atTheLimit, {"c"});
-    FrameDecoder(cellLimit(12)).normalizeTable(atTheLimit, "Sheet1");
+    const SpreadsheetTable atTheLimit =
+        normalisedTable({{"a", {}, {}, "d"}, {}, {"c"}}, cellLimit(12));
     EXPECT_EQ(atTheLimit.rows.size(), 3U);
 }
 

@@ -3,7 +3,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
-#include "zarnik/spreadsheet/TableToSheet.h"
+#include "zarnik/spreadsheet/decoder/RowSink.h"
 #include "zarnik/test/TestPaths.h"
 
 #include <algorithm>
@@ -345,7 +345,7 @@ TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {
     EXPECT_TRUE(spreadsheet.isEmpty());
 }
 
-TEST(TableToSheetTest, WritesCellValuesAsText) {
+TEST(CellTextTest, WritesCellValuesAsText) {
     struct Case {
         const char* name;
         CellValue value;
@@ -378,39 +378,6 @@ TEST(TableToSheetTest, WritesCellValuesAsText) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(cellText(row.value), row.expected);
     }
-}
-
-TEST(TableToSheetTest, BuildsTheGridWithStyles) {
-    const CellStyle yellow{"FF112233", "FFFFFF00"};
-    SpreadsheetTable table;
-    table.rows = {{std::string("a"), std::int64_t{42}, 42.0},
-                  {std::monostate{}, true, std::string("b")}};
-    table.styleRows = {{&yellow, nullptr, &defaultCellStyle()}, {nullptr, &yellow, nullptr}};
-    table.maxRows = 2;
-    table.maxCols = 3;
-
-    const Sheet sheet = tableToSheet(table);
-
-    EXPECT_EQ(sheet.toRows(), (Grid{{"a", "42", "42.0"}, {"", "true", "b"}}));
-    const Style& cellStyle = Style::intern(Style{"left", "FF112233", "FFFFFF00", false, false});
-    const Style& fromDefault = Style::intern(Style{"left", "FF000000", "FFFFFFFF", false, false});
-    ASSERT_EQ(sheet.toStyleRows().size(), 2U);
-    EXPECT_THAT(sheet.toStyleRows()[0], ElementsAre(&cellStyle, &defaultStyle(), &fromDefault));
-    EXPECT_THAT(sheet.toStyleRows()[1], ElementsAre(&defaultStyle(), &cellStyle, &defaultStyle()));
-}
-
-TEST(TableToSheetTest, TakesExactlyMaxRowsByMaxCols) {
-    SpreadsheetTable table;
-    table.rows = {{std::string("a"), std::string("b"), std::string("x")},
-                  {std::string("c"), std::string("d"), std::string("x")},
-                  {std::string("x"), std::string("x"), std::string("x")}};
-    table.styleRows = {{nullptr, nullptr, nullptr}};
-    table.maxRows = 2;
-    table.maxCols = 2;
-    EXPECT_EQ(tableToSheet(table).toRows(), (Grid{{"a", "b"}, {"c", "d"}}));
-
-    SpreadsheetTable empty;
-    EXPECT_THAT(tableToSheet(empty).toRows(), IsEmpty());
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void appendInlineSpace(std::string& text, std::string_view element, const Attrib
         if (const std::optional<std::string_view> c = attribute("text:c")) {
             count = spaceCount(*c);
         }
-        const std::uint64_t maxTextBytes = budget.limit() / 4;
+        const std::uint64_t maxTextBytes = budget.limit() / cost::kBudgetPerLargestText;
         if (count > maxTextBytes || text.size() > maxTextBytes - count) {
             throw core::LimitError(place.name() + ": " + std::to_string(count) +
                                    " spaces pass the text limit of " +
@@ -335,7 +335,7 @@ struct TableProgress {
 
 /// What a row as read takes besides its texts, which are charged as they are read.
 std::uint64_t rowBytes(std::size_t cells) {
-    return SpreadsheetDecoder::kRowBytes + cells * SpreadsheetDecoder::kCellBytes;
+    return DecoderFrame::kRowBytes + cells * DecoderFrame::kCellBytes;
 }
 
 /// The bytes of text of a row as read.
@@ -727,8 +727,8 @@ private:
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                       core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
-    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
+                       core::MemoryBudget* budget, RowSink& sink)
+    : DecoderFrame(std::move(archive), limits, budget, sink),
       state_(std::make_unique<State>(*this)) {
     state_->parseContent();
 }

@@ -4,8 +4,9 @@
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/Xml.h"
 #include "zarnik/core/ZipArchive.h"
-#include "zarnik/spreadsheet/SheetCells.h"
+#include "zarnik/spreadsheet/decoder/DecoderFrame.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
+#include "zarnik/spreadsheet/decoder/RowSink.h"
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
 #include <algorithm>
@@ -119,16 +120,16 @@ std::optional<std::string_view> detectFormat(core::ZipArchive& archive) {
 std::unique_ptr<SpreadsheetDecoder> newSpreadsheetDecoder(core::ZipArchive archive,
                                                           const DecoderLimits& limits,
                                                           core::MemoryBudget* budget,
-                                                          core::TextMap<Sheet>* sheets = nullptr) {
+                                                          RowSink& sink) {
     const std::optional<std::string_view> format = detectFormat(archive);
     if (format == "ods" && hasEncryptedContent(archive)) {
         throw core::UnsupportedError(std::string(kPasswordProtected));
     }
     if (format == "ods") {
-        return std::make_unique<OdsDecoder>(std::move(archive), limits, budget, sheets);
+        return std::make_unique<OdsDecoder>(std::move(archive), limits, budget, sink);
     }
     if (format == "xlsx") {
-        return std::make_unique<XlsxDecoder>(std::move(archive), limits, budget, sheets);
+        return std::make_unique<XlsxDecoder>(std::move(archive), limits, budget, sink);
     }
     throw core::UnsupportedError("Spreadsheet format unsupported");
 }
@@ -156,46 +157,23 @@ std::uint64_t cellCount(std::uint64_t rows, std::uint64_t columns) {
     return rows * columns;
 }
 
-/// Cells that cutting and padding the rows to columnCount adds.
-template <class Row>
-std::uint64_t paddingCells(const std::vector<Row>& rows, std::size_t rowCount,
-                           std::size_t columnCount) {
-    std::uint64_t added = 0;
-    for (std::size_t i = 0; i < std::min(rows.size(), rowCount); ++i) {
-        if (rows[i].size() < columnCount) {
-            added += columnCount - rows[i].size();
-        }
-    }
-    return added;
-}
-
-/// Cuts the rows to rowCount and every row to columnCount, padding short rows with empty.
-template <class Row, class Cell>
-void cutAndPad(std::vector<Row>& rows, std::size_t rowCount, std::size_t columnCount,
-               const Cell& empty) {
-    if (rows.size() > rowCount) {
-        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rowCount), rows.end());
-    }
-    for (Row& row : rows) {
-        row.resize(columnCount, empty);
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
                                                                     const DecoderLimits& limits) {
     refuseCompoundFile(bytes);
+    TableSink tables;
     return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip), limits,
-                                 nullptr);
+                                 nullptr, tables);
 }
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
                                                                     const DecoderLimits& limits,
                                                                     core::MemoryBudget& budget) {
     refuseCompoundFile(bytes);
+    TableSink tables;
     return newSpreadsheetDecoder(core::ZipArchive::open(std::move(bytes), limits.zip, &budget),
-                                 limits, &budget);
+                                 limits, &budget, tables);
 }
 
 core::TextMap<Sheet> SpreadsheetDecoder::decodeSheets(std::string bytes,
@@ -211,151 +189,92 @@ core::TextMap<Sheet> SpreadsheetDecoder::decodeSheets(std::string bytes,
         archive.setProgress(
             [&progress, total](std::uint64_t consumed) { progress(consumed, total); });
     }
-    newSpreadsheetDecoder(std::move(archive), limits, &budget, &sheets);
+    SheetSink sink(sheets);
+    newSpreadsheetDecoder(std::move(archive), limits, &budget, sink);
     return sheets;
-}
-
-/// The sheets being built, and the sheet of the table being read.
-struct SpreadsheetDecoder::SheetSink {
-    explicit SheetSink(core::TextMap<Sheet>& made) : sheets(made) {}
-
-    core::TextMap<Sheet>& sheets;
-    const SpreadsheetTable* table = nullptr;
-    std::optional<Sheet::Builder> building;
-    detail::StyleCache styles;
-};
-
-SpreadsheetDecoder::SpreadsheetDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                                       core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
-    : ownBudget_(limits.newBudget()),
-      budget_(budget != nullptr ? budget : &ownBudget_),
-      archive_(std::make_unique<core::ZipArchive>(std::move(archive))),
-      sink_(sheets != nullptr ? std::make_unique<SheetSink>(*sheets) : nullptr),
-      limits_(limits) {
-    archive_->setBudget(budget_);
 }
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 
-bool SpreadsheetDecoder::isEmptyRow(const ValueRow& row) noexcept {
+DecoderFrame::DecoderFrame(core::ZipArchive archive, const DecoderLimits& limits,
+                           core::MemoryBudget* budget, RowSink& sink)
+    : ownBudget_(limits.newBudget()),
+      budget_(budget != nullptr ? budget : &ownBudget_),
+      archive_(std::make_unique<core::ZipArchive>(std::move(archive))),
+      sink_(&sink),
+      limits_(limits) {
+    archive_->setBudget(budget_);
+}
+
+DecoderFrame::~DecoderFrame() = default;
+
+bool DecoderFrame::isEmptyRow(const ValueRow& row) noexcept {
     return std::all_of(row.begin(), row.end(), [](const CellValue& value) {
         return std::holds_alternative<std::monostate>(value);
     });
 }
 
-void SpreadsheetDecoder::countFilledRow(SpreadsheetTable& table, const ValueRow& row) noexcept {
-    if (isNotEmptyRow(row)) {
-        table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(table.rows.size()));
+void DecoderFrame::open(SpreadsheetTable& table, std::string_view name) {
+    if (open_ != &table) {
+        sink_->beginTable(table, name, budget());
+        open_ = &table;
     }
 }
 
-std::uint64_t SpreadsheetDecoder::rowCount(const SpreadsheetTable& table) const noexcept {
-    if (!sink_) {
-        return table.rows.size();
-    }
-    return sink_->table == &table && sink_->building ? sink_->building->rowCount() : 0;
+std::uint64_t DecoderFrame::rowCount(const SpreadsheetTable& table) const noexcept {
+    // A table not begun in the sink holds what it was given: rows only from a table sink.
+    return open_ == &table ? sink_->rowCount() : table.rows.size();
 }
 
-Sheet::Builder& SpreadsheetDecoder::sheetBuilder(const SpreadsheetTable& table,
-                                                 std::string_view name) {
-    if (sink_->table != &table || !sink_->building) {
-        sink_->building.emplace(budget_, sheetPlace(name));
-        sink_->table = &table;
-    }
-    return *sink_->building;
+void DecoderFrame::padRows(SpreadsheetTable& table, std::uint64_t count, std::string_view name) {
+    open(table, name);
+    sink_->padRows(count);
 }
 
-void SpreadsheetDecoder::padRows(SpreadsheetTable& table, std::uint64_t count,
-                                 std::string_view name) {
-    if (!sink_) {
-        table.rows.resize(count);
-        table.styleRows.resize(count);
-        return;
-    }
-    Sheet::Builder& builder = sheetBuilder(table, name);
-    const std::uint64_t added = count > builder.rowCount() ? count - builder.rowCount() : 0;
-    for (std::uint64_t i = 0; i < added; ++i) {
-        builder.endRow();
-    }
-    budget().release(added * kRowBytes);
-}
-
-void SpreadsheetDecoder::appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
-                                   std::string_view name, std::uint64_t copies) {
-    copies = std::max<std::uint64_t>(copies, 1);
+void DecoderFrame::appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
+                             std::string_view name, std::uint64_t copies) {
     const bool filled = isNotEmptyRow(values);
-    if (sink_) {
-        Sheet::Builder& builder = sheetBuilder(table, name);
-        for (std::uint64_t copy = 0; copy < copies; ++copy) {
-            for (std::size_t j = 0; j < values.size(); ++j) {
-                const CellStyle* style = j < styles.size() ? styles[j] : nullptr;
-                detail::addValue(builder, values[j], sink_->styles.styleOf(style));
-            }
-            builder.endRow();
-        }
-        budget().release(copies * (kRowBytes + values.size() * kCellBytes));
-    } else {
-        for (std::uint64_t copy = 1; copy < copies; ++copy) {
-            table.rows.push_back(copyRow(values));
-            table.styleRows.push_back(styles);
-        }
-        table.rows.push_back(std::move(values));
-        table.styleRows.push_back(std::move(styles));
-    }
+    open(table, name);
+    sink_->addRow(std::move(values), std::move(styles), std::max<std::uint64_t>(copies, 1));
     if (filled) {
-        table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(rowCount(table)));
+        table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(sink_->rowCount()));
     }
 }
 
-void SpreadsheetDecoder::restartTable(SpreadsheetTable& table) noexcept {
+void DecoderFrame::restartTable(SpreadsheetTable& table) noexcept {
     table = SpreadsheetTable{};
-    if (sink_ && sink_->table == &table) {
-        sink_->building.reset();
-        sink_->table = nullptr;
+    if (open_ == &table) {
+        sink_->dropTable();
+        open_ = nullptr;
     }
 }
 
-void SpreadsheetDecoder::countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
+void DecoderFrame::countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
                                            const CellValue& value) noexcept {
     if (!std::holds_alternative<std::monostate>(value)) {
         table.maxCols = std::max(table.maxCols, static_cast<std::int64_t>(row.size()));
     }
 }
 
-void SpreadsheetDecoder::normalizeTable(SpreadsheetTable& table, std::string_view name) {
+void DecoderFrame::normalizeTable(SpreadsheetTable& table, std::string_view name) {
     const std::uint64_t rows = count(table.maxRows);
     const std::uint64_t columns = count(table.maxCols);
     checkCellLimit(name, rows, columns);
-    const auto rowCount = static_cast<std::size_t>(rows);
-    const auto columnCount = static_cast<std::size_t>(columns);
-    if (sink_) {
-        // The sheet pads its rows without holding the padding.
-        Sheet sheet = std::move(sheetBuilder(table, name)).make(columnCount, rowCount);
-        sink_->building.reset();
-        sink_->table = nullptr;
-        sink_->sheets.set(std::string(name), std::move(sheet));
-        workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
-        return;
-    }
-    // One filled cell far down and to the right pads every row before it: charged first.
-    chargeCells(name, paddingCells(table.rows, rowCount, columnCount));
-    // Trailing empty rows and columns go; empty rows between filled ones stay as rows of nulls.
-    cutAndPad(table.rows, rowCount, columnCount, CellValue{});
-    cutAndPad(table.styleRows, rowCount, columnCount, static_cast<const CellStyle*>(nullptr));
+    // Trailing empty rows and columns go; empty rows between filled ones stay as empty rows.
+    open(table, name);
+    sink_->endTable(static_cast<std::size_t>(rows), static_cast<std::size_t>(columns));
+    open_ = nullptr;
     workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
 }
 
-void SpreadsheetDecoder::clearTables() noexcept {
-    tables_.clear();
-    if (sink_) {
-        sink_->sheets.clear();
-        sink_->building.reset();
-        sink_->table = nullptr;
-    }
+void DecoderFrame::clearTables() noexcept {
+    mutableTables().clear();
+    sink_->clear();
+    open_ = nullptr;
     workbookCells_ = 0;
 }
 
-void SpreadsheetDecoder::checkSheetSize(std::string_view name, std::uint64_t rows,
+void DecoderFrame::checkSheetSize(std::string_view name, std::uint64_t rows,
                                         std::uint64_t columns) const {
     if (rows > kMaxSheetRows || columns > kMaxSheetColumns) {
         throw tableTooLarge(name, rows, columns,
@@ -365,7 +284,7 @@ void SpreadsheetDecoder::checkSheetSize(std::string_view name, std::uint64_t row
     checkCellLimit(name, rows, columns);
 }
 
-void SpreadsheetDecoder::checkCellLimit(std::string_view name, std::uint64_t rows,
+void DecoderFrame::checkCellLimit(std::string_view name, std::uint64_t rows,
                                         std::uint64_t columns) const {
     const std::uint64_t limit = limits_.maxCells;
     if (cellCount(rows, columns) > limit) {
@@ -382,25 +301,25 @@ void SpreadsheetDecoder::checkCellLimit(std::string_view name, std::uint64_t row
     }
 }
 
-void SpreadsheetDecoder::chargeCells(std::string_view name, std::uint64_t count) {
+void DecoderFrame::chargeCells(std::string_view name, std::uint64_t count) {
     if (count != 0) {
         budget().charge(count, kCellBytes, placeOf(name));
     }
 }
 
-void SpreadsheetDecoder::chargeRows(std::string_view name, std::uint64_t count) {
+void DecoderFrame::chargeRows(std::string_view name, std::uint64_t count) {
     if (count != 0) {
         budget().charge(count, kRowBytes, placeOf(name));
     }
 }
 
-void SpreadsheetDecoder::chargeText(std::string_view name, std::uint64_t bytes) {
+void DecoderFrame::chargeText(std::string_view name, std::uint64_t bytes) {
     if (bytes != 0) {
         budget().charge(bytes, placeOf(name));
     }
 }
 
-const std::string& SpreadsheetDecoder::placeOf(std::string_view name) {
+const std::string& DecoderFrame::placeOf(std::string_view name) {
     // Charged for every cell: the place is made again only when the sheet changes.
     if (!placeMade_ || name != placeName_) {
         placeName_.assign(name);
@@ -410,11 +329,11 @@ const std::string& SpreadsheetDecoder::placeOf(std::string_view name) {
     return place_;
 }
 
-std::string SpreadsheetDecoder::sheetPlace(std::string_view name) {
+std::string DecoderFrame::sheetPlace(std::string_view name) {
     return "sheet " + core::quoted(name);
 }
 
-CellValue SpreadsheetDecoder::copyValue(const CellValue& value) {
+CellValue DecoderFrame::copyValue(const CellValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         std::string copy(*text);
         return CellValue(std::move(copy));
@@ -423,7 +342,7 @@ CellValue SpreadsheetDecoder::copyValue(const CellValue& value) {
     return value;
 }
 
-ValueRow SpreadsheetDecoder::copyRow(const ValueRow& row) {
+ValueRow DecoderFrame::copyRow(const ValueRow& row) {
     ValueRow copy;
     copy.reserve(row.size());
     for (const CellValue& value : row) {
@@ -432,13 +351,13 @@ ValueRow SpreadsheetDecoder::copyRow(const ValueRow& row) {
     return copy;
 }
 
-std::string SpreadsheetDecoder::normalizeNewLine(std::string_view text) {
+std::string DecoderFrame::normalizeNewLine(std::string_view text) {
     std::string result;
     appendNormalizedNewLine(result, text);
     return result;
 }
 
-void SpreadsheetDecoder::appendNormalizedNewLine(std::string& out, std::string_view text) {
+void DecoderFrame::appendNormalizedNewLine(std::string& out, std::string_view text) {
     // Most texts hold no carriage return, and then there is nothing to normalise.
     if (text.find('\r') == std::string_view::npos) {
         out += text;

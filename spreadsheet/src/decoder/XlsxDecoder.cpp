@@ -311,8 +311,8 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
 }
 
 XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
-                         core::MemoryBudget* budget, core::TextMap<Sheet>* sheets)
-    : SpreadsheetDecoder(std::move(archive), limits, budget, sheets),
+                         core::MemoryBudget* budget, RowSink& sink)
+    : DecoderFrame(std::move(archive), limits, budget, sink),
       state_(std::make_unique<State>(*this)) {
     state_->workbookPart = findWorkbookPart(this->archive()).value_or(std::string(kWorkbookPart));
     state_->workbookFolder = folderOf(state_->workbookPart);
@@ -427,9 +427,8 @@ public:
             rPhDepth_ = 0;
         } else if (depth_ == siDepth_) {
             siDepth_ = 0;
-            // Twenty million empty items are twenty million texts, and their list takes up
-            // to twice their room while it grows.
-            budget_.charge(2 * sizeof(std::string), place_);
+            // Twenty million empty items are twenty million texts.
+            budget_.charge(cost::kSharedStringBytes, place_);
             texts_.push_back(detail::decodeEscapes(std::move(item_)));
             item_.clear();
         }
@@ -704,8 +703,8 @@ void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
             rows + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(number, 0)));
         const auto columns = static_cast<std::uint64_t>(table.maxCols);
         decoder.checkSheetSize(sheet, landing, columns);
-        decoder.chargeRows(sheet, landing - rows);
         decoder.padRows(table, landing - 1, sheet);
+        decoder.chargeRows(sheet, 1);
         decoder.appendRow(table, std::move(builder.values), std::move(builder.styles), sheet);
     } else {
         decoder.chargeRows(sheet, 1);

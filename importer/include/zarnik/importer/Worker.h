@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/DecoderLimits.h"
 
 namespace zarnik::core {
 class Logger;

@@ -9,7 +9,7 @@
 
 #include "zarnik/core/OrderedMap.h"
 #include "zarnik/spreadsheet/Sheet.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/DecoderLimits.h"
 
 namespace zarnik::spreadsheet {
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "zarnik/core/ZipArchive.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/decoder/DecoderFrame.h"
 
 namespace zarnik::spreadsheet {
 
 /// Decodes an OpenDocument spreadsheet (ods) from its "content.xml".
-class OdsDecoder final : public SpreadsheetDecoder {
+class OdsDecoder final : public DecoderFrame {
 public:
-    OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
-               core::MemoryBudget* budget = nullptr, core::TextMap<Sheet>* sheets = nullptr);
+    OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+               core::MemoryBudget* budget, RowSink& sink);
     ~OdsDecoder() override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "zarnik/core/ZipArchive.h"
-#include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
+#include "zarnik/spreadsheet/decoder/DecoderFrame.h"
 
 #include <optional>
 #include <string>
@@ -9,10 +9,10 @@
 namespace zarnik::spreadsheet {
 
 /// Decodes an Office Open XML spreadsheet package (xlsx, xlsm).
-class XlsxDecoder final : public SpreadsheetDecoder {
+class XlsxDecoder final : public DecoderFrame {
 public:
-    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits = {},
-                core::MemoryBudget* budget = nullptr, core::TextMap<Sheet>* sheets = nullptr);
+    XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
+                core::MemoryBudget* budget, RowSink& sink);
     ~XlsxDecoder() override;
 
     /// The workbook part of a package: "xl/workbook.xml", or else the part that the package
