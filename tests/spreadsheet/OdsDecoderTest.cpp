@@ -152,11 +152,14 @@ const CellCase kCellCases[] = {
 };
 // clang-format on
 
-/// The content as the tree reads it: a comment holding "--", which the stream refuses and the
-/// tree reads, leaves the whole part to the tree, which shows its elements to the same reader
-/// in the order the content means.
+/// The content as the tree reads it: a style after the last table, which the stream cannot
+/// place, leaves the whole part to the tree, which shows its elements to the same reader in the
+/// order the content means.
 std::string asTree(std::string_view content) {
-    return "<!-- -- -->"s + std::string(content);
+    std::string late(content);
+    late.insert(late.rfind("</office:spreadsheet>"),
+                R"(<style:style style:name="late" style:family="table-cell"/>)");
+    return late;
 }
 
 /// The rows of table "S" read both ways the decoder has: as the document streams, and as a tree
@@ -669,10 +672,15 @@ TEST(OdsDecoderTest, RefusesContentTheXmlLayerRefuses) {
             .build();
     for (const std::string* bytes : {&empty, &missing}) {
         EXPECT_THAT([&] { static_cast<void>(SpreadsheetDecoder::decodeBytes(*bytes)); },
-                    ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
+                    ThrowsMessage<core::XmlError>(
+                        StrEq("xml parse error at byte offset 0: no element found")));
     }
     EXPECT_THAT([] { static_cast<void>(decode("<a>\xff</a>")); },
-                ThrowsMessage<core::DecodingError>(StrEq("invalid UTF-8 at byte offset 3")));
+                ThrowsMessage<core::DecodingError>(StrEq("invalid UTF-8")));
+    // However small the part, what the stream refuses stays refused.
+    EXPECT_THAT([] { static_cast<void>(decode("<!-- -- -->" + contentXml(""))); },
+                ThrowsMessage<core::XmlError>(
+                    StrEq("xml parse error at byte offset 0: \"--\" in a comment")));
 }
 
 TEST(OdsDecoderTest, RefusesMissingAttributes) {

@@ -449,11 +449,14 @@ TEST(OfficeExportsOdsTest, WritesWholeNumbersUnderANumberStyleOfIntegerDigitsWit
         "</number:number-style></office:styles></office:document-styles>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // from the stream, and from the tree that a comment holding "--" asks for (the stream
-        // refuses it, the tree reads it)
+        // from the stream, and from the tree that a style after the table asks for (the stream
+        // cannot place it)
         const std::string content = odsContent(kOdsNumberStyles, c.table);
+        const std::string late = odsContent(
+            kOdsNumberStyles,
+            c.table + R"(<style:style style:name="late" style:family="table-cell"/>)");
         EXPECT_EQ(tableRows(odsPackage(content, stylesPart)), (Rows{c.expected}));
-        EXPECT_EQ(tableRows(odsPackage("<!-- -- -->" + content, stylesPart)), (Rows{c.expected}));
+        EXPECT_EQ(tableRows(odsPackage(late, stylesPart)), (Rows{c.expected}));
     }
 }
 

@@ -392,8 +392,9 @@ struct OdsDecoder::State {
 /// the text of its paragraphs. Only the cells of the current table are held.
 ///
 /// The stream shows the document in its own order, which holds only while styles come before
-/// the tables and no table, row or style opens inside another of its kind; otherwise the stream
-/// says that the document needs the tree. The tree is shown in the order the content means
+/// the tables and no table, row or style opens inside another of its kind. A reader of the
+/// stream that meets anything else notes that the content needs another order (needsOrder)
+/// and takes no more events. The tree is then shown in the order the content means
 /// (replayContent): every style, then every table with its rows, each row shown whole. What a
 /// style or a row holds is then its content, whatever elements it nests.
 class OdsDecoder::State::ContentReader final : public core::XmlEvents {
@@ -401,7 +402,13 @@ public:
     /// fromTree: the elements come from replayContent, one style or row at a time.
     ContentReader(State& state, bool fromTree) : state_(state), fromTree_(fromTree) {}
 
+    /// Whether the stream met what it cannot place: the content is read in its order instead.
+    [[nodiscard]] bool needsOrder() const noexcept { return needsOrder_; }
+
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (needsOrder_) {
+            return;
+        }
         const std::size_t depth = depth_++;
         if (numberStyleDepth_ != 0) {
             numberStyle_.element(
@@ -419,7 +426,8 @@ public:
         } else if (name == "style:style") {
             // The tree shows every style before the first table.
             if (sawTable_) {
-                throw needsTree();
+                needsOrder_ = !fromTree_;
+                return;
             }
             styleDepth_ = depth_;
             styleName_ = required(name, attributes, "style:name");
@@ -428,7 +436,8 @@ public:
             keep(styleDataStyle_, attributes.find("style:data-style-name"));
         } else if (name == "number:number-style") {
             if (sawTable_) {
-                throw needsTree();
+                needsOrder_ = !fromTree_;
+                return;
             }
             numberStyleDepth_ = depth_;
             numberStyle_.start(required(name, attributes, "style:name"));
@@ -447,6 +456,9 @@ public:
         }
     }
     void endElement() override {
+        if (needsOrder_) {
+            return;
+        }
         const std::size_t depth = depth_--;
         if (depth == paragraphDepth_) {
             paragraphDepth_ = 0;
@@ -471,7 +483,7 @@ public:
         }
     }
     void text(std::string_view value) override {
-        if (paragraphDepth_ != 0) {
+        if (paragraphDepth_ != 0 && !needsOrder_) {
             appendNormalizedNewLine(cellText_, value);
         }
     }
@@ -483,18 +495,10 @@ public:
     }
 
 private:
-    static core::XmlError needsTree() {
-        return core::XmlError(
-            "content.xml with styles after a table, or tables or rows nested in each other, "
-            "is read as a tree, and this part is too large for one");
-    }
-
     /// A style or table inside a style, or a style, table or row inside a table's row: the
     /// stream cannot place it, while in the tree it is content of what is being shown.
-    void nested() const {
-        if (!fromTree_) {
-            throw needsTree();
-        }
+    void nested() {
+        needsOrder_ = needsOrder_ || !fromTree_;
     }
 
     static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
@@ -692,6 +696,7 @@ private:
 
     State& state_;
     bool fromTree_;
+    bool needsOrder_ = false;
     std::size_t depth_ = 0;
     bool sawTable_ = false;
     // The style being read.
@@ -795,19 +800,46 @@ void OdsDecoder::State::parseContent() {
     parseStylesPart();
     if (!streamContent()) {
         // An absent part reads as no bytes, which the XML parser refuses like an empty one.
-        (void)core::XmlDocument::parse(std::string_view());
+        ContentReader reader(*this, false);
+        core::readXmlText("", reader);
     }
 }
 
 /// Reads content.xml as it inflates, so that only the cells of the current table are held,
-/// never the part or a tree of it; a document the stream cannot read in its order is shown
-/// from its tree instead.
+/// never the part or a tree of it. A document the stream cannot read in its order (a style after
+/// a table, tables or rows nested in each other, which no writer makes) is read again as a tree
+/// and shown in the order its content means, when it is small enough for one.
 bool OdsDecoder::State::streamContent() {
+    core::MemoryBudget& budget = decoder.budget();
+    const std::uint64_t usedBefore = budget.used();
     ContentReader reader(*this, false);
-    return core::readXmlPart(
-        decoder.archive(), "content.xml", reader,
-        [&](const core::XmlDocument& document) { replayContent(document); }, decoder.budget(),
-        &odsNamespaces());
+    bool found = false;
+    try {
+        found = core::readXmlPart(decoder.archive(), "content.xml", reader, budget,
+                                  &odsNamespaces());
+    } catch (const core::LimitError&) {
+        throw;
+    } catch (const core::Error&) {
+        // After the reader has given up on the stream, the tree decides.
+        if (!reader.needsOrder()) {
+            throw;
+        }
+    }
+    if (!reader.needsOrder()) {
+        return found;
+    }
+    const std::uint64_t size = decoder.archive().declaredSize("content.xml").value_or(0);
+    if (size > core::kTreeFallbackBytes) {
+        throw core::XmlError(
+            "content.xml with styles after a table, or tables or rows nested in each other, "
+            "is read as a tree, and this part is too large for one");
+    }
+    // What the stream's reader kept goes with its tables.
+    budget.release(budget.used() - usedBefore);
+    const auto document = core::readXmlTree(decoder.archive(), "content.xml", budget,
+                                            &odsNamespaces());
+    replayContent(*document);
+    return true;
 }
 
 void OdsDecoder::State::replayContent(const core::XmlDocument& document) {

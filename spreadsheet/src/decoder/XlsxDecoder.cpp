@@ -208,18 +208,6 @@ bool holdsValue(const CellContent& cell, std::optional<std::string_view> type) {
     return !cell.v.empty() || type == "str";
 }
 
-/// Whether a "t" below the shared string item stands in a phonetic run ("rPh"), the reading
-/// guide shown above the text, which is not part of the text.
-bool insidePhoneticRun(core::XmlNode run, core::XmlNode item) {
-    for (pugi::xml_node node = run.raw().parent(); node && node != item.raw();
-         node = node.parent()) {
-        if (std::string_view(node.name()) == "rPh") {
-            return true;
-        }
-    }
-    return false;
-}
-
 /// The column letters of a column number from 1: 1 gives "A", 27 gives "AA".
 std::string columnLetters(std::int64_t column) {
     std::string letters;
@@ -257,9 +245,6 @@ struct XlsxDecoder::State {
     [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
     class SharedStringsReader;
     void parseSharedStrings();
-    /// Shows the tree of the shared strings part to a shared-strings reader: item by item, and
-    /// each item's runs one by one.
-    void replaySharedStrings(const core::XmlDocument& tree, const std::string& place);
     void parseContent();
     void parseTable(core::XmlNode sheet);
     void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
@@ -386,42 +371,48 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
 
 /// Reads the shared strings part from its events, the one place of its rules: every "si"
 /// anywhere gives one text, the text children (CDATA sections among them) of every "t" anywhere
-/// inside it, the runs of a rich text joined, each with CR LF made LF, then the escapes decoded.
-/// The runs of a phonetic run ("rPh") are left out: that is the reading guide an office program
-/// shows above the text, not part of it.
+/// inside it, the runs of a rich text joined in the order they begin, each with CR LF made LF,
+/// then the escapes decoded. The runs inside a phonetic run ("rPh") of the item are left out:
+/// that is the reading guide an office program shows above the text, not part of it.
 ///
-/// The stream shows the texts in document order, which is the order of the runs only while no
-/// "si" or "t" opens inside another; no writer nests them, and the stream then says that the
-/// part needs the tree. The tree is shown item by item (replaySharedStrings), each item's runs
-/// one by one, whatever they nest being their content.
+/// No writer nests items or runs in each other, and while none does, each run's text goes
+/// straight into its item. A nested one switches the reader to holding every run of the
+/// outermost item apart until that item ends: an item inside another is a text of its own and
+/// its runs belong to the outer item as well, a run inside another comes after it, and the
+/// texts keep the order their items begin in.
 class XlsxDecoder::State::SharedStringsReader final : public core::XmlEvents {
 public:
-    /// fromTree: the elements come from replaySharedStrings.
     SharedStringsReader(std::vector<std::string>& texts, core::MemoryBudget& budget,
-                        std::string place, bool fromTree)
-        : texts_(texts), budget_(budget), place_(std::move(place)), fromTree_(fromTree) {}
+                        std::string place)
+        : texts_(texts), budget_(budget), place_(std::move(place)) {}
 
     void startElement(std::string_view name, const core::XmlAttributes&) override {
         ++depth_;
-        if (name == "si") {
+        if (!items_.empty()) {
+            startNested(name);
+        } else if (name == "si") {
             if (siDepth_ != 0) {
-                nested("shared strings");
+                holdRuns();
+                startNested(name);
             } else {
                 siDepth_ = depth_;
                 item_.clear();
             }
         } else if (name == "rPh" && siDepth_ != 0 && rPhDepth_ == 0) {
             rPhDepth_ = depth_;
-        } else if (name == "t" && siDepth_ != 0 && rPhDepth_ == 0) {
+        } else if (name == "t" && siDepth_ != 0) {
             if (tDepth_ != 0) {
-                nested("shared string runs");
-            } else {
+                holdRuns();
+                startNested(name);
+            } else if (rPhDepth_ == 0) {
                 tDepth_ = depth_;
             }
         }
     }
     void endElement() override {
-        if (depth_ == tDepth_) {
+        if (!items_.empty()) {
+            endNested();
+        } else if (depth_ == tDepth_) {
             tDepth_ = 0;
         } else if (depth_ == rPhDepth_) {
             rPhDepth_ = 0;
@@ -436,7 +427,12 @@ public:
         --depth_;
     }
     void text(std::string_view value) override {
-        if (tDepth_ != 0 && depth_ == tDepth_) {
+        if (!items_.empty()) {
+            if (!openRuns_.empty() && runs_[openRuns_.back()].depth == depth_) {
+                budget_.charge(value.size(), place_);
+                appendNormalizedNewLine(runs_[openRuns_.back()].text, value);
+            }
+        } else if (tDepth_ != 0 && depth_ == tDepth_) {
             budget_.charge(value.size(), place_);
             appendNormalizedNewLine(item_, value);
         }
@@ -448,25 +444,101 @@ public:
     }
 
 private:
-    /// An item or a run inside another: content of the one the tree shows, or beyond the
-    /// stream.
-    void nested(std::string_view what) const {
-        if (!fromTree_) {
-            throw core::XmlError(std::string(what) +
-                                 " nested in each other are read as a tree, and this part is "
-                                 "too large for one");
+    /// An item open while runs are held: where it opened, its place in the texts and its first
+    /// run.
+    struct HeldItem {
+        std::size_t depth;
+        std::size_t text;
+        std::size_t firstRun;
+    };
+    /// A run held: where it opened, the deepest phonetic run around it then (0 for none) and
+    /// its text.
+    struct HeldRun {
+        std::size_t depth;
+        std::size_t phonetic;
+        std::string text;
+    };
+
+    /// Takes the item being read and what is open in it over into the held runs: what it has
+    /// read so far is its first run.
+    void holdRuns() {
+        budget_.charge(sizeof(HeldItem) + sizeof(HeldRun) + 2 * sizeof(std::size_t), place_);
+        items_.push_back({siDepth_, reserveText(), 0});
+        runs_.push_back({tDepth_, 0, std::move(item_)});
+        item_.clear();
+        if (tDepth_ != 0) {
+            openRuns_.push_back(0);
+        }
+        if (rPhDepth_ != 0) {
+            phonetic_.push_back(rPhDepth_);
+        }
+        siDepth_ = 0;
+        tDepth_ = 0;
+        rPhDepth_ = 0;
+    }
+
+    /// A place in the texts for an item, kept in the order the items begin.
+    std::size_t reserveText() {
+        budget_.charge(2 * sizeof(std::string), place_);
+        texts_.emplace_back();
+        return texts_.size() - 1;
+    }
+
+    void startNested(std::string_view name) {
+        if (name == "si") {
+            budget_.charge(sizeof(HeldItem), place_);
+            items_.push_back({depth_, reserveText(), runs_.size()});
+        } else if (name == "rPh") {
+            budget_.charge(sizeof(std::size_t), place_);
+            phonetic_.push_back(depth_);
+        } else if (name == "t") {
+            budget_.charge(sizeof(HeldRun) + sizeof(std::size_t), place_);
+            runs_.push_back({depth_, phonetic_.empty() ? 0 : phonetic_.back(), {}});
+            openRuns_.push_back(runs_.size() - 1);
+        }
+    }
+
+    void endNested() {
+        if (!openRuns_.empty() && runs_[openRuns_.back()].depth == depth_) {
+            openRuns_.pop_back();
+        } else if (!phonetic_.empty() && phonetic_.back() == depth_) {
+            phonetic_.pop_back();
+        } else if (items_.back().depth == depth_) {
+            const HeldItem item = items_.back();
+            items_.pop_back();
+            // The runs inside the item that no phonetic run inside it holds.
+            std::string text;
+            for (std::size_t run = item.firstRun; run < runs_.size(); ++run) {
+                if (runs_[run].phonetic < item.depth) {
+                    budget_.charge(runs_[run].text.size(), place_);
+                    text += runs_[run].text;
+                }
+            }
+            texts_[item.text] = detail::decodeEscapes(std::move(text));
+            if (items_.empty()) {
+                runs_.clear();
+                openRuns_.clear();
+                phonetic_.clear();
+            }
         }
     }
 
     std::vector<std::string>& texts_;
     core::MemoryBudget& budget_;
     std::string place_;
-    bool fromTree_;
-    std::string item_;
     std::size_t depth_ = 0;
+    // The item being read while nothing nests: its text so far and where it, its phonetic run
+    // and its run opened (0 for none).
+    std::string item_;
     std::size_t siDepth_ = 0;
     std::size_t rPhDepth_ = 0;
     std::size_t tDepth_ = 0;
+    // Once something nests, until the outermost item ends: the open items, every run begun
+    // inside the outermost, the open runs and the open phonetic runs.
+    std::vector<HeldItem> items_;
+    std::vector<HeldRun> runs_;
+    std::vector<std::size_t> openRuns_;
+    std::vector<std::size_t> phonetic_;
 };
 
 void XlsxDecoder::State::parseSharedStrings() {
@@ -474,27 +546,8 @@ void XlsxDecoder::State::parseSharedStrings() {
         return;
     }
     const std::string part = resolvePart(workbookFolder, *sharedStringsTarget);
-    const std::string place = "part " + quoted(part);
-    SharedStringsReader reader(sharedStrings, decoder.budget(), place, false);
-    core::readXmlPart(
-        decoder.archive(), part, reader,
-        [&](const core::XmlDocument& tree) { replaySharedStrings(tree, place); }, decoder.budget(),
-        &xlsxNamespaces());
-}
-
-void XlsxDecoder::State::replaySharedStrings(const core::XmlDocument& tree,
-                                             const std::string& place) {
-    sharedStrings.clear();
-    SharedStringsReader reader(sharedStrings, decoder.budget(), place, true);
-    for (const auto& item : tree.root().descendants("si")) {
-        core::showStart(item, reader);
-        for (const auto& run : item.descendants("t")) {
-            if (!insidePhoneticRun(run, item)) {
-                core::show(run, reader);
-            }
-        }
-        reader.endElement();
-    }
+    SharedStringsReader reader(sharedStrings, decoder.budget(), "part " + quoted(part));
+    core::readXmlPart(decoder.archive(), part, reader, decoder.budget(), &xlsxNamespaces());
 }
 
 void XlsxDecoder::State::parseContent() {
@@ -621,12 +674,6 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
             }
         }
 
-        void reset() {
-            sawSheetData = inWorksheet_ = inSheetData_ = inRow_ = false;
-            depth_ = cellDepth_ = vDepth_ = tDepth_ = rPhDepth_ = 0;
-            lastRow_ = 0;
-        }
-
     private:
         /// An element inside the cell, which opens at depth.
         void inCell(std::string_view name, std::size_t depth) {
@@ -671,14 +718,8 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     };
 
     Reader reader(*this, table, name);
-    const bool found = core::readXmlPart(
-        decoder.archive(), path, reader,
-        [&](const core::XmlDocument& tree) {
-            decoder.restartTable(table);
-            reader.reset();
-            core::walk(tree.root(), reader);
-        },
-        decoder.budget(), &xlsxNamespaces());
+    const bool found =
+        core::readXmlPart(decoder.archive(), path, reader, decoder.budget(), &xlsxNamespaces());
     if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");
