@@ -393,20 +393,39 @@ struct OdsDecoder::State {
 ///
 /// The stream shows the document in its own order, which holds only while styles come before
 /// the tables and no table, row or style opens inside another of its kind. A reader of the
-/// stream that meets anything else notes that the content needs another order (needsOrder)
-/// and takes no more events. The tree is then shown in the order the content means
-/// (replayContent): every style, then every table with its rows, each row shown whole. What a
-/// style or a row holds is then its content, whatever elements it nests.
+/// stream that meets anything else notes what the content needs (needs) and takes no more
+/// events. A style after a table needs only the styles first: the part is streamed twice more,
+/// once for its styles alone (Pass::Styles) and once for its tables alone (Pass::Tables). What
+/// is nested needs the tree, shown in the order the content means (replayContent): every style,
+/// then every table with its rows, each row shown whole. What a style or a row holds is then its
+/// content, whatever elements it nests.
 class OdsDecoder::State::ContentReader final : public core::XmlEvents {
 public:
-    /// fromTree: the elements come from replayContent, one style or row at a time.
-    ContentReader(State& state, bool fromTree) : state_(state), fromTree_(fromTree) {}
+    /// What a reader reads: the stream whole, only its styles or only its tables, or a tree
+    /// (from replayContent, one style or row at a time).
+    enum class Pass { Stream, Styles, Tables, Tree };
+    /// What the content needs that the stream in its order cannot give.
+    enum class Need { Nothing, StylesFirst, Tree };
 
-    /// Whether the stream met what it cannot place: the content is read in its order instead.
-    [[nodiscard]] bool needsOrder() const noexcept { return needsOrder_; }
+    ContentReader(State& state, Pass pass) : state_(state), pass_(pass) {}
+
+    [[nodiscard]] Need needs() const noexcept { return needs_; }
 
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
-        if (needsOrder_) {
+        if (needs_ != Need::Nothing) {
+            return;
+        }
+        if (skipDepth_ != 0) {
+            ++depth_;
+            return;
+        }
+        if (pass_ == Pass::Styles && name == "table:table") {
+            skipDepth_ = ++depth_;
+            return;
+        }
+        if (pass_ == Pass::Tables && tableDepth_ == 0 && styleDepth_ == 0 &&
+            numberStyleDepth_ == 0 && (name == "style:style" || name == "number:number-style")) {
+            skipDepth_ = ++depth_;
             return;
         }
         const std::size_t depth = depth_++;
@@ -426,7 +445,7 @@ public:
         } else if (name == "style:style") {
             // The tree shows every style before the first table.
             if (sawTable_) {
-                needsOrder_ = !fromTree_;
+                need(Need::StylesFirst);
                 return;
             }
             styleDepth_ = depth_;
@@ -436,7 +455,7 @@ public:
             keep(styleDataStyle_, attributes.find("style:data-style-name"));
         } else if (name == "number:number-style") {
             if (sawTable_) {
-                needsOrder_ = !fromTree_;
+                need(Need::StylesFirst);
                 return;
             }
             numberStyleDepth_ = depth_;
@@ -456,7 +475,12 @@ public:
         }
     }
     void endElement() override {
-        if (needsOrder_) {
+        if (needs_ != Need::Nothing) {
+            return;
+        }
+        if (skipDepth_ != 0) {
+            skipDepth_ = depth_ == skipDepth_ ? 0 : skipDepth_;
+            --depth_;
             return;
         }
         const std::size_t depth = depth_--;
@@ -483,7 +507,7 @@ public:
         }
     }
     void text(std::string_view value) override {
-        if (paragraphDepth_ != 0 && !needsOrder_) {
+        if (paragraphDepth_ != 0 && needs_ == Need::Nothing) {
             appendNormalizedNewLine(cellText_, value);
         }
     }
@@ -497,8 +521,14 @@ public:
 private:
     /// A style or table inside a style, or a style, table or row inside a table's row: the
     /// stream cannot place it, while in the tree it is content of what is being shown.
-    void nested() {
-        needsOrder_ = needsOrder_ || !fromTree_;
+    void nested() { need(Need::Tree); }
+
+    /// Notes what the content needs, unless the tree shows it already; nesting needs the tree
+    /// whatever else it needs.
+    void need(Need what) {
+        if (pass_ != Pass::Tree && needs_ != Need::Tree) {
+            needs_ = what;
+        }
     }
 
     static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
@@ -695,9 +725,11 @@ private:
     }
 
     State& state_;
-    bool fromTree_;
-    bool needsOrder_ = false;
+    Pass pass_;
+    Need needs_ = Need::Nothing;
     std::size_t depth_ = 0;
+    /// The element whose content this pass leaves out, if any.
+    std::size_t skipDepth_ = 0;
     bool sawTable_ = false;
     // The style being read.
     std::size_t styleDepth_ = 0;
@@ -800,7 +832,7 @@ void OdsDecoder::State::parseContent() {
     parseStylesPart();
     if (!streamContent()) {
         // An absent part reads as no bytes, which the XML parser refuses like an empty one.
-        ContentReader reader(*this, false);
+        ContentReader reader(*this, ContentReader::Pass::Stream);
         core::readXmlText("", reader);
     }
 }
@@ -812,20 +844,43 @@ void OdsDecoder::State::parseContent() {
 bool OdsDecoder::State::streamContent() {
     core::MemoryBudget& budget = decoder.budget();
     const std::uint64_t usedBefore = budget.used();
-    ContentReader reader(*this, false);
-    bool found = false;
-    try {
-        found = core::readXmlPart(decoder.archive(), "content.xml", reader, budget,
-                                  &odsNamespaces());
-    } catch (const core::LimitError&) {
-        throw;
-    } catch (const core::Error&) {
-        // After the reader has given up on the stream, the tree decides.
-        if (!reader.needsOrder()) {
+    using Pass = ContentReader::Pass;
+    using Need = ContentReader::Need;
+    // What a stream's reader kept goes with its tables when the part is read another way.
+    const auto restart = [&] {
+        budget.release(budget.used() - usedBefore);
+        decoder.clearTables();
+        cellStylesByName.clear();
+    };
+    const auto stream = [&](ContentReader& reader) {
+        try {
+            return core::readXmlPart(decoder.archive(), "content.xml", reader, budget,
+                                     &odsNamespaces());
+        } catch (const core::LimitError&) {
             throw;
+        } catch (const core::Error&) {
+            // After the reader has given up on the stream, the other way decides.
+            if (reader.needs() == Need::Nothing) {
+                throw;
+            }
+        }
+        return true;
+    };
+    ContentReader reader(*this, Pass::Stream);
+    const bool found = stream(reader);
+    Need needs = reader.needs();
+    if (needs == Need::StylesFirst) {
+        restart();
+        ContentReader styles(*this, Pass::Styles);
+        (void)stream(styles);
+        needs = styles.needs();
+        if (needs == Need::Nothing) {
+            ContentReader tables(*this, Pass::Tables);
+            (void)stream(tables);
+            needs = tables.needs();
         }
     }
-    if (!reader.needsOrder()) {
+    if (needs != Need::Tree) {
         return found;
     }
     const std::uint64_t size = decoder.archive().declaredSize("content.xml").value_or(0);
@@ -834,8 +889,7 @@ bool OdsDecoder::State::streamContent() {
             "content.xml with styles after a table, or tables or rows nested in each other, "
             "is read as a tree, and this part is too large for one");
     }
-    // What the stream's reader kept goes with its tables.
-    budget.release(budget.used() - usedBefore);
+    restart();
     const auto document = core::readXmlTree(decoder.archive(), "content.xml", budget,
                                             &odsNamespaces());
     replayContent(*document);
@@ -845,7 +899,7 @@ bool OdsDecoder::State::streamContent() {
 void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
     decoder.clearTables();
     cellStylesByName.clear();
-    ContentReader reader(*this, true);
+    ContentReader reader(*this, ContentReader::Pass::Tree);
     const XmlNode root = document.root();
     for (const XmlNode& style : root.descendants("number:number-style")) {
         core::show(style, reader);
