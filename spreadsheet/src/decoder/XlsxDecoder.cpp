@@ -87,6 +87,9 @@ bool isSheetWithoutCells(std::string_view kind) {
 // column of padding is allocated for it.
 constexpr std::int64_t kMaxRows = 1'048'576;
 constexpr std::int64_t kMaxColumns = 16'384;
+/// What an entry of a map of texts takes besides its texts: the node, the hash bucket and the two
+/// string headers.
+constexpr std::uint64_t kMapEntryBytes = 128;
 /// How many sheets may share one worksheet part.
 constexpr std::size_t kMaxSheetsPerPart = 16;
 
@@ -217,6 +220,26 @@ std::string columnLetters(std::int64_t column) {
     return letters;
 }
 
+/// Calls take(type, target, id) for every "Relationship" element of a relationships part, in
+/// document order, with the attributes it has.
+template <class Take>
+class RelationshipsReader final : public core::XmlEvents {
+public:
+    explicit RelationshipsReader(Take take) : take_(std::move(take)) {}
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (name == "Relationship") {
+            take_(attributes.find("Type"), attributes.find("Target"), attributes.find("Id"));
+        }
+    }
+    void endElement() override {}
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    Take take_;
+};
+
 }  // namespace
 
 struct XlsxDecoder::State {
@@ -275,18 +298,19 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
     if (!relations) {
         return std::nullopt;
     }
-    try {
-        const auto document = core::XmlDocument::parse(*relations, &xlsxNamespaces());
-        for (const auto& relationship : document.root().descendants("Relationship")) {
-            const auto type = relationship.attribute("Type");
-            const auto target = relationship.attribute("Target");
-            if (type && target && relationshipKind(*type) == "officeDocument") {
-                auto part = resolvePart("", *target);
-                if (archive.contains(part)) {
-                    return part;
-                }
+    std::optional<std::string> found;
+    RelationshipsReader reader([&](std::optional<std::string_view> type,
+                                   std::optional<std::string_view> target,
+                                   std::optional<std::string_view>) {
+        if (!found && type && target && relationshipKind(*type) == "officeDocument") {
+            if (auto part = resolvePart("", *target); archive.contains(part)) {
+                found = std::move(part);
             }
         }
+    });
+    try {
+        core::readXmlText(*relations, reader, &xlsxNamespaces());
+        return found;
     } catch (const core::XmlDoctypeError&) {
         throw core::doctypeInPart("part " + quoted(kPackageRelationsPart));
     } catch (const core::Error&) {
@@ -328,31 +352,30 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view n
 
 void XlsxDecoder::State::parseRelations() {
     const std::string relationsPart = relationsPartOf(workbookPart);
-    const auto relations = readPart(relationsPart);
-    if (!relations) {
-        return;
-    }
-    for (const auto& relationship : relations->root().descendants("Relationship")) {
-        const auto type = relationship.attribute("Type");
-        const auto target = relationship.attribute("Target");
+    const std::string place = "part " + quoted(relationsPart);
+    core::MemoryBudget& budget = decoder.budget();
+    RelationshipsReader reader([&](std::optional<std::string_view> type,
+                                   std::optional<std::string_view> target,
+                                   std::optional<std::string_view> id) {
         const auto kind = type ? relationshipKind(*type) : std::nullopt;
         if (kind == "styles") {
             stylesTarget = target;
         } else if (kind == "sharedStrings") {
             sharedStringsTarget = target;
         } else if (kind == "worksheet") {
-            const auto id = relationship.attribute("Id");
             if (!id || !target) {
                 throw core::XmlError("worksheet relationship without Id or Target in " +
                                      quoted(relationsPart));
             }
+            // An entry of the map: its two texts and a node of some hundred bytes.
+            budget.charge(id->size() + target->size() + kMapEntryBytes, place);
             worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
-        } else if (kind && isSheetWithoutCells(*kind)) {
-            if (const auto id = relationship.attribute("Id")) {
-                sheetsWithoutCells.emplace(*id);
-            }
+        } else if (kind && isSheetWithoutCells(*kind) && id) {
+            budget.charge(id->size() + kMapEntryBytes, place);
+            sheetsWithoutCells.emplace(*id);
         }
-    }
+    });
+    (void)core::readXmlPart(decoder.archive(), relationsPart, reader, budget, &xlsxNamespaces());
 }
 
 std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
