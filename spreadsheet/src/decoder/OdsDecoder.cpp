@@ -838,9 +838,10 @@ void OdsDecoder::State::parseContent() {
 }
 
 /// Reads content.xml as it inflates, so that only the cells of the current table are held,
-/// never the part or a tree of it. A document the stream cannot read in its order (a style after
-/// a table, tables or rows nested in each other, which no writer makes) is read again as a tree
-/// and shown in the order its content means, when it is small enough for one.
+/// never the part or a tree of it. A style after a table, which no writer makes, has the part
+/// streamed twice more: its styles, then its tables. Tables or rows nested in each other, which
+/// no writer makes either, have it read as a tree and shown in the order its content means,
+/// when it is small enough for one.
 bool OdsDecoder::State::streamContent() {
     core::MemoryBudget& budget = decoder.budget();
     const std::uint64_t usedBefore = budget.used();
