@@ -355,6 +355,7 @@ struct OdsDecoder::State {
     explicit State(OdsDecoder& owner) : decoder(owner) {}
 
     class ContentReader;
+    class StylesReader;
 
     void parseContent();
     bool streamContent();
@@ -772,59 +773,89 @@ OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
 
 OdsDecoder::~OdsDecoder() = default;
 
+/// Reads the number styles and the data styles of the cell styles of styles.xml from its events:
+/// every "number:number-style" anywhere with the elements anywhere inside it (a style nested in
+/// another is one of the outer one's elements, and a style of its own), every "style:style"
+/// anywhere that names a data style. What it finds is charged as it is found and kept in the
+/// order the styles begin, to be taken once the whole part has been read.
+class OdsDecoder::State::StylesReader final : public core::XmlEvents {
+public:
+    StylesReader(core::MemoryBudget& budget) : budget_(budget) {}
+
+    /// The number styles that pad, with their digits, and the cell styles with their data
+    /// styles.
+    std::vector<std::pair<std::string, std::size_t>> paddedNumberStyles;
+    std::vector<std::pair<std::string, std::string>> dataStyleNames;
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        ++depth_;
+        for (OpenStyle& open : open_) {
+            open.reader.element(name, [&](std::string_view attribute) {
+                return attributes.find(attribute);
+            });
+        }
+        if (name == "number:number-style") {
+            if (const auto styleName = attributes.find("style:name")) {
+                budget_.charge(styleName->size() + sizeof(OpenStyle) + kCellBytes, "styles.xml");
+                open_.push_back({depth_, paddedNumberStyles.size(), {}});
+                open_.back().reader.start(std::string(*styleName));
+                paddedNumberStyles.emplace_back();
+            }
+        } else if (name == "style:style") {
+            const auto styleName = attributes.find("style:name");
+            const auto dataStyle = attributes.find("style:data-style-name");
+            if (styleName && dataStyle) {
+                budget_.charge(styleName->size() + dataStyle->size() + kCellBytes, "styles.xml");
+                dataStyleNames.emplace_back(*styleName, *dataStyle);
+            }
+        }
+    }
+    void endElement() override {
+        if (!open_.empty() && open_.back().depth == depth_) {
+            OpenStyle& style = open_.back();
+            paddedNumberStyles[style.index] = {style.reader.name(), style.reader.digits()};
+            open_.pop_back();
+        }
+        --depth_;
+    }
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    struct OpenStyle {
+        std::size_t depth;
+        std::size_t index;
+        NumberStyleReader reader;
+    };
+
+    core::MemoryBudget& budget_;
+    std::size_t depth_ = 0;
+    std::vector<OpenStyle> open_;
+};
+
 void OdsDecoder::State::parseStylesPart() {
     // A styles part that cannot be read gives no number styles; the content decides the rest.
-    std::optional<core::XmlDocument> styles;
+    core::MemoryBudget& budget = decoder.budget();
+    const std::uint64_t usedBefore = budget.used();
+    StylesReader reader(budget);
     try {
-        styles = core::readXmlTree(decoder.archive(), "styles.xml", decoder.budget(),
-                                   &odsNamespaces());
+        if (!core::readXmlPart(decoder.archive(), "styles.xml", reader, budget,
+                               &odsNamespaces())) {
+            return;
+        }
     } catch (const core::LimitError&) {
         throw;
     } catch (const core::Error&) {
+        budget.release(budget.used() - usedBefore);
         return;
     }
-    if (!styles) {
-        return;
-    }
-    const XmlNode root = styles->root();
-    for (const XmlNode& style : root.descendants("number:number-style")) {
-        const std::optional<std::string_view> name = style.attribute("style:name");
-        if (!name) {
-            continue;
-        }
-        NumberStyleReader reader;
-        reader.start(std::string(*name));
-        // Every element inside the style, in document order, without recursion.
-        const pugi::xml_node top = style.raw();
-        pugi::xml_node node = top.first_child();
-        while (node) {
-            if (node.type() == pugi::node_element) {
-                const XmlNode element(node);
-                reader.element(element.name(), [&](std::string_view attribute) {
-                    return element.attribute(attribute);
-                });
-            }
-            if (node.first_child()) {
-                node = node.first_child();
-                continue;
-            }
-            while (node != top && !node.next_sibling()) {
-                node = node.parent();
-            }
-            node = node == top ? pugi::xml_node() : node.next_sibling();
-        }
-        if (const std::size_t digits = reader.digits(); digits != 0) {
-            decoder.budget().charge(name->size() + kCellBytes, "styles.xml");
-            paddedNumberStyles.set(std::string(*name), digits);
+    for (auto& [name, digits] : reader.paddedNumberStyles) {
+        if (digits != 0) {
+            paddedNumberStyles.set(std::move(name), digits);
         }
     }
-    for (const XmlNode& style : root.descendants("style:style")) {
-        const auto name = style.attribute("style:name");
-        const auto dataStyle = style.attribute("style:data-style-name");
-        if (name && dataStyle) {
-            decoder.budget().charge(name->size() + dataStyle->size() + kCellBytes, "styles.xml");
-            dataStyleNames.set(std::string(*name), std::string(*dataStyle));
-        }
+    for (auto& [name, dataStyle] : reader.dataStyleNames) {
+        dataStyleNames.set(std::move(name), std::move(dataStyle));
     }
 }
 
