@@ -64,18 +64,60 @@ std::optional<std::string_view> relationshipKind(std::string_view type) {
     return std::nullopt;
 }
 
-/// Whether the document's root element is a workbook, whatever prefix it carries (a name of
-/// another namespace keeps its prefix): a word processing document or a presentation is not.
-bool isWorkbookElement(core::XmlNode document) {
-    for (pugi::xml_node node = document.raw().first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_element) {
-            const std::string_view name = node.name();
-            const std::size_t colon = name.rfind(':');
-            return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "workbook";
+/// Whether the name of a document's root element names a workbook, whatever prefix it carries
+/// (a name of another namespace keeps its prefix): a word processing document or a
+/// presentation is not.
+bool isWorkbookElement(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "workbook";
+}
+
+/// A "sheet" element of the workbook: its name and relationship id, as written.
+struct WorkbookSheet {
+    std::optional<std::string> name;
+    std::optional<std::string> id;
+};
+
+/// What the decoder reads of the workbook part: the name of its root element, the date1904
+/// attribute of the first "workbookPr" anywhere, and every "sheet" anywhere, in document order.
+class WorkbookReader final : public core::XmlEvents {
+public:
+    WorkbookReader(core::MemoryBudget& budget, std::string place)
+        : budget_(budget), place_(std::move(place)) {}
+
+    std::optional<std::string> root;
+    std::optional<std::string> date1904;
+    bool sawProperties = false;
+    std::vector<WorkbookSheet> sheets;
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (!root) {
+            root.emplace(name);
+        }
+        if (name == "workbookPr" && !sawProperties) {
+            sawProperties = true;
+            date1904 = text(attributes.find("date1904"));
+        } else if (name == "sheet") {
+            WorkbookSheet sheet{text(attributes.find("name")), text(attributes.find("r:id"))};
+            // The list's entry and its texts.
+            budget_.charge(sizeof(WorkbookSheet) + (sheet.name ? sheet.name->size() : 0) +
+                               (sheet.id ? sheet.id->size() : 0),
+                           place_);
+            sheets.push_back(std::move(sheet));
         }
     }
-    return true;
-}
+    void endElement() override {}
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    static std::optional<std::string> text(std::optional<std::string_view> value) {
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+
+    core::MemoryBudget& budget_;
+    std::string place_;
+};
 
 /// Sheets that hold no cells: a chart, a dialog or a macro sheet gives no table.
 bool isSheetWithoutCells(std::string_view kind) {
@@ -259,8 +301,8 @@ struct XlsxDecoder::State {
     bool date1904 = false;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
-    /// The workbook part, read before anything else.
-    std::optional<core::XmlDocument> workbook;
+    /// The sheets of the workbook part, read before anything else; nothing when it is missing.
+    std::optional<std::vector<WorkbookSheet>> workbookSheets;
     /// How many sheets have named each worksheet part so far.
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
@@ -269,7 +311,7 @@ struct XlsxDecoder::State {
     class SharedStringsReader;
     void parseSharedStrings();
     void parseContent();
-    void parseTable(core::XmlNode sheet);
+    void parseTable(const WorkbookSheet& sheet);
     void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
     void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row, CellPlace& last);
@@ -327,9 +369,14 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
     state_->workbookFolder = folderOf(state_->workbookPart);
     // The main document is read first: a package whose main document is no workbook (a word
     // processing document or a presentation named .xlsx) is no spreadsheet at all.
-    state_->workbook = state_->readPart(state_->workbookPart);
-    if (state_->workbook && !isWorkbookElement(state_->workbook->root())) {
-        throw core::UnsupportedError("Spreadsheet format unsupported");
+    WorkbookReader workbook(this->budget(), "part " + quoted(state_->workbookPart));
+    if (core::readXmlPart(this->archive(), state_->workbookPart, workbook, this->budget(),
+                          &xlsxNamespaces())) {
+        if (workbook.root && !isWorkbookElement(*workbook.root)) {
+            throw core::UnsupportedError("Spreadsheet format unsupported");
+        }
+        state_->date1904 = workbook.date1904 == "1" || workbook.date1904 == "true";
+        state_->workbookSheets = std::move(workbook.sheets);
     }
     state_->parseRelations();
     // The five style steps share one parse of the styles part; each reads it as if alone.
@@ -575,26 +622,24 @@ void XlsxDecoder::State::parseSharedStrings() {
 
 void XlsxDecoder::State::parseContent() {
     // A missing part reads as no bytes, which the parser refuses like an empty one.
-    if (!workbook) {
-        workbook = core::XmlDocument::parse("");
-    }
-    if (const auto properties = workbook->root().firstDescendant("workbookPr")) {
-        const auto system = properties.attribute("date1904");
-        date1904 = system == "1" || system == "true";
+    if (!workbookSheets) {
+        WorkbookReader empty(decoder.budget(), "part " + quoted(workbookPart));
+        core::readXmlText("", empty);
+        return;
     }
     // Hidden sheets are decoded like the others.
-    for (const auto& sheet : workbook->root().descendants("sheet")) {
+    for (const WorkbookSheet& sheet : *workbookSheets) {
         parseTable(sheet);
     }
 }
 
-void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
-    const auto nameAttribute = sheet.attribute("name");
+void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
+    const auto& nameAttribute = sheet.name;
     if (!nameAttribute) {
         throw core::XmlError("sheet without name in " + quoted(workbookPart));
     }
     const std::string name(detail::trimmed(*nameAttribute));
-    const auto id = sheet.attribute("r:id");
+    const auto& id = sheet.id;
     if (!id) {
         throw core::XmlError("sheet " + quoted(name) + " has no relationship id");
     }
