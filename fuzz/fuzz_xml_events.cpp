@@ -1,9 +1,10 @@
-// The streamed reading of a part against the tree: whenever the stream takes a document, the
-// tree must take it too and show exactly the same nodes. (Where the stream refuses, parts are
-// read by the tree anyway.) And the scanner against the stream: it takes exactly what the stream
-// takes, with the same events, or hands the document over before showing any.
+// The scanner against the stream, events and errors: the scanner takes exactly what the stream
+// takes, with the same events, or hands the document over before showing any; what it refuses
+// the stream refuses with the same kind of error. And the stream against the tree that a reader may still need for an order of
+// its own: whatever the stream takes, the tree takes too and shows exactly the same nodes.
 #include "FuzzInvariants.h"
 
+#include "zarnik/core/Utf8.h"
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/XmlScanner.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -48,29 +50,51 @@ public:
 
 }  // namespace
 
-/// The outcome of a parser fed the document in two pieces cut at cut. A document type
-/// declaration is a refusal of its own, which every parser must agree on.
-enum class Outcome { Taken, Refused, RefusedDoctype, HandedOver };
+/// What a parser fed the document in two pieces made of it: taken, handed over by the scanner,
+/// or refused with an error of one of the kinds the parsers throw, and its message.
+enum class Outcome { Taken, HandedOver, RefusedDoctype, RefusedXml, RefusedDecoding };
+
+struct Result {
+    Outcome outcome = Outcome::Taken;
+    std::string message;
+
+    [[nodiscard]] bool refused() const {
+        return outcome != Outcome::Taken && outcome != Outcome::HandedOver;
+    }
+};
 
 template <class Parser>
-Outcome parse(std::string_view document, std::size_t cut, Recorder& recorder) {
+Result parse(std::string_view document, std::size_t cut, Recorder& recorder) {
     Parser parser(recorder);
+    bool handedOver = false;
+    const auto step = [&](auto call) {
+        if constexpr (std::is_same_v<Parser, zarnik::core::XmlScanner>) {
+            handedOver = handedOver || call() == zarnik::core::XmlScan::HandedOver;
+        } else {
+            call();
+        }
+    };
     try {
-        parser.feed(document.substr(0, cut));
-        parser.feed(document.substr(cut));
-        parser.finish();
-    } catch (const zarnik::core::XmlUnsupportedError&) {
-        const bool ascii =
-            std::all_of(document.begin(), document.end(), [](char c) { return c >= 0; });
-        zarnik::fuzz::require(recorder.log.empty() || !ascii,
-                              "a hand-over comes before any event, but for names outside ASCII");
-        return Outcome::HandedOver;
-    } catch (const zarnik::core::XmlDoctypeError&) {
-        return Outcome::RefusedDoctype;
-    } catch (const zarnik::core::Error&) {
-        return Outcome::Refused;
+        step([&] { return parser.feed(document.substr(0, cut)); });
+        if (!handedOver) {
+            step([&] { return parser.feed(document.substr(cut)); });
+        }
+        if (!handedOver) {
+            step([&] { return parser.finish(); });
+        }
+    } catch (const zarnik::core::XmlDoctypeError& error) {
+        return {Outcome::RefusedDoctype, error.what()};
+    } catch (const zarnik::core::XmlError& error) {
+        return {Outcome::RefusedXml, error.what()};
+    } catch (const zarnik::core::DecodingError& error) {
+        return {Outcome::RefusedDecoding, error.what()};
     }
-    return Outcome::Taken;
+    return {handedOver ? Outcome::HandedOver : Outcome::Taken, {}};
+}
+
+bool validUtf8(std::string_view bytes) {
+    zarnik::core::Utf8::StreamValidator validator;
+    return validator.feed(bytes) && validator.finish();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -80,18 +104,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = size == 0 ? 0 : static_cast<std::size_t>(data[0]) % size;
     const std::size_t scannerCut = size < 2 ? 0 : static_cast<std::size_t>(data[1]) * 7 % size;
     Recorder streamed;
-    const Outcome stream = parse<zarnik::core::XmlStreamParser>(document, cut, streamed);
+    const Result stream = parse<zarnik::core::XmlStreamParser>(document, cut, streamed);
     Recorder scanned;
-    const Outcome scanner = parse<zarnik::core::XmlScanner>(document, scannerCut, scanned);
-    if (scanner == Outcome::Taken) {
-        zarnik::fuzz::require(stream == Outcome::Taken, "the stream takes what the scanner takes");
+    const Result scanner = parse<zarnik::core::XmlScanner>(document, scannerCut, scanned);
+    if (scanner.outcome == Outcome::HandedOver) {
+        zarnik::fuzz::require(scanned.log.empty(), "a hand-over comes before any event");
+    } else if (scanner.outcome == Outcome::Taken) {
+        zarnik::fuzz::require(stream.outcome == Outcome::Taken,
+                              "the stream takes what the scanner takes");
         zarnik::fuzz::require(scanned.log == streamed.log, "the scanner shows the stream's events");
-    } else if (scanner == Outcome::Refused || scanner == Outcome::RefusedDoctype) {
-        // Which of two faults is met first may depend on where the pieces were cut.
-        zarnik::fuzz::require(stream == Outcome::Refused || stream == Outcome::RefusedDoctype,
-                              "the scanner refuses only what the stream does");
+    } else if (scanner.message.ends_with(": a name outside ASCII after the root element opened")) {
+        // The one thing the scanner refuses that the stream may take: office parts use no such
+        // names, and past the first event there is no handing over.
+    } else {
+        zarnik::fuzz::require(stream.refused(), "the scanner refuses only what the stream does");
+        // The errors agree in kind. Bytes that are not UTF-8 in a malformed document may be met
+        // first or second, as the pieces were cut; a document type after a fault is not read.
+        const bool bothFaults = !validUtf8(document) || scanner.outcome == Outcome::RefusedDoctype ||
+                                stream.outcome == Outcome::RefusedDoctype;
+        zarnik::fuzz::require(scanner.outcome == stream.outcome || bothFaults,
+                              "the scanner refuses with the stream's kind of error");
     }
-    if (stream == Outcome::RefusedDoctype) {
+    if (stream.outcome == Outcome::RefusedDoctype) {
         bool refused = false;
         try {
             (void)zarnik::core::XmlDocument::parse(document);
@@ -100,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         zarnik::fuzz::require(refused, "the tree refuses a document type the stream refuses");
     }
-    if (stream != Outcome::Taken) {
+    if (stream.outcome != Outcome::Taken) {
         return 0;
     }
     Recorder tree;

@@ -62,7 +62,7 @@ void checkTopLevel(pugi::xml_document& document) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
                 if (!isXmlSpace(node.value()) || node.type() == pugi::node_cdata) {
-                    throw XmlError("xml parse error: text outside the root element");
+                    throw textOutsideRoot();
                 }
                 // White space between top-level markup is no content of the document.
                 document.remove_child(node);

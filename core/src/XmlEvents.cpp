@@ -284,6 +284,7 @@ struct XmlStreamParser::Impl {
     }
 
     void parse(const char* data, std::size_t size, bool last);
+
     void feedDecided(std::string_view bytes);
     /// Settles the encoding by the first bytes and reads them.
     void decide(std::string_view start);
@@ -495,41 +496,24 @@ std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view nam
     return parseTree(*bytes, budget, partPlace(name), namespaces);
 }
 
+void readXmlText(std::string_view text, XmlEvents& events, const XmlNamespaces* namespaces) {
+    XmlPartParser parser(events, namespaces);
+    parser.feed(text);
+    parser.finish();
+}
+
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
-                 const XmlNamespaces* namespaces) {
-    // Decided before a byte is read: after a late error in a big part, a second read as a tree
-    // would take many times the part's size and hide the real error behind a failed allocation.
-    const std::optional<std::uint64_t> size = archive.declaredSize(name);
-    if (!size) {
+                 MemoryBudget& budget, const XmlNamespaces* namespaces) {
+    if (!archive.contains(name)) {
         return false;
     }
-    const bool treeMayDecide = *size <= kTreeFallbackBytes;
-    // What the events kept from the stream goes when the tree is shown instead.
-    const std::uint64_t usedBefore = budget.used();
     try {
         XmlPartParser parser(events, namespaces, &budget, partPlace(name));
         archive.readChunks(name, [&](std::string_view chunk) { parser.feed(chunk); });
         parser.finish();
-        return true;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const LimitError&) {
-        throw;
     } catch (const XmlDoctypeError&) {
-        // Refused as such by every parser: the tree would only say it again.
         throw doctypeInPart(partPlace(name));
-    } catch (...) {
-        if (!treeMayDecide) {
-            throw;
-        }
-        // Otherwise the tree decides: it holds the one result and the one error every reader
-        // of this part has always had.
     }
-    budget.release(budget.used() - usedBefore);
-    const XmlDocument document =
-        parseTree(archive.read(name).value_or(""), budget, partPlace(name), namespaces);
-    replay(document);
     return true;
 }
 

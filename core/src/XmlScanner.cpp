@@ -196,6 +196,23 @@ bool isPlainDeclaration(std::string_view body) {
 
 enum class Place { Prolog, Content, Epilog };
 
+/// Whether a start tag holds a byte outside ASCII outside its quoted values: in a name.
+bool nameOutsideAscii(std::string_view tag) {
+    char quote = 0;
+    for (const char c : tag) {
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::string_view kNameOutsideAscii = "a name outside ASCII after the root element opened";
+
 }  // namespace
 
 struct XmlScanner::Impl {
@@ -220,6 +237,8 @@ struct XmlScanner::Impl {
     std::size_t searched = 0;
     char quote = 0;
     bool decided = false;
+    /// The document is left to the general parser; set before any event is shown.
+    bool handOver = false;
     bool atStart = true;
     bool anyShown = false;
     Place place = Place::Prolog;
@@ -261,7 +280,8 @@ struct XmlScanner::Impl {
         quote = 0;
     }
 
-    void decide();
+    /// Settles the encoding by the first bytes; false when the document is handed over.
+    bool decide();
     void run(bool last);
     bool readText(bool last);
     bool readOutsideText();
@@ -305,13 +325,13 @@ struct XmlScanner::Impl {
     }
 };
 
-void XmlScanner::Impl::decide() {
+bool XmlScanner::Impl::decide() {
     decided = true;
-    if (detail::xmlUtf16Start(buffer)) {
-        throw XmlUnsupportedError("xml: a UTF-16 document is read by the general parser");
-    }
-    if (detail::declaredByteEncoding(buffer, true) != detail::XmlByteEncoding::Utf8) {
-        throw XmlUnsupportedError("xml: this encoding is read by the general parser");
+    // UTF-16 and the other encodings are the general parser's.
+    if (detail::xmlUtf16Start(buffer) ||
+        detail::declaredByteEncoding(buffer, true) != detail::XmlByteEncoding::Utf8) {
+        handOver = true;
+        return false;
     }
     if (!utf8.feed(buffer)) {
         throw DecodingError("invalid UTF-8");
@@ -319,6 +339,7 @@ void XmlScanner::Impl::decide() {
     if (buffer.starts_with("\xEF\xBB\xBF"sv)) {
         moveTo(3);
     }
+    return true;
 }
 
 void XmlScanner::Impl::run(bool last) {
@@ -341,8 +362,7 @@ bool XmlScanner::Impl::readOutsideText() {
         ++at;
     }
     if (at < end && *at != '<') {
-        failAt(at, place == Place::Prolog ? "text before the root element"
-                                          : "junk after document element");
+        throw textOutsideRoot();
     }
     moveTo(static_cast<std::size_t>(at - data));
     return true;
@@ -561,7 +581,9 @@ bool XmlScanner::Impl::readDeclaration(bool last) {
         return false;
     }
     if (!isPlainDeclaration(std::string_view(buffer).substr(pos + 5, end - 6))) {
-        throw XmlUnsupportedError("xml: this XML declaration is read by the general parser");
+        // Another version or encoding: the general parser reads the document from its start.
+        handOver = true;
+        return false;
     }
     atStart = false;
     moveTo(pos + end + 1);
@@ -602,7 +624,11 @@ bool XmlScanner::Impl::readInstruction(bool last) {
         }
     }
     if (target < body.size() && static_cast<unsigned char>(body[target]) >= 0x80) {
-        throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
+        if (!anyShown && place == Place::Prolog) {
+            handOver = true;
+            return false;
+        }
+        fail(pos, kNameOutsideAscii);
     }
     if (target == 0 || (target < body.size() && !isSpace(body[target]))) {
         fail(pos, "not well-formed processing instruction");
@@ -706,6 +732,11 @@ bool XmlScanner::Impl::readStartTag(bool last) {
         fail(pos, "junk after document element");
     }
     const char* tag = buffer.data() + pos;
+    // A root tag with a name outside ASCII is the general parser's, before any event is shown.
+    if (place == Place::Prolog && nameOutsideAscii(std::string_view(tag, end))) {
+        handOver = true;
+        return false;
+    }
     const bool empty = tag[end - 1] == '/' && end > 1;
     readAttributes(tag + 1, tag + (empty ? end - 1 : end));
     if (place == Place::Prolog) {
@@ -744,7 +775,9 @@ const char* XmlScanner::Impl::readName(const char* at, const char* end) {
         }
     }
     if (at < end && static_cast<unsigned char>(*at) >= 0x80) {
-        throw XmlUnsupportedError("xml: names outside ASCII are read by the general parser");
+        // The root's tag is looked at before its names are read (readStartTag): this one is
+        // past the first event, where no hand-over can be.
+        failAt(at, kNameOutsideAscii);
     }
     if (at == start) {
         failAt(start, "not well-formed (invalid token)");
@@ -877,8 +910,11 @@ XmlScanner::XmlScanner(XmlEvents& events, const XmlNamespaces* namespaces, Memor
 
 XmlScanner::~XmlScanner() = default;
 
-void XmlScanner::feed(std::string_view bytes) {
+XmlScan XmlScanner::feed(std::string_view bytes) {
     Impl& impl = *impl_;
+    if (impl.handOver) {
+        return XmlScan::HandedOver;
+    }
     if (!impl.decided) {
         impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
         impl.buffer.append(bytes);
@@ -886,9 +922,11 @@ void XmlScanner::feed(std::string_view bytes) {
         if (impl.buffer.size() < detail::kXmlUtf16Probe ||
             (!detail::xmlUtf16Start(impl.buffer) &&
              !detail::declaredByteEncoding(impl.buffer, false))) {
-            return;
+            return XmlScan::Reading;
         }
-        impl.decide();
+        if (!impl.decide()) {
+            return XmlScan::HandedOver;
+        }
     } else {
         if (!impl.utf8.feed(bytes)) {
             throw DecodingError("invalid UTF-8");
@@ -903,21 +941,26 @@ void XmlScanner::feed(std::string_view bytes) {
         impl.buffer.append(bytes);
     }
     impl.run(false);
+    return impl.handOver ? XmlScan::HandedOver : XmlScan::Reading;
 }
 
-void XmlScanner::finish() {
+XmlScan XmlScanner::finish() {
     Impl& impl = *impl_;
-    if (!impl.decided) {
-        impl.decide();
+    if (impl.handOver || (!impl.decided && !impl.decide())) {
+        return XmlScan::HandedOver;
     }
     if (!impl.utf8.finish()) {
         throw DecodingError("invalid UTF-8");
     }
     impl.run(true);
+    if (impl.handOver) {
+        return XmlScan::HandedOver;
+    }
     if (impl.place != Place::Epilog) {
         impl.fail(impl.buffer.size(),
                   impl.place == Place::Prolog ? "no element found" : "unclosed element");
     }
+    return XmlScan::Reading;
 }
 
 bool XmlScanner::shown() const noexcept { return impl_->anyShown; }
@@ -931,22 +974,10 @@ XmlPartParser::XmlPartParser(XmlEvents& events, const XmlNamespaces* namespaces,
       scanner_(events, namespaces, budget, place),
       unshownHeld_(budget, std::move(place)) {}
 
-template <class Step>
-void XmlPartParser::scan(Step step) {
-    try {
-        step();
-    } catch (const XmlUnsupportedError&) {
-        if (scanner_.shown()) {
-            throw;
-        }
-        general_.emplace(events_, namespaces_, unshownHeld_.budget(), unshownHeld_.place());
-        general_->feed(unshown_);
-        dropUnshown();
-        return;
-    }
-    if (scanner_.shown()) {
-        dropUnshown();
-    }
+void XmlPartParser::handOver() {
+    general_.emplace(events_, namespaces_, unshownHeld_.budget(), unshownHeld_.place());
+    general_->feed(unshown_);
+    dropUnshown();
 }
 
 void XmlPartParser::dropUnshown() {
@@ -963,12 +994,16 @@ void XmlPartParser::feed(std::string_view bytes) {
         unshownHeld_.reserve(unshown_, unshown_.size() + bytes.size());
         unshown_.append(bytes);
     }
-    scan([&] { scanner_.feed(bytes); });
+    if (scanner_.feed(bytes) == XmlScan::HandedOver) {
+        handOver();
+    } else if (scanner_.shown() && !unshown_.empty()) {
+        dropUnshown();
+    }
 }
 
 void XmlPartParser::finish() {
-    if (!general_) {
-        scan([&] { scanner_.finish(); });
+    if (!general_ && scanner_.finish() == XmlScan::HandedOver) {
+        handOver();
     }
     if (general_) {
         general_->finish();

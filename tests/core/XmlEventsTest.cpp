@@ -146,40 +146,30 @@ TEST(ShowTest, ShowsOneElementOfATree) {
     EXPECT_EQ(chosen.log, "<a k=[v]>\n<d>\n</>\n</>\n");
 }
 
-/// Counts how often a reader had to start again.
+/// A part read as events.
 struct PartReading {
     Recorder recorder;
     MemoryBudget budget;
-    int restarts = 0;
 
     bool read(ZipArchive& archive, std::string_view name) {
-        return readXmlPart(
-            archive, name, recorder,
-            [&](const XmlDocument& tree) {
-                ++restarts;
-                recorder.log.clear();
-                walk(tree.root(), recorder);
-            },
-            budget);
+        return readXmlPart(archive, name, recorder, budget);
     }
 };
 
-TEST(ReadXmlPartTest, StreamsAPartAndLeavesTheOddOnesToTheTree) {
+// The stream is the one reader of a part: what it refuses stays refused, with its own error,
+// however small the part ("--" in a comment, which a tree would take).
+TEST(ReadXmlPartTest, StreamsAPartAndRefusesWhatTheStreamRefuses) {
     const std::string plain = "<a><b>1</b><b>2</b></a>";
-    // "--" in a comment: the stream refuses it, the tree reads it.
     const std::string odd = "<a><!-- -- -->&amp;<b>x</b></a>";
     ZipArchive archive = ZipArchive::open(makeZip({{"plain", plain}, {"odd", odd}}));
 
     PartReading streamed;
     EXPECT_TRUE(streamed.read(archive, "plain"));
-    EXPECT_EQ(streamed.restarts, 0);
     EXPECT_EQ(streamed.recorder.log, treeEvents(plain));
 
     PartReading reading;
-    EXPECT_TRUE(reading.read(archive, "odd"));
-    EXPECT_EQ(reading.restarts, 1);
-    EXPECT_EQ(reading.recorder.log, treeEvents(odd));
-    EXPECT_THAT(reading.recorder.log, ::testing::HasSubstr("text[&]"));
+    EXPECT_THAT([&] { reading.read(archive, "odd"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 3: \"--\" in a comment")));
 
     PartReading absent;
     EXPECT_FALSE(absent.read(archive, "absent"));
@@ -220,7 +210,6 @@ TEST(ReadXmlPartTest, RefusesADocumentTypeInEveryParser) {
         PartReading reading;
         EXPECT_THAT([&] { reading.read(archive, "xl/odd.xml"); },
                     ThrowsMessage<XmlDoctypeError>(StrEq(message)));
-        EXPECT_EQ(reading.restarts, 0);
         EXPECT_THAT([&] { (void)readXmlTree(archive, "xl/odd.xml", reading.budget); },
                     ThrowsMessage<XmlDoctypeError>(StrEq(message)));
     }
@@ -238,78 +227,47 @@ TEST(ReadXmlPartTest, ShowsABigPartInOrder) {
 
     PartReading reading;
     EXPECT_TRUE(reading.read(archive, "big"));
-    EXPECT_EQ(reading.restarts, 0);
     EXPECT_EQ(reading.recorder.log, treeEvents(document));
 }
 
-// Every failure is the tree's own, whatever the stream met first.
-TEST(ReadXmlPartTest, FailsWithTheTreesError) {
+// Every failure is the stream's own, early or late in the part, small or big; an error of the
+// reader itself ends the read as it is.
+TEST(ReadXmlPartTest, FailsWithTheStreamsError) {
+    const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
     ZipArchive archive = ZipArchive::open(makeZip({
                                               {"mismatched", "<a><b></a>"},
                                               {"latin1", "<a>caf\xE9<b></a>"},
                                               {"empty", ""},
+                                              {"outside", "<?xml version=\"1.0\"?>\r\nfoo\r\n<a/>"},
                                               {"bomb", "<a>" + std::string(3'000'000, ' ') + "</a>"},
                                           }),
                                           ZipLimits{.ratioCheckThreshold = 1 << 20});
     PartReading reading;
     EXPECT_THAT([&] { reading.read(archive, "mismatched"); },
-                ThrowsMessage<XmlError>(
-                    StrEq("xml parse error at byte offset 8: start-end tags mismatch")));
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 6: mismatched tag")));
     EXPECT_THAT([&] { reading.read(archive, "latin1"); },
-                ThrowsMessage<DecodingError>(StrEq("invalid UTF-8 at byte offset 6")));
+                ThrowsMessage<DecodingError>(StrEq("invalid UTF-8")));
     EXPECT_THAT([&] { reading.read(archive, "empty"); },
-                ThrowsMessage<XmlError>(StrEq("Expected a single root element")));
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset 0: no element found")));
+    EXPECT_THAT([&] { reading.read(archive, "outside"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error: text outside the root element")));
+    ZipArchive big = ZipArchive::open(makeZip({{"late", late}}));
+    EXPECT_THAT([&] { reading.read(big, "late"); },
+                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
+                                              std::to_string(late.size() - 4) +
+                                              ": mismatched tag")));
     EXPECT_THAT(
         [&] { reading.read(archive, "bomb"); },
         ThrowsMessage<LimitError>(
             StrEq("zip entry 'bomb' inflates to more than 100 times its compressed size")));
 
-    // An error of the reader itself is thrown again by the tree's walk.
     class Refusing : public Recorder {
         void endElement() override { throw RangeError("refused"); }
     } refusing;
     ZipArchive plain = ZipArchive::open(makeZip({{"a", "<a/>"}}));
-    int restarts = 0;
     MemoryBudget budget;
-    EXPECT_THAT(
-        [&] {
-            readXmlPart(
-                plain, "a", refusing,
-                [&](const XmlDocument& tree) {
-                    ++restarts;
-                    walk(tree.root(), refusing);
-                },
-                budget);
-        },
-        ThrowsMessage<RangeError>(StrEq("refused")));
-    EXPECT_EQ(restarts, 1);
-}
-
-// A part too big for a tree keeps the stream's error; a small one gets its tree only within the
-// budget, and what the stream had charged is given back first.
-TEST(ReadXmlPartTest, ReadsATreeOnlyWhenItFits) {
-    const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
-    const std::string odd = "<a><!-- -- -->" + std::string(1000, 'x') + "</a>";
-    ZipArchive archive = ZipArchive::open(makeZip({{"late", late}, {"odd", odd}}));
-
-    // The stream's own error, at the end tag that does not match.
-    PartReading big;
-    EXPECT_THAT([&] { big.read(archive, "late"); },
-                ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
-                                              std::to_string(late.size() - 4) +
-                                              ": mismatched tag")));
-    EXPECT_EQ(big.restarts, 0);
-
-    PartReading tight;
-    tight.budget = MemoryBudget(10'000);
-    EXPECT_THAT([&] { tight.read(archive, "odd"); },
-                ThrowsMessage<LimitError>(StrEq(
-                    "reading part 'odd' needs more than the memory limit of 10000 bytes")));
-    PartReading roomy;
-    roomy.budget = MemoryBudget(100'000);
-    EXPECT_TRUE(roomy.read(archive, "odd"));
-    EXPECT_EQ(roomy.restarts, 1);
-    EXPECT_GT(roomy.budget.used(), odd.size());
+    EXPECT_THAT([&] { readXmlPart(plain, "a", refusing, budget); },
+                ThrowsMessage<RangeError>(StrEq("refused")));
 }
 
 }  // namespace

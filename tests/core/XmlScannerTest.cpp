@@ -9,7 +9,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zarnik::core {
@@ -18,23 +21,39 @@ namespace {
 using namespace std::string_view_literals;
 
 using test::Recorder;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 const XmlNamespaces& readerNamespaces() {
     static const XmlNamespaces namespaces{{"urn:main", ""}, {"urn:r", "r"}};
     return namespaces;
 }
 
-/// The events of a parser fed the document in pieces of the given size.
+/// What eventsOf gives for a document the scanner hands over.
+constexpr std::string_view kHandedOver = "(handed over)";
+
+/// The events of a parser fed the document in pieces of the given size; kHandedOver when the
+/// scanner leaves it to the general parser.
 template <class Parser>
 std::string eventsOf(std::string_view document, std::size_t pieceSize,
                      const XmlNamespaces* namespaces = nullptr) {
     Recorder recorder;
     Parser parser(recorder, namespaces);
-    for (std::size_t at = 0; at < document.size(); at += pieceSize) {
-        parser.feed(document.substr(at, pieceSize));
+    bool handedOver = false;
+    const auto step = [&](auto call) {
+        if constexpr (std::is_same_v<Parser, XmlScanner>) {
+            handedOver = call() == XmlScan::HandedOver || handedOver;
+        } else {
+            call();
+        }
+    };
+    for (std::size_t at = 0; at < document.size() && !handedOver; at += pieceSize) {
+        step([&] { return parser.feed(document.substr(at, pieceSize)); });
     }
-    parser.finish();
-    return recorder.log;
+    if (!handedOver) {
+        step([&] { return parser.finish(); });
+    }
+    return handedOver ? std::string(kHandedOver) : recorder.log;
 }
 
 constexpr std::size_t kPieceSizes[] = {0, 1, 7};  // 0: the document whole
@@ -148,10 +167,7 @@ TEST_P(XmlScannerRefusesTest, RefusesLikeTheStream) {
     for (const std::size_t size : kPieceSizes) {
         SCOPED_TRACE(size);
         try {
-            eventsOf<XmlScanner>(document, pieceSize(size, document));
-            ADD_FAILURE() << "taken";
-        } catch (const XmlUnsupportedError& error) {
-            ADD_FAILURE() << "handed over: " << error.what();
+            ADD_FAILURE() << "taken: " << eventsOf<XmlScanner>(document, pieceSize(size, document));
         } catch (const XmlError&) {
         } catch (const DecodingError&) {
         }
@@ -227,14 +243,17 @@ TEST_P(XmlScannerHandsOverTest, HandsOverBeforeAnyEvent) {
         Recorder recorder;
         XmlScanner scanner(recorder);
         const std::size_t piece = pieceSize(size, document);
-        EXPECT_THROW(
-            {
-                for (std::size_t at = 0; at < document.size(); at += piece) {
-                    scanner.feed(std::string_view(document).substr(at, piece));
-                }
-                scanner.finish();
-            },
-            XmlUnsupportedError);
+        XmlScan last = XmlScan::Reading;
+        for (std::size_t at = 0; at < document.size() && last == XmlScan::Reading; at += piece) {
+            last = scanner.feed(std::string_view(document).substr(at, piece));
+        }
+        if (last == XmlScan::Reading) {
+            last = scanner.finish();
+        }
+        EXPECT_EQ(last, XmlScan::HandedOver);
+        // Once handed over, always.
+        EXPECT_EQ(scanner.feed("<a/>"), XmlScan::HandedOver);
+        EXPECT_EQ(scanner.finish(), XmlScan::HandedOver);
         EXPECT_FALSE(scanner.shown());
         EXPECT_EQ(recorder.log, "");
 
@@ -279,17 +298,20 @@ TEST(XmlScannerTest, ReadsLongMarkupAndTextInSmallPieces) {
 
 // A name outside ASCII after the first events cannot be handed over any more: it is an error.
 TEST(XmlScannerTest, ANameOutsideAsciiLaterIsAnError) {
-    for (const std::string_view document : {"<a><caf\xC3\xA9/></a>"sv,
-                                            "<a>x<?\xEB\xBB\xBF"
-                                            "e f?></a>"sv}) {
+    for (const auto& [document, offset] : {std::pair{"<a><caf\xC3\xA9/></a>"sv, 7},
+                                           std::pair{"<a>x<?\xEB\xBB\xBF"
+                                                     "e f?></a>"sv,
+                                                     4}}) {
         Recorder recorder;
         XmlPartParser parser(recorder);
-        EXPECT_THROW(
-            {
+        EXPECT_THAT(
+            [&] {
                 parser.feed(document);
                 parser.finish();
             },
-            XmlUnsupportedError);
+            ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
+                                          std::to_string(offset) +
+                                          ": a name outside ASCII after the root element opened")));
     }
 }
 
@@ -377,9 +399,9 @@ std::string readCharged(std::string_view document, MemoryBudget& budget) {
         Parser parser(events, &readerNamespaces(), &budget, "part 'p'");
         constexpr std::size_t kPiece = std::size_t{64} << 10;
         for (std::size_t at = 0; at < document.size(); at += kPiece) {
-            parser.feed(document.substr(at, kPiece));
+            (void)parser.feed(document.substr(at, kPiece));
         }
-        parser.finish();
+        (void)parser.finish();
     } catch (const LimitError& error) {
         return error.what();
     }

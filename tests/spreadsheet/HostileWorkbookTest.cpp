@@ -249,7 +249,7 @@ const HostileCase kCases[] = {
      "ok", "T 1x1 deep\n"},
     {"XmlLeftOpenAMillionLevelsDeep", "open.ods",
      [] { return odsPackage(nested("<a>", "", "", kMillion), ZipMethod::Stored); },
-     "XmlError", "xml parse error at byte offset 2999999: start-end tags mismatch"},
+     "XmlError", "xml parse error at byte offset 3000000: unclosed element"},
 
     // Tables nested in cells: the rows of each belong to every table around it, so deep nesting
     // would cost time and memory that grow with depth times size
@@ -291,10 +291,10 @@ const HostileCase kCases[] = {
                      .addEncrypted("content.xml", odsContent(odsTextRow("a")), "geheim")
                      .build(); },
      "ZipError", "zip entry 'content.xml' is encrypted"},
-    // What an XML parser refuses is refused, though the tree alone would keep it as text
+    // What an XML parser refuses is refused, however small the part
     {"XlsxUndefinedEntityInACell", "entity.xlsx",
      [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>&nope;</t></is></c></row>)")); },
-     "XmlError", "xml parse error at byte offset 130: undefined entity"},
+     "XmlError", "xml parse error at byte offset 130: a reference to an undefined entity or a forbidden character"},
 
     // Parts read in the encoding they declare
     {"PartDeclaredLatin1", "declared-latin1.xlsx",
@@ -315,7 +315,7 @@ const HostileCase kCases[] = {
     {"PartThatIsNotUtf8", "latin1.xlsx",
      [] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
                                        .sharedStrings = test::sharedStringsXml("<si><t>caf\xE9</t></si>")}); },
-     "DecodingError", "invalid UTF-8 at byte offset 81"},
+     "DecodingError", "invalid UTF-8"},
 };
 // clang-format on
 
@@ -684,7 +684,7 @@ const BudgetCase kBudgetCases[] = {
 
     // Wrong success, inputs that are no files, and messages that quote a whole input
     {"ReferenceToNul", "nul.xlsx", bytes([] { return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>12&#0;34</v></c></row>)"}); }),
-     kBudget, "XmlError", "xml parse error at byte offset 114: reference to invalid character number"},
+     kBudget, "XmlError", "xml parse error at byte offset 114: a reference to an undefined entity or a forbidden character"},
     {"Fifo", "fifo.csv", [](const std::filesystem::path& file) { ::mkfifo(file.c_str(), 0600); },
      kBudget, "UnsupportedError", "FILE: not a regular file"},
     {"LinkToDevZero", "zero.xlsx", [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },

@@ -135,15 +135,18 @@ const CellCase kCellCases[] = {
 };
 // clang-format on
 
-/// The content as the tree reads it: a comment holding "--", which the stream refuses and the
-/// tree reads, leaves the whole part to the tree, which shows its elements to the same reader
-/// in the order the content means.
-std::string asTree(std::string_view content) {
-    return "<!-- -- -->"s + std::string(content);
+/// The content as it reads with its styles first: a style after the last table, which the stream
+/// cannot place, makes the decoder read the styles before the tables.
+std::string withLateStyle(std::string_view content) {
+    std::string late(content);
+    late.insert(late.rfind("</office:spreadsheet>"),
+                R"(<style:style style:name="late" style:family="table-cell"/>)");
+    return late;
 }
 
-/// The rows of table "S" read both ways the decoder has: as the document streams, and as a tree
-/// (a style after the table makes the decoder read the tree).
+/// The rows of table "S" read both ways the decoder has: as the document streams, and with the
+/// styles read first (a style after the table makes the decoder stream the styles, then the
+/// tables).
 std::vector<std::pair<std::string, Rows>> rowsBothWays(std::string_view rows,
                                                        const DecoderLimits& limits = {}) {
     const std::string table = tableXml("S", rows);
@@ -385,7 +388,7 @@ TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
                "s</text:p></table:table-cell>" + textCell("after"));
     const std::string content = contentXml(tableXml("T", rows), styles);
     // The stream cannot order these and hands the part to the tree: both give the same.
-    for (const std::string& document : {content, asTree(content)}) {
+    for (const std::string& document : {content, withLateStyle(content)}) {
         SCOPED_TRACE(document.substr(0, 10));
         const auto decoder = decode(document);
         EXPECT_EQ(tableNames(*decoder), (std::vector<std::string>{"T", "Inner"}));
@@ -400,9 +403,9 @@ TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
     }
 }
 
-// A table the stream has finished before it meets what needs the tree is read again from the
-// tree, and counts once towards the workbook's cells.
-TEST(OdsDecoderTest, CountsATableReadAgainFromTheTreeOnce) {
+// A table the stream has finished before it meets a style after it is read again with the styles
+// known, and counts once towards the workbook's cells.
+TEST(OdsDecoderTest, CountsATableReadAgainOnce) {
     const std::string body =
         tableXml("S", rowXml(textCell("a", R"(table:number-columns-repeated="6")"),
                              R"(table:number-rows-repeated="10")")) +
@@ -411,6 +414,40 @@ TEST(OdsDecoderTest, CountsATableReadAgainFromTheTreeOnce) {
     limits.maxCells = 100;
     const auto decoder = decode(contentXml(body), limits);
     EXPECT_EQ(decoder->tables().find("S")->rows.size(), 10U);
+}
+
+// Styles after the table they style, and a late error: the styles are read first, without a
+// tree, and hold for the cells before them; an error after a late style is still the error.
+TEST(OdsDecoderTest, ReadsStylesAfterTheTablesTheyStyle) {
+    const std::string table = tableXml(
+        "S", rowXml(R"(<table:table-cell table:style-name="ce1" office:value-type="float" office:value="42"/>)" +
+                    textCell("t", R"(table:style-name="bg")")));
+    const std::string numberStyle =
+        R"(<number:number-style style:name="N"><number:number number:decimal-places="0" number:min-integer-digits="5"/></number:number-style>)";
+    const std::string cellStyles =
+        R"(<style:style style:name="ce1" style:family="table-cell" style:data-style-name="N"/>)"
+        R"(<style:style style:name="bg" style:family="table-cell"><style:table-cell-properties fo:background-color="#aabbcc"/></style:style>)";
+    struct Case {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"all styles after the table", table + numberStyle + cellStyles},
+        {"number style after the table", cellStyles + table + numberStyle},
+        {"cell styles after the table", numberStyle + table + cellStyles},
+        {"between two tables", table + numberStyle + cellStyles + tableXml("T", rowXml(textCell("u")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoder = decode(contentXml(c.body));
+        const SpreadsheetTable& read = *decoder->tables().find("S");
+        EXPECT_EQ(read.rows, (Rows{{"00042"s, "t"s}}));
+        EXPECT_EQ(backgroundsOf(read), (Backgrounds{{"FFFFFFFF", "FFAABBCC"}}));
+    }
+    const std::string late =
+        table + cellStyles + tableXml("T", rowXml(R"(<table:table-cell office:value-type="float" office:value="x"/>)"));
+    EXPECT_THAT([&] { static_cast<void>(decode(contentXml(late))); },
+                ThrowsMessage<core::FormatError>(StrEq("cell 'A1' of sheet 'T': not a number: 'x'")));
 }
 
 TEST(OdsDecoderTest, NamesTablesByTrimmedNameInFirstPlace) {
@@ -494,7 +531,7 @@ TEST(OdsDecoderTest, TakesBackgroundsFromAutomaticCellStyles) {
         textCell("10"));
     // clang-format on
     const std::string content = contentXml(tableXml("S", rows + rowXml(textCell("short"))), styles);
-    for (const std::string& document : {content, asTree(content)}) {
+    for (const std::string& document : {content, withLateStyle(content)}) {
         SCOPED_TRACE(document.substr(0, 10));
         const auto decoder = decode(document);
         const SpreadsheetTable& table = decoder->tables().front().second;
@@ -652,10 +689,15 @@ TEST(OdsDecoderTest, RefusesContentTheXmlLayerRefuses) {
             .build();
     for (const std::string* bytes : {&empty, &missing}) {
         EXPECT_THAT([&] { static_cast<void>(SpreadsheetDecoder::decodeBytes(*bytes)); },
-                    ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
+                    ThrowsMessage<core::XmlError>(
+                        StrEq("xml parse error at byte offset 0: no element found")));
     }
     EXPECT_THAT([] { static_cast<void>(decode("<a>\xff</a>")); },
-                ThrowsMessage<core::DecodingError>(StrEq("invalid UTF-8 at byte offset 3")));
+                ThrowsMessage<core::DecodingError>(StrEq("invalid UTF-8")));
+    // However small the part, what the stream refuses stays refused.
+    EXPECT_THAT([] { static_cast<void>(decode("<!-- -- -->" + contentXml(""))); },
+                ThrowsMessage<core::XmlError>(
+                    StrEq("xml parse error at byte offset 0: \"--\" in a comment")));
 }
 
 TEST(OdsDecoderTest, RefusesMissingAttributes) {
@@ -674,7 +716,7 @@ TEST(OdsDecoderTest, RefusesMissingAttributes) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string content = contentXml(row.body, row.styles);
-        for (const std::string& document : {content, asTree(content)}) {
+        for (const std::string& document : {content, withLateStyle(content)}) {
             EXPECT_THAT([&] { static_cast<void>(decode(document)); },
                         ThrowsMessage<core::XmlError>(StrEq(row.message)));
         }

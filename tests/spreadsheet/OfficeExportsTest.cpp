@@ -449,11 +449,50 @@ TEST(OfficeExportsOdsTest, WritesWholeNumbersUnderANumberStyleOfIntegerDigitsWit
         "</number:number-style></office:styles></office:document-styles>";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // from the stream, and from the tree that a comment holding "--" asks for (the stream
-        // refuses it, the tree reads it)
+        // from the stream, and from the tree that a style after the table asks for (the stream
+        // cannot place it)
         const std::string content = odsContent(kOdsNumberStyles, c.table);
+        const std::string late = odsContent(
+            kOdsNumberStyles,
+            c.table + R"(<style:style style:name="late" style:family="table-cell"/>)");
         EXPECT_EQ(tableRows(odsPackage(content, stylesPart)), (Rows{c.expected}));
-        EXPECT_EQ(tableRows(odsPackage("<!-- -- -->" + content, stylesPart)), (Rows{c.expected}));
+        EXPECT_EQ(tableRows(odsPackage(late, stylesPart)), (Rows{c.expected}));
+    }
+}
+
+// styles.xml is read as events: a number style nested in another pads on its own while the outer
+// one, holding more than one element, does not; a cell style of styles.xml names its data style;
+// a part that cannot be read, however far it was read, gives nothing.
+TEST(OfficeExportsOdsTest, ReadsTheNumberStylesOfStylesXml) {
+    const std::string header = "<office:document-styles"s + std::string(kOdsNamespaces) + "><office:styles>";
+    const std::string footer = "</office:styles></office:document-styles>";
+    const std::string pads = R"(<number:number number:decimal-places="0" number:min-integer-digits="4"/>)";
+    const std::string table = "<table:table-row>" + floatCell("7", R"(table:style-name="ceA")") +
+                              floatCell("8", R"(table:style-name="ceB")") + "</table:table-row>";
+    const std::string cellStyles =
+        R"(<style:style style:name="ceA" style:family="table-cell" style:data-style-name="A"/>)"
+        R"(<style:style style:name="ceB" style:family="table-cell" style:data-style-name="B"/>)";
+    struct Case {
+        const char* name;
+        std::string styles;
+        std::string contentStyles;
+        ValueRow expected;
+    };
+    const Case cases[] = {
+        {"two styles", header + R"(<number:number-style style:name="A">)" + pads + R"(</number:number-style><number:number-style style:name="B">)" + pads + "</number:number-style>" + footer,
+         cellStyles, {"0007"s, "0008"s}},
+        {"nested", header + R"(<number:number-style style:name="A"><number:number-style style:name="B">)" + pads + "</number:number-style></number:number-style>" + footer,
+         cellStyles, {integer(7), "0008"s}},
+        {"cell styles in styles.xml", header + R"(<number:number-style style:name="A">)" + pads + "</number:number-style>" + cellStyles + footer,
+         "", {"0007"s, integer(8)}},
+        {"unclosed", header + R"(<number:number-style style:name="A">)" + pads + "</number:number-style>" + cellStyles,
+         "", {integer(7), integer(8)}},
+        {"refused by the stream", header + R"(<number:number-style style:name="A">)" + pads + "</number:number-style>" + cellStyles + "<!-- -- -->" + footer,
+         "", {integer(7), integer(8)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tableRows(odsPackage(odsContent(c.contentStyles, table), c.styles)), (Rows{c.expected}));
     }
 }
 

@@ -246,9 +246,9 @@ CellValue valueOf(std::string_view attributes, std::string_view content) {
 }
 
 // Every "si" anywhere is one text: the text children of every "t" anywhere inside it, in the
-// order the runs begin, read alike from the stream and from the tree (which a comment holding
-// "--", or items and runs nested in each other, leave the part to).
-TEST(XlsxDecoderTest, ReadsSharedStringsAlikeFromTheStreamAndTheTree) {
+// order the runs begin, read from the stream alone, items and runs nested in each other
+// included; what the stream refuses ("--" in a comment) stays refused.
+TEST(XlsxDecoderTest, ReadsSharedStringsFromTheStream) {
     const std::string items =
         R"(<si><t>plain</t></si><si><r><t>a</t></r><r><rPr/><t> b&#13;&#10;c</t></r></si>)"
         R"(<si><t>x_x000D_y</t><rPh><t>ph</t></rPh></si><si/><si>outside<t>in</t></si>)"
@@ -262,17 +262,37 @@ TEST(XlsxDecoderTest, ReadsSharedStringsAlikeFromTheStreamAndTheTree) {
     }
     const std::string row = "<row>" + cells + "</row>";
     const std::string part = test::sharedStringsXml(items);
-    for (const std::string& strings : {part, "<!-- -- -->" + part}) {
-        SCOPED_TRACE(strings.substr(0, 10));
-        EXPECT_EQ(rowsOf(test::XlsxParts{.rows = row, .sharedStrings = strings}), expected);
+    EXPECT_EQ(rowsOf(test::XlsxParts{.rows = row, .sharedStrings = part}), expected);
+    EXPECT_THAT([&] { (void)rowsOf(test::XlsxParts{.rows = row, .sharedStrings = "<!-- -- -->" + part}); },
+                ThrowsMessage<core::XmlError>(
+                    StrEq("xml parse error at byte offset 0: \"--\" in a comment")));
+
+    // An item inside an item is a text of its own after it, and a text of the item around it
+    // unless a phonetic run of that item holds it; a run inside a run comes after it.
+    struct Nested {
+        const char* name;
+        const char* items;
+        Rows expected;
+    };
+    const Nested nestedCases[] = {
+        {"runs and items", "<si><t>o1<t>i1</t>o2</t><si><t>n</t></si><t>o3</t></si><si><t>z</t></si>",
+         {{"o1o2i1no3"s, "n"s, "z"s}}},
+        {"item in a phonetic run", "<si><t>a</t><rPh><si><t>p</t></si></rPh><t>b</t></si><si><t>z</t></si>",
+         {{"ab"s, "p"s, "z"s}}},
+        {"phonetic run in a nested item", "<si><t>a</t><si><t>b</t><rPh><t>p</t></rPh></si><t>c</t></si><si/>",
+         {{"abc"s, "b"s, ""s}}},
+        {"three deep", "<si><si><si><t>x</t></si><t>y</t></si></si><si><t>z</t></si>",
+         {{"xy"s, "xy"s, "x"s}}},
+        {"run open when an item nests", "<si><t>a<si><t>b</t></si>c</t></si><si><t>z</t></si>",
+         {{"acb"s, "b"s, "z"s}}},
+    };
+    for (const Nested& c : nestedCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowsOf(test::XlsxParts{.rows = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c>)"
+                                                 R"(<c t="s"><v>2</v></c></row>)",
+                                         .sharedStrings = test::sharedStringsXml(c.items)}),
+                  c.expected);
     }
-    // An item inside an item is a text of its own after it, and a text of the item around it.
-    const std::string nested = test::sharedStringsXml(
-        "<si><t>o1<t>i1</t>o2</t><si><t>n</t></si><t>o3</t></si><si><t>z</t></si>");
-    EXPECT_EQ(rowsOf(test::XlsxParts{.rows = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c>)"
-                                             R"(<c t="s"><v>2</v></c></row>)",
-                                     .sharedStrings = nested}),
-              (Rows{{"o1o2i1no3"s, "n"s, "z"s}}));
 }
 
 TEST(XlsxDecoderTest, ConvertsCellValuesByTypeAndFormat) {

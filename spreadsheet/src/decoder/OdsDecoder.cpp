@@ -355,6 +355,7 @@ struct OdsDecoder::State {
     explicit State(OdsDecoder& owner) : decoder(owner) {}
 
     class ContentReader;
+    class StylesReader;
 
     void parseContent();
     bool streamContent();
@@ -392,16 +393,42 @@ struct OdsDecoder::State {
 /// the text of its paragraphs. Only the cells of the current table are held.
 ///
 /// The stream shows the document in its own order, which holds only while styles come before
-/// the tables and no table, row or style opens inside another of its kind; otherwise the stream
-/// says that the document needs the tree. The tree is shown in the order the content means
-/// (replayContent): every style, then every table with its rows, each row shown whole. What a
-/// style or a row holds is then its content, whatever elements it nests.
+/// the tables and no table, row or style opens inside another of its kind. A reader of the
+/// stream that meets anything else notes what the content needs (needs) and takes no more
+/// events. A style after a table needs only the styles first: the part is streamed twice more,
+/// once for its styles alone (Pass::Styles) and once for its tables alone (Pass::Tables). What
+/// is nested needs the tree, shown in the order the content means (replayContent): every style,
+/// then every table with its rows, each row shown whole. What a style or a row holds is then its
+/// content, whatever elements it nests.
 class OdsDecoder::State::ContentReader final : public core::XmlEvents {
 public:
-    /// fromTree: the elements come from replayContent, one style or row at a time.
-    ContentReader(State& state, bool fromTree) : state_(state), fromTree_(fromTree) {}
+    /// What a reader reads: the stream whole, only its styles or only its tables, or a tree
+    /// (from replayContent, one style or row at a time).
+    enum class Pass { Stream, Styles, Tables, Tree };
+    /// What the content needs that the stream in its order cannot give.
+    enum class Need { Nothing, StylesFirst, Tree };
+
+    ContentReader(State& state, Pass pass) : state_(state), pass_(pass) {}
+
+    [[nodiscard]] Need needs() const noexcept { return needs_; }
 
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (needs_ != Need::Nothing) {
+            return;
+        }
+        if (skipDepth_ != 0) {
+            ++depth_;
+            return;
+        }
+        if (pass_ == Pass::Styles && name == "table:table") {
+            skipDepth_ = ++depth_;
+            return;
+        }
+        if (pass_ == Pass::Tables && tableDepth_ == 0 && styleDepth_ == 0 &&
+            numberStyleDepth_ == 0 && (name == "style:style" || name == "number:number-style")) {
+            skipDepth_ = ++depth_;
+            return;
+        }
         const std::size_t depth = depth_++;
         if (numberStyleDepth_ != 0) {
             numberStyle_.element(
@@ -419,7 +446,8 @@ public:
         } else if (name == "style:style") {
             // The tree shows every style before the first table.
             if (sawTable_) {
-                throw needsTree();
+                need(Need::StylesFirst);
+                return;
             }
             styleDepth_ = depth_;
             styleName_ = required(name, attributes, "style:name");
@@ -428,7 +456,8 @@ public:
             keep(styleDataStyle_, attributes.find("style:data-style-name"));
         } else if (name == "number:number-style") {
             if (sawTable_) {
-                throw needsTree();
+                need(Need::StylesFirst);
+                return;
             }
             numberStyleDepth_ = depth_;
             numberStyle_.start(required(name, attributes, "style:name"));
@@ -447,6 +476,14 @@ public:
         }
     }
     void endElement() override {
+        if (needs_ != Need::Nothing) {
+            return;
+        }
+        if (skipDepth_ != 0) {
+            skipDepth_ = depth_ == skipDepth_ ? 0 : skipDepth_;
+            --depth_;
+            return;
+        }
         const std::size_t depth = depth_--;
         if (depth == paragraphDepth_) {
             paragraphDepth_ = 0;
@@ -471,7 +508,7 @@ public:
         }
     }
     void text(std::string_view value) override {
-        if (paragraphDepth_ != 0) {
+        if (paragraphDepth_ != 0 && needs_ == Need::Nothing) {
             appendNormalizedNewLine(cellText_, value);
         }
     }
@@ -483,17 +520,15 @@ public:
     }
 
 private:
-    static core::XmlError needsTree() {
-        return core::XmlError(
-            "content.xml with styles after a table, or tables or rows nested in each other, "
-            "is read as a tree, and this part is too large for one");
-    }
-
     /// A style or table inside a style, or a style, table or row inside a table's row: the
     /// stream cannot place it, while in the tree it is content of what is being shown.
-    void nested() const {
-        if (!fromTree_) {
-            throw needsTree();
+    void nested() { need(Need::Tree); }
+
+    /// Notes what the content needs, unless the tree shows it already; nesting needs the tree
+    /// whatever else it needs.
+    void need(Need what) {
+        if (pass_ != Pass::Tree && needs_ != Need::Tree) {
+            needs_ = what;
         }
     }
 
@@ -691,8 +726,11 @@ private:
     }
 
     State& state_;
-    bool fromTree_;
+    Pass pass_;
+    Need needs_ = Need::Nothing;
     std::size_t depth_ = 0;
+    /// The element whose content this pass leaves out, if any.
+    std::size_t skipDepth_ = 0;
     bool sawTable_ = false;
     // The style being read.
     std::size_t styleDepth_ = 0;
@@ -735,59 +773,89 @@ OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
 
 OdsDecoder::~OdsDecoder() = default;
 
+/// Reads the number styles and the data styles of the cell styles of styles.xml from its events:
+/// every "number:number-style" anywhere with the elements anywhere inside it (a style nested in
+/// another is one of the outer one's elements, and a style of its own), every "style:style"
+/// anywhere that names a data style. What it finds is charged as it is found and kept in the
+/// order the styles begin, to be taken once the whole part has been read.
+class OdsDecoder::State::StylesReader final : public core::XmlEvents {
+public:
+    StylesReader(core::MemoryBudget& budget) : budget_(budget) {}
+
+    /// The number styles that pad, with their digits, and the cell styles with their data
+    /// styles.
+    std::vector<std::pair<std::string, std::size_t>> paddedNumberStyles;
+    std::vector<std::pair<std::string, std::string>> dataStyleNames;
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        ++depth_;
+        for (OpenStyle& open : open_) {
+            open.reader.element(name, [&](std::string_view attribute) {
+                return attributes.find(attribute);
+            });
+        }
+        if (name == "number:number-style") {
+            if (const auto styleName = attributes.find("style:name")) {
+                budget_.charge(styleName->size() + sizeof(OpenStyle) + kCellBytes, "styles.xml");
+                open_.push_back({depth_, paddedNumberStyles.size(), {}});
+                open_.back().reader.start(std::string(*styleName));
+                paddedNumberStyles.emplace_back();
+            }
+        } else if (name == "style:style") {
+            const auto styleName = attributes.find("style:name");
+            const auto dataStyle = attributes.find("style:data-style-name");
+            if (styleName && dataStyle) {
+                budget_.charge(styleName->size() + dataStyle->size() + kCellBytes, "styles.xml");
+                dataStyleNames.emplace_back(*styleName, *dataStyle);
+            }
+        }
+    }
+    void endElement() override {
+        if (!open_.empty() && open_.back().depth == depth_) {
+            OpenStyle& style = open_.back();
+            paddedNumberStyles[style.index] = {style.reader.name(), style.reader.digits()};
+            open_.pop_back();
+        }
+        --depth_;
+    }
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    struct OpenStyle {
+        std::size_t depth;
+        std::size_t index;
+        NumberStyleReader reader;
+    };
+
+    core::MemoryBudget& budget_;
+    std::size_t depth_ = 0;
+    std::vector<OpenStyle> open_;
+};
+
 void OdsDecoder::State::parseStylesPart() {
     // A styles part that cannot be read gives no number styles; the content decides the rest.
-    std::optional<core::XmlDocument> styles;
+    core::MemoryBudget& budget = decoder.budget();
+    const std::uint64_t usedBefore = budget.used();
+    StylesReader reader(budget);
     try {
-        styles = core::readXmlTree(decoder.archive(), "styles.xml", decoder.budget(),
-                                   &odsNamespaces());
+        if (!core::readXmlPart(decoder.archive(), "styles.xml", reader, budget,
+                               &odsNamespaces())) {
+            return;
+        }
     } catch (const core::LimitError&) {
         throw;
     } catch (const core::Error&) {
+        budget.release(budget.used() - usedBefore);
         return;
     }
-    if (!styles) {
-        return;
-    }
-    const XmlNode root = styles->root();
-    for (const XmlNode& style : root.descendants("number:number-style")) {
-        const std::optional<std::string_view> name = style.attribute("style:name");
-        if (!name) {
-            continue;
-        }
-        NumberStyleReader reader;
-        reader.start(std::string(*name));
-        // Every element inside the style, in document order, without recursion.
-        const pugi::xml_node top = style.raw();
-        pugi::xml_node node = top.first_child();
-        while (node) {
-            if (node.type() == pugi::node_element) {
-                const XmlNode element(node);
-                reader.element(element.name(), [&](std::string_view attribute) {
-                    return element.attribute(attribute);
-                });
-            }
-            if (node.first_child()) {
-                node = node.first_child();
-                continue;
-            }
-            while (node != top && !node.next_sibling()) {
-                node = node.parent();
-            }
-            node = node == top ? pugi::xml_node() : node.next_sibling();
-        }
-        if (const std::size_t digits = reader.digits(); digits != 0) {
-            decoder.budget().charge(name->size() + kCellBytes, "styles.xml");
-            paddedNumberStyles.set(std::string(*name), digits);
+    for (auto& [name, digits] : reader.paddedNumberStyles) {
+        if (digits != 0) {
+            paddedNumberStyles.set(std::move(name), digits);
         }
     }
-    for (const XmlNode& style : root.descendants("style:style")) {
-        const auto name = style.attribute("style:name");
-        const auto dataStyle = style.attribute("style:data-style-name");
-        if (name && dataStyle) {
-            decoder.budget().charge(name->size() + dataStyle->size() + kCellBytes, "styles.xml");
-            dataStyleNames.set(std::string(*name), std::string(*dataStyle));
-        }
+    for (auto& [name, dataStyle] : reader.dataStyleNames) {
+        dataStyleNames.set(std::move(name), std::move(dataStyle));
     }
 }
 
@@ -795,25 +863,75 @@ void OdsDecoder::State::parseContent() {
     parseStylesPart();
     if (!streamContent()) {
         // An absent part reads as no bytes, which the XML parser refuses like an empty one.
-        (void)core::XmlDocument::parse(std::string_view());
+        ContentReader reader(*this, ContentReader::Pass::Stream);
+        core::readXmlText("", reader);
     }
 }
 
 /// Reads content.xml as it inflates, so that only the cells of the current table are held,
-/// never the part or a tree of it; a document the stream cannot read in its order is shown
-/// from its tree instead.
+/// never the part or a tree of it. A style after a table, which no writer makes, has the part
+/// streamed twice more: its styles, then its tables. Tables or rows nested in each other, which
+/// no writer makes either, have it read as a tree and shown in the order its content means,
+/// when it is small enough for one.
 bool OdsDecoder::State::streamContent() {
-    ContentReader reader(*this, false);
-    return core::readXmlPart(
-        decoder.archive(), "content.xml", reader,
-        [&](const core::XmlDocument& document) { replayContent(document); }, decoder.budget(),
-        &odsNamespaces());
+    core::MemoryBudget& budget = decoder.budget();
+    const std::uint64_t usedBefore = budget.used();
+    using Pass = ContentReader::Pass;
+    using Need = ContentReader::Need;
+    // What a stream's reader kept goes with its tables when the part is read another way.
+    const auto restart = [&] {
+        budget.release(budget.used() - usedBefore);
+        decoder.clearTables();
+        cellStylesByName.clear();
+    };
+    const auto stream = [&](ContentReader& reader) {
+        try {
+            return core::readXmlPart(decoder.archive(), "content.xml", reader, budget,
+                                     &odsNamespaces());
+        } catch (const core::LimitError&) {
+            throw;
+        } catch (const core::Error&) {
+            // After the reader has given up on the stream, the other way decides.
+            if (reader.needs() == Need::Nothing) {
+                throw;
+            }
+        }
+        return true;
+    };
+    ContentReader reader(*this, Pass::Stream);
+    const bool found = stream(reader);
+    Need needs = reader.needs();
+    if (needs == Need::StylesFirst) {
+        restart();
+        ContentReader styles(*this, Pass::Styles);
+        (void)stream(styles);
+        needs = styles.needs();
+        if (needs == Need::Nothing) {
+            ContentReader tables(*this, Pass::Tables);
+            (void)stream(tables);
+            needs = tables.needs();
+        }
+    }
+    if (needs != Need::Tree) {
+        return found;
+    }
+    const std::uint64_t size = decoder.archive().declaredSize("content.xml").value_or(0);
+    if (size > core::kTreeFallbackBytes) {
+        throw core::XmlError(
+            "content.xml with styles after a table, or tables or rows nested in each other, "
+            "is read as a tree, and this part is too large for one");
+    }
+    restart();
+    const auto document = core::readXmlTree(decoder.archive(), "content.xml", budget,
+                                            &odsNamespaces());
+    replayContent(*document);
+    return true;
 }
 
 void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
     decoder.clearTables();
     cellStylesByName.clear();
-    ContentReader reader(*this, true);
+    ContentReader reader(*this, ContentReader::Pass::Tree);
     const XmlNode root = document.root();
     for (const XmlNode& style : root.descendants("number:number-style")) {
         core::show(style, reader);

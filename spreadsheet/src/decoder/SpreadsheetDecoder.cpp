@@ -2,7 +2,7 @@
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
-#include "zarnik/core/Xml.h"
+#include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/ZipArchive.h"
 #include "zarnik/spreadsheet/decoder/DecoderFrame.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zarnik::spreadsheet {
 
@@ -49,8 +53,16 @@ void refuseCompoundFile(std::string_view bytes) {
     throw core::UnsupportedError("this is an Excel 97-2003 (.xls) file; save it as .xlsx");
 }
 
-/// Whether an OpenDocument package's manifest has a file entry for which test holds. A manifest
-/// that is missing or cannot be read says nothing.
+/// A file entry of an OpenDocument manifest: its path and media type, and whether it has an
+/// encryption-data child.
+struct ManifestEntry {
+    std::optional<std::string> fullPath;
+    std::optional<std::string> mediaType;
+    bool encrypted = false;
+};
+
+/// Whether an OpenDocument package's manifest has a file entry (anywhere) for which test holds.
+/// A manifest that is missing or cannot be read says nothing.
 template <class Test>
 bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
     const auto manifest = archive.read("META-INF/manifest.xml");
@@ -59,13 +71,44 @@ bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
     }
     static const core::XmlNamespaces namespaces{
         {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", "manifest"}};
-    try {
-        const auto document = core::XmlDocument::parse(*manifest, &namespaces);
-        for (const auto& entry : document.root().descendants("manifest:file-entry")) {
-            if (test(entry)) {
-                return true;
+    class Reader final : public core::XmlEvents {
+    public:
+        explicit Reader(const Test& test) : test_(test) {}
+        bool found = false;
+
+        void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+            ++depth_;
+            if (!open_.empty() && open_.back().first + 1 == depth_ &&
+                name == "manifest:encryption-data") {
+                open_.back().second.encrypted = true;
+            }
+            if (name == "manifest:file-entry") {
+                const auto text = [&](std::string_view attribute) {
+                    const auto value = attributes.find(attribute);
+                    return value ? std::optional<std::string>(*value) : std::nullopt;
+                };
+                open_.push_back(
+                    {depth_, {text("manifest:full-path"), text("manifest:media-type"), false}});
             }
         }
+        void endElement() override {
+            if (!open_.empty() && open_.back().first == depth_) {
+                found = found || test_(open_.back().second);
+                open_.pop_back();
+            }
+            --depth_;
+        }
+        void text(std::string_view) override {}
+        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+    private:
+        const Test& test_;
+        std::size_t depth_ = 0;
+        std::vector<std::pair<std::size_t, ManifestEntry>> open_;
+    } reader(test);
+    try {
+        core::readXmlText(*manifest, reader, &namespaces);
+        return reader.found;
     } catch (const core::XmlDoctypeError&) {
         throw core::doctypeInPart("part " + core::quoted("META-INF/manifest.xml"));
     } catch (const core::Error&) {
@@ -76,18 +119,16 @@ bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
 
 /// An OpenDocument package whose manifest says its content is encrypted.
 bool hasEncryptedContent(core::ZipArchive& archive) {
-    return manifestHasEntry(archive, [](const core::XmlNode& entry) {
-        return entry.attribute("manifest:full-path") == "content.xml" &&
-               entry.firstChildElement("manifest:encryption-data");
+    return manifestHasEntry(archive, [](const ManifestEntry& entry) {
+        return entry.fullPath == "content.xml" && entry.encrypted;
     });
 }
 
 /// A package without "mimetype" whose manifest gives the package root the spreadsheet type.
 bool manifestSaysSpreadsheet(core::ZipArchive& archive) {
     const std::string& type = *spreasheetExtensionMap().find(std::string_view("ods"));
-    return manifestHasEntry(archive, [&](const core::XmlNode& entry) {
-        return entry.attribute("manifest:full-path") == "/" &&
-               entry.attribute("manifest:media-type") == type;
+    return manifestHasEntry(archive, [&](const ManifestEntry& entry) {
+        return entry.fullPath == "/" && entry.mediaType == type;
     });
 }
 
@@ -238,14 +279,6 @@ void DecoderFrame::appendRow(SpreadsheetTable& table, ValueRow values, CellStyle
     sink_->addRow(std::move(values), std::move(styles), std::max<std::uint64_t>(copies, 1));
     if (filled) {
         table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(sink_->rowCount()));
-    }
-}
-
-void DecoderFrame::restartTable(SpreadsheetTable& table) noexcept {
-    table = SpreadsheetTable{};
-    if (open_ == &table) {
-        sink_->dropTable();
-        open_ = nullptr;
     }
 }
 

@@ -64,18 +64,60 @@ std::optional<std::string_view> relationshipKind(std::string_view type) {
     return std::nullopt;
 }
 
-/// Whether the document's root element is a workbook, whatever prefix it carries (a name of
-/// another namespace keeps its prefix): a word processing document or a presentation is not.
-bool isWorkbookElement(core::XmlNode document) {
-    for (pugi::xml_node node = document.raw().first_child(); node; node = node.next_sibling()) {
-        if (node.type() == pugi::node_element) {
-            const std::string_view name = node.name();
-            const std::size_t colon = name.rfind(':');
-            return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "workbook";
+/// Whether the name of a document's root element names a workbook, whatever prefix it carries
+/// (a name of another namespace keeps its prefix): a word processing document or a
+/// presentation is not.
+bool isWorkbookElement(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "workbook";
+}
+
+/// A "sheet" element of the workbook: its name and relationship id, as written.
+struct WorkbookSheet {
+    std::optional<std::string> name;
+    std::optional<std::string> id;
+};
+
+/// What the decoder reads of the workbook part: the name of its root element, the date1904
+/// attribute of the first "workbookPr" anywhere, and every "sheet" anywhere, in document order.
+class WorkbookReader final : public core::XmlEvents {
+public:
+    WorkbookReader(core::MemoryBudget& budget, std::string place)
+        : budget_(budget), place_(std::move(place)) {}
+
+    std::optional<std::string> root;
+    std::optional<std::string> date1904;
+    bool sawProperties = false;
+    std::vector<WorkbookSheet> sheets;
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (!root) {
+            root.emplace(name);
+        }
+        if (name == "workbookPr" && !sawProperties) {
+            sawProperties = true;
+            date1904 = text(attributes.find("date1904"));
+        } else if (name == "sheet") {
+            WorkbookSheet sheet{text(attributes.find("name")), text(attributes.find("r:id"))};
+            // The list's entry and its texts.
+            budget_.charge(sizeof(WorkbookSheet) + (sheet.name ? sheet.name->size() : 0) +
+                               (sheet.id ? sheet.id->size() : 0),
+                           place_);
+            sheets.push_back(std::move(sheet));
         }
     }
-    return true;
-}
+    void endElement() override {}
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    static std::optional<std::string> text(std::optional<std::string_view> value) {
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+
+    core::MemoryBudget& budget_;
+    std::string place_;
+};
 
 /// Sheets that hold no cells: a chart, a dialog or a macro sheet gives no table.
 bool isSheetWithoutCells(std::string_view kind) {
@@ -87,6 +129,9 @@ bool isSheetWithoutCells(std::string_view kind) {
 // column of padding is allocated for it.
 constexpr std::int64_t kMaxRows = 1'048'576;
 constexpr std::int64_t kMaxColumns = 16'384;
+/// What an entry of a map of texts takes besides its texts: the node, the hash bucket and the two
+/// string headers.
+constexpr std::uint64_t kMapEntryBytes = 128;
 /// How many sheets may share one worksheet part.
 constexpr std::size_t kMaxSheetsPerPart = 16;
 
@@ -208,18 +253,6 @@ bool holdsValue(const CellContent& cell, std::optional<std::string_view> type) {
     return !cell.v.empty() || type == "str";
 }
 
-/// Whether a "t" below the shared string item stands in a phonetic run ("rPh"), the reading
-/// guide shown above the text, which is not part of the text.
-bool insidePhoneticRun(core::XmlNode run, core::XmlNode item) {
-    for (pugi::xml_node node = run.raw().parent(); node && node != item.raw();
-         node = node.parent()) {
-        if (std::string_view(node.name()) == "rPh") {
-            return true;
-        }
-    }
-    return false;
-}
-
 /// The column letters of a column number from 1: 1 gives "A", 27 gives "AA".
 std::string columnLetters(std::int64_t column) {
     std::string letters;
@@ -228,6 +261,26 @@ std::string columnLetters(std::int64_t column) {
     }
     return letters;
 }
+
+/// Calls take(type, target, id) for every "Relationship" element of a relationships part, in
+/// document order, with the attributes it has.
+template <class Take>
+class RelationshipsReader final : public core::XmlEvents {
+public:
+    explicit RelationshipsReader(Take take) : take_(std::move(take)) {}
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        if (name == "Relationship") {
+            take_(attributes.find("Type"), attributes.find("Target"), attributes.find("Id"));
+        }
+    }
+    void endElement() override {}
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    Take take_;
+};
 
 }  // namespace
 
@@ -248,8 +301,8 @@ struct XlsxDecoder::State {
     bool date1904 = false;
     std::optional<std::string> stylesTarget;
     std::optional<std::string> sharedStringsTarget;
-    /// The workbook part, read before anything else.
-    std::optional<core::XmlDocument> workbook;
+    /// The sheets of the workbook part, read before anything else; nothing when it is missing.
+    std::optional<std::vector<WorkbookSheet>> workbookSheets;
     /// How many sheets have named each worksheet part so far.
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
@@ -257,11 +310,8 @@ struct XlsxDecoder::State {
     [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
     class SharedStringsReader;
     void parseSharedStrings();
-    /// Shows the tree of the shared strings part to a shared-strings reader: item by item, and
-    /// each item's runs one by one.
-    void replaySharedStrings(const core::XmlDocument& tree, const std::string& place);
     void parseContent();
-    void parseTable(core::XmlNode sheet);
+    void parseTable(const WorkbookSheet& sheet);
     void parseRow(RowBuilder& builder, SpreadsheetTable& table, std::string_view sheet);
     void parseCell(const CellContent& cell, SpreadsheetTable& table, std::string_view sheet,
                    RowBuilder& row, CellPlace& last);
@@ -290,18 +340,19 @@ std::optional<std::string> XlsxDecoder::findWorkbookPart(core::ZipArchive& archi
     if (!relations) {
         return std::nullopt;
     }
-    try {
-        const auto document = core::XmlDocument::parse(*relations, &xlsxNamespaces());
-        for (const auto& relationship : document.root().descendants("Relationship")) {
-            const auto type = relationship.attribute("Type");
-            const auto target = relationship.attribute("Target");
-            if (type && target && relationshipKind(*type) == "officeDocument") {
-                auto part = resolvePart("", *target);
-                if (archive.contains(part)) {
-                    return part;
-                }
+    std::optional<std::string> found;
+    RelationshipsReader reader([&](std::optional<std::string_view> type,
+                                   std::optional<std::string_view> target,
+                                   std::optional<std::string_view>) {
+        if (!found && type && target && relationshipKind(*type) == "officeDocument") {
+            if (auto part = resolvePart("", *target); archive.contains(part)) {
+                found = std::move(part);
             }
         }
+    });
+    try {
+        core::readXmlText(*relations, reader, &xlsxNamespaces());
+        return found;
     } catch (const core::XmlDoctypeError&) {
         throw core::doctypeInPart("part " + quoted(kPackageRelationsPart));
     } catch (const core::Error&) {
@@ -318,9 +369,14 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
     state_->workbookFolder = folderOf(state_->workbookPart);
     // The main document is read first: a package whose main document is no workbook (a word
     // processing document or a presentation named .xlsx) is no spreadsheet at all.
-    state_->workbook = state_->readPart(state_->workbookPart);
-    if (state_->workbook && !isWorkbookElement(state_->workbook->root())) {
-        throw core::UnsupportedError("Spreadsheet format unsupported");
+    WorkbookReader workbook(this->budget(), "part " + quoted(state_->workbookPart));
+    if (core::readXmlPart(this->archive(), state_->workbookPart, workbook, this->budget(),
+                          &xlsxNamespaces())) {
+        if (workbook.root && !isWorkbookElement(*workbook.root)) {
+            throw core::UnsupportedError("Spreadsheet format unsupported");
+        }
+        state_->date1904 = workbook.date1904 == "1" || workbook.date1904 == "true";
+        state_->workbookSheets = std::move(workbook.sheets);
     }
     state_->parseRelations();
     // The five style steps share one parse of the styles part; each reads it as if alone.
@@ -343,31 +399,30 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view n
 
 void XlsxDecoder::State::parseRelations() {
     const std::string relationsPart = relationsPartOf(workbookPart);
-    const auto relations = readPart(relationsPart);
-    if (!relations) {
-        return;
-    }
-    for (const auto& relationship : relations->root().descendants("Relationship")) {
-        const auto type = relationship.attribute("Type");
-        const auto target = relationship.attribute("Target");
+    const std::string place = "part " + quoted(relationsPart);
+    core::MemoryBudget& budget = decoder.budget();
+    RelationshipsReader reader([&](std::optional<std::string_view> type,
+                                   std::optional<std::string_view> target,
+                                   std::optional<std::string_view> id) {
         const auto kind = type ? relationshipKind(*type) : std::nullopt;
         if (kind == "styles") {
             stylesTarget = target;
         } else if (kind == "sharedStrings") {
             sharedStringsTarget = target;
         } else if (kind == "worksheet") {
-            const auto id = relationship.attribute("Id");
             if (!id || !target) {
                 throw core::XmlError("worksheet relationship without Id or Target in " +
                                      quoted(relationsPart));
             }
+            // An entry of the map: its two texts and a node of some hundred bytes.
+            budget.charge(id->size() + target->size() + kMapEntryBytes, place);
             worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
-        } else if (kind && isSheetWithoutCells(*kind)) {
-            if (const auto id = relationship.attribute("Id")) {
-                sheetsWithoutCells.emplace(*id);
-            }
+        } else if (kind && isSheetWithoutCells(*kind) && id) {
+            budget.charge(id->size() + kMapEntryBytes, place);
+            sheetsWithoutCells.emplace(*id);
         }
-    }
+    });
+    (void)core::readXmlPart(decoder.archive(), relationsPart, reader, budget, &xlsxNamespaces());
 }
 
 std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
@@ -386,42 +441,48 @@ std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
 
 /// Reads the shared strings part from its events, the one place of its rules: every "si"
 /// anywhere gives one text, the text children (CDATA sections among them) of every "t" anywhere
-/// inside it, the runs of a rich text joined, each with CR LF made LF, then the escapes decoded.
-/// The runs of a phonetic run ("rPh") are left out: that is the reading guide an office program
-/// shows above the text, not part of it.
+/// inside it, the runs of a rich text joined in the order they begin, each with CR LF made LF,
+/// then the escapes decoded. The runs inside a phonetic run ("rPh") of the item are left out:
+/// that is the reading guide an office program shows above the text, not part of it.
 ///
-/// The stream shows the texts in document order, which is the order of the runs only while no
-/// "si" or "t" opens inside another; no writer nests them, and the stream then says that the
-/// part needs the tree. The tree is shown item by item (replaySharedStrings), each item's runs
-/// one by one, whatever they nest being their content.
+/// No writer nests items or runs in each other, and while none does, each run's text goes
+/// straight into its item. A nested one switches the reader to holding every run of the
+/// outermost item apart until that item ends: an item inside another is a text of its own and
+/// its runs belong to the outer item as well, a run inside another comes after it, and the
+/// texts keep the order their items begin in.
 class XlsxDecoder::State::SharedStringsReader final : public core::XmlEvents {
 public:
-    /// fromTree: the elements come from replaySharedStrings.
     SharedStringsReader(std::vector<std::string>& texts, core::MemoryBudget& budget,
-                        std::string place, bool fromTree)
-        : texts_(texts), budget_(budget), place_(std::move(place)), fromTree_(fromTree) {}
+                        std::string place)
+        : texts_(texts), budget_(budget), place_(std::move(place)) {}
 
     void startElement(std::string_view name, const core::XmlAttributes&) override {
         ++depth_;
-        if (name == "si") {
+        if (!items_.empty()) {
+            startNested(name);
+        } else if (name == "si") {
             if (siDepth_ != 0) {
-                nested("shared strings");
+                holdRuns();
+                startNested(name);
             } else {
                 siDepth_ = depth_;
                 item_.clear();
             }
         } else if (name == "rPh" && siDepth_ != 0 && rPhDepth_ == 0) {
             rPhDepth_ = depth_;
-        } else if (name == "t" && siDepth_ != 0 && rPhDepth_ == 0) {
+        } else if (name == "t" && siDepth_ != 0) {
             if (tDepth_ != 0) {
-                nested("shared string runs");
-            } else {
+                holdRuns();
+                startNested(name);
+            } else if (rPhDepth_ == 0) {
                 tDepth_ = depth_;
             }
         }
     }
     void endElement() override {
-        if (depth_ == tDepth_) {
+        if (!items_.empty()) {
+            endNested();
+        } else if (depth_ == tDepth_) {
             tDepth_ = 0;
         } else if (depth_ == rPhDepth_) {
             rPhDepth_ = 0;
@@ -435,7 +496,12 @@ public:
         --depth_;
     }
     void text(std::string_view value) override {
-        if (tDepth_ != 0 && depth_ == tDepth_) {
+        if (!items_.empty()) {
+            if (!openRuns_.empty() && runs_[openRuns_.back()].depth == depth_) {
+                budget_.charge(value.size(), place_);
+                appendNormalizedNewLine(runs_[openRuns_.back()].text, value);
+            }
+        } else if (tDepth_ != 0 && depth_ == tDepth_) {
             budget_.charge(value.size(), place_);
             appendNormalizedNewLine(item_, value);
         }
@@ -447,25 +513,101 @@ public:
     }
 
 private:
-    /// An item or a run inside another: content of the one the tree shows, or beyond the
-    /// stream.
-    void nested(std::string_view what) const {
-        if (!fromTree_) {
-            throw core::XmlError(std::string(what) +
-                                 " nested in each other are read as a tree, and this part is "
-                                 "too large for one");
+    /// An item open while runs are held: where it opened, its place in the texts and its first
+    /// run.
+    struct HeldItem {
+        std::size_t depth;
+        std::size_t text;
+        std::size_t firstRun;
+    };
+    /// A run held: where it opened, the deepest phonetic run around it then (0 for none) and
+    /// its text.
+    struct HeldRun {
+        std::size_t depth;
+        std::size_t phonetic;
+        std::string text;
+    };
+
+    /// Takes the item being read and what is open in it over into the held runs: what it has
+    /// read so far is its first run.
+    void holdRuns() {
+        budget_.charge(sizeof(HeldItem) + sizeof(HeldRun) + 2 * sizeof(std::size_t), place_);
+        items_.push_back({siDepth_, reserveText(), 0});
+        runs_.push_back({tDepth_, 0, std::move(item_)});
+        item_.clear();
+        if (tDepth_ != 0) {
+            openRuns_.push_back(0);
+        }
+        if (rPhDepth_ != 0) {
+            phonetic_.push_back(rPhDepth_);
+        }
+        siDepth_ = 0;
+        tDepth_ = 0;
+        rPhDepth_ = 0;
+    }
+
+    /// A place in the texts for an item, kept in the order the items begin.
+    std::size_t reserveText() {
+        budget_.charge(2 * sizeof(std::string), place_);
+        texts_.emplace_back();
+        return texts_.size() - 1;
+    }
+
+    void startNested(std::string_view name) {
+        if (name == "si") {
+            budget_.charge(sizeof(HeldItem), place_);
+            items_.push_back({depth_, reserveText(), runs_.size()});
+        } else if (name == "rPh") {
+            budget_.charge(sizeof(std::size_t), place_);
+            phonetic_.push_back(depth_);
+        } else if (name == "t") {
+            budget_.charge(sizeof(HeldRun) + sizeof(std::size_t), place_);
+            runs_.push_back({depth_, phonetic_.empty() ? 0 : phonetic_.back(), {}});
+            openRuns_.push_back(runs_.size() - 1);
+        }
+    }
+
+    void endNested() {
+        if (!openRuns_.empty() && runs_[openRuns_.back()].depth == depth_) {
+            openRuns_.pop_back();
+        } else if (!phonetic_.empty() && phonetic_.back() == depth_) {
+            phonetic_.pop_back();
+        } else if (items_.back().depth == depth_) {
+            const HeldItem item = items_.back();
+            items_.pop_back();
+            // The runs inside the item that no phonetic run inside it holds.
+            std::string text;
+            for (std::size_t run = item.firstRun; run < runs_.size(); ++run) {
+                if (runs_[run].phonetic < item.depth) {
+                    budget_.charge(runs_[run].text.size(), place_);
+                    text += runs_[run].text;
+                }
+            }
+            texts_[item.text] = detail::decodeEscapes(std::move(text));
+            if (items_.empty()) {
+                runs_.clear();
+                openRuns_.clear();
+                phonetic_.clear();
+            }
         }
     }
 
     std::vector<std::string>& texts_;
     core::MemoryBudget& budget_;
     std::string place_;
-    bool fromTree_;
-    std::string item_;
     std::size_t depth_ = 0;
+    // The item being read while nothing nests: its text so far and where it, its phonetic run
+    // and its run opened (0 for none).
+    std::string item_;
     std::size_t siDepth_ = 0;
     std::size_t rPhDepth_ = 0;
     std::size_t tDepth_ = 0;
+    // Once something nests, until the outermost item ends: the open items, every run begun
+    // inside the outermost, the open runs and the open phonetic runs.
+    std::vector<HeldItem> items_;
+    std::vector<HeldRun> runs_;
+    std::vector<std::size_t> openRuns_;
+    std::vector<std::size_t> phonetic_;
 };
 
 void XlsxDecoder::State::parseSharedStrings() {
@@ -473,51 +615,30 @@ void XlsxDecoder::State::parseSharedStrings() {
         return;
     }
     const std::string part = resolvePart(workbookFolder, *sharedStringsTarget);
-    const std::string place = "part " + quoted(part);
-    SharedStringsReader reader(sharedStrings, decoder.budget(), place, false);
-    core::readXmlPart(
-        decoder.archive(), part, reader,
-        [&](const core::XmlDocument& tree) { replaySharedStrings(tree, place); }, decoder.budget(),
-        &xlsxNamespaces());
-}
-
-void XlsxDecoder::State::replaySharedStrings(const core::XmlDocument& tree,
-                                             const std::string& place) {
-    sharedStrings.clear();
-    SharedStringsReader reader(sharedStrings, decoder.budget(), place, true);
-    for (const auto& item : tree.root().descendants("si")) {
-        core::showStart(item, reader);
-        for (const auto& run : item.descendants("t")) {
-            if (!insidePhoneticRun(run, item)) {
-                core::show(run, reader);
-            }
-        }
-        reader.endElement();
-    }
+    SharedStringsReader reader(sharedStrings, decoder.budget(), "part " + quoted(part));
+    core::readXmlPart(decoder.archive(), part, reader, decoder.budget(), &xlsxNamespaces());
 }
 
 void XlsxDecoder::State::parseContent() {
     // A missing part reads as no bytes, which the parser refuses like an empty one.
-    if (!workbook) {
-        workbook = core::XmlDocument::parse("");
-    }
-    if (const auto properties = workbook->root().firstDescendant("workbookPr")) {
-        const auto system = properties.attribute("date1904");
-        date1904 = system == "1" || system == "true";
+    if (!workbookSheets) {
+        WorkbookReader empty(decoder.budget(), "part " + quoted(workbookPart));
+        core::readXmlText("", empty);
+        return;
     }
     // Hidden sheets are decoded like the others.
-    for (const auto& sheet : workbook->root().descendants("sheet")) {
+    for (const WorkbookSheet& sheet : *workbookSheets) {
         parseTable(sheet);
     }
 }
 
-void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
-    const auto nameAttribute = sheet.attribute("name");
+void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
+    const auto& nameAttribute = sheet.name;
     if (!nameAttribute) {
         throw core::XmlError("sheet without name in " + quoted(workbookPart));
     }
     const std::string name(detail::trimmed(*nameAttribute));
-    const auto id = sheet.attribute("r:id");
+    const auto& id = sheet.id;
     if (!id) {
         throw core::XmlError("sheet " + quoted(name) + " has no relationship id");
     }
@@ -620,12 +741,6 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
             }
         }
 
-        void reset() {
-            sawSheetData = inWorksheet_ = inSheetData_ = inRow_ = false;
-            depth_ = cellDepth_ = vDepth_ = tDepth_ = rPhDepth_ = 0;
-            lastRow_ = 0;
-        }
-
     private:
         /// An element inside the cell, which opens at depth.
         void inCell(std::string_view name, std::size_t depth) {
@@ -670,14 +785,8 @@ void XlsxDecoder::State::parseTable(core::XmlNode sheet) {
     };
 
     Reader reader(*this, table, name);
-    const bool found = core::readXmlPart(
-        decoder.archive(), path, reader,
-        [&](const core::XmlDocument& tree) {
-            decoder.restartTable(table);
-            reader.reset();
-            core::walk(tree.root(), reader);
-        },
-        decoder.budget(), &xlsxNamespaces());
+    const bool found =
+        core::readXmlPart(decoder.archive(), path, reader, decoder.budget(), &xlsxNamespaces());
     if (!found) {
         throw core::XmlError("worksheet part " + quoted(path) + " of sheet " + quoted(name) +
                              " is missing");

@@ -24,6 +24,12 @@ public:
 };
 
 /// The error for a part (place: "part 'NAME'") that holds a document type declaration.
+/// Character data outside the root element, as the scanner and the tree name it (the general
+/// parser names what it meets there in its own words).
+[[nodiscard]] inline XmlError textOutsideRoot() {
+    return XmlError("xml parse error: text outside the root element");
+}
+
 [[nodiscard]] inline XmlDoctypeError doctypeInPart(std::string_view place) {
     return XmlDoctypeError(std::string(place) + " has a DOCTYPE, which workbook parts never have");
 }

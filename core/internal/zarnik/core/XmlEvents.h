@@ -110,7 +110,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-/// Parts up to this many inflated bytes may be read as a tree when the stream cannot take them.
+/// Parts up to this many inflated bytes may be read as a tree when a reader needs an order the
+/// stream cannot give.
 inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
 
 /// Parses the text as a tree, charging the tree to budget (at place) before it is built: a
@@ -125,21 +126,19 @@ inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
                                                      MemoryBudget& budget,
                                                      const XmlNamespaces* namespaces = nullptr);
 
+/// Shows the nodes of a document held whole as events, read as a part is (XmlPartParser): an
+/// empty text is refused like an empty part, so a missing part may be read as one.
+void readXmlText(std::string_view text, XmlEvents& events, const XmlNamespaces* namespaces = nullptr);
+
 /// Shows the nodes of a part of the archive as events, parsed while the entry inflates, so the
-/// part is never held whole: by XmlScanner, or by XmlStreamParser for what the scanner leaves
-/// to it (XmlPartParser). When that fails (a reader error, a malformed or unusual document, or
-/// an exception of the events themselves, which may throw to say that a document needs the
-/// tree) and the part declares at most kTreeFallbackBytes, the part is read again as a tree
-/// charged to budget and replay is called with it: replay shows the tree to events started
-/// afresh, with walk, or element by element (show) where the reader needs an order the stream
-/// cannot give. The result and every error are then those of the tree. A bigger part, whose
-/// tree would take many times its size, keeps the stream's error, and so does a refusal of the
-/// budget or of a limit. Returns false, showing nothing, when the archive has no such entry.
-/// What the parsers hold while they read (their buffers, the attributes of a tag, the namespace
-/// declarations in scope, expat's own memory) is charged to budget as the part's as it grows.
-/// With namespaces, names are given as they say, in the stream as in the tree.
+/// part is never held whole: by XmlScanner, or by XmlStreamParser for what the scanner hands
+/// over before any event (XmlPartParser). Returns false, showing nothing, when the archive has
+/// no such entry. The result and every error are the stream's: an error of the parsers, of
+/// the reader or of the events themselves ends the read. What the parsers hold while they read
+/// (their buffers, the attributes of a tag, the namespace declarations in scope, expat's own
+/// memory) is charged to budget as the part's as it grows.
+/// With namespaces, names are given as they say.
 bool readXmlPart(ZipArchive& archive, std::string_view name, XmlEvents& events,
-                 const std::function<void(const XmlDocument&)>& replay, MemoryBudget& budget,
-                 const XmlNamespaces* namespaces = nullptr);
+                 MemoryBudget& budget, const XmlNamespaces* namespaces = nullptr);
 
 }  // namespace zarnik::core

@@ -11,13 +11,10 @@
 
 namespace zarnik::core {
 
-/// A document, or a part of one, that XmlScanner does not read itself: the general parser
-/// (XmlStreamParser) must. Thrown before any event is shown, except for names outside ASCII,
-/// which office parts never use.
-class XmlUnsupportedError : public XmlError {
-public:
-    using XmlError::XmlError;
-};
+/// Where a step of XmlScanner leaves a document: read on, or handed over to the general parser
+/// (XmlStreamParser), which then reads it from its first byte. A hand-over comes before any
+/// event is shown, and once it has come every later step says so again.
+enum class XmlScan { Reading, HandedOver };
 
 /// A fast reader for the plain UTF-8 documents that hold a workbook's cells. It shows exactly
 /// the events XmlStreamParser shows, for documents handed over in pieces of any size, and
@@ -25,11 +22,13 @@ public:
 /// XmlError for a document that is not well-formed). It looks for the next markup with
 /// memchr and table loops and reads attributes in place instead of token by token.
 ///
-/// It throws XmlUnsupportedError for what it leaves to XmlStreamParser: UTF-16, an XML
-/// declaration other than version 1.0 in UTF-8, names outside ASCII. A document type
-/// declaration is refused (XmlDoctypeError), as by every parser here. Everything but the names is
-/// known before the root element opens, and comments and processing instructions before the root
-/// are held until then, so no event has been shown.
+/// It hands over (XmlScan::HandedOver) what it leaves to XmlStreamParser: UTF-16, an XML
+/// declaration other than version 1.0 in UTF-8, a root tag or a processing instruction before
+/// it with bytes outside ASCII. All of that is known before the root element opens, and
+/// comments and processing instructions before the root are held until then, so no event has
+/// been shown. A name outside ASCII after the root has opened is refused (XmlError): office
+/// parts never use one. A document type declaration is refused (XmlDoctypeError), as by every
+/// parser here.
 ///
 /// With a budget, what it holds is charged at place before it grows: its buffer (a tag that
 /// spans many pieces stays in it whole), the text node being read, the pieces of the tag
@@ -42,9 +41,9 @@ public:
     XmlScanner& operator=(const XmlScanner&) = delete;
     ~XmlScanner();
 
-    void feed(std::string_view bytes);
+    [[nodiscard]] XmlScan feed(std::string_view bytes);
     /// Ends the document; throws when it is incomplete.
-    void finish();
+    [[nodiscard]] XmlScan finish();
     /// Whether any event has been shown.
     [[nodiscard]] bool shown() const noexcept;
 
@@ -67,9 +66,8 @@ public:
     void finish();
 
 private:
-    /// Runs a step of the scanner; on a hand-over, gives the general parser what came so far.
-    template <class Step>
-    void scan(Step step);
+    /// Gives the general parser what came so far.
+    void handOver();
     void dropUnshown();
 
     XmlEvents& events_;

@@ -56,8 +56,6 @@ protected:
     /// holds a value; each copy was charged as a row of its cells.
     void appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
                    std::string_view name, std::uint64_t copies = 1);
-    /// Empties the table, and what the sink made of it so far, to read it again from the start.
-    void restartTable(SpreadsheetTable& table) noexcept;
     static void countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
                                   const CellValue& value) noexcept;
     /// Ends the table at maxRows x maxCols; throws LimitError naming the table when the grid

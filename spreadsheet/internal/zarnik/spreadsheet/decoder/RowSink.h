@@ -58,8 +58,6 @@ public:
     virtual void padRows(std::uint64_t count) = 0;
     /// Ends the table at its normalised size: rows x columns cells.
     virtual void endTable(std::size_t rows, std::size_t columns) = 0;
-    /// Forgets the table begun and not ended, to read it again from the start.
-    virtual void dropTable() noexcept = 0;
     /// Forgets every table made so far, when a part is read again from the start.
     virtual void clear() noexcept = 0;
 };
@@ -74,7 +72,6 @@ public:
     void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) override;
     void padRows(std::uint64_t count) override;
     void endTable(std::size_t rows, std::size_t columns) override;
-    void dropTable() noexcept override { table_ = nullptr; }
     void clear() noexcept override { table_ = nullptr; }
 
 private:
@@ -97,7 +94,6 @@ public:
     void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) override;
     void padRows(std::uint64_t count) override;
     void endTable(std::size_t rows, std::size_t columns) override;
-    void dropTable() noexcept override { building_.reset(); }
     void clear() noexcept override {
         building_.reset();
         sheets_.clear();
