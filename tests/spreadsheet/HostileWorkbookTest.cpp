@@ -607,7 +607,7 @@ const BudgetCase kBudgetCases[] = {
      std::uint64_t{512} << 20, "LimitError", sheetBudget("S", std::uint64_t{512} << 20)},
     {"XlsxEightMillionCellFormats", "styles.xlsx", bytes([] {
          return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
-                                      .styles = test::stylesXml("<cellXfs>" + repeated("<xf/>", 8'000'000) + "</cellXfs>")}); }),
+                                      .styles = test::stylesXml("<cellStyleXfs><xf/></cellStyleXfs><cellXfs>" + repeated("<xf/>", 8'000'000) + "</cellXfs>")}); }),
      kBudget, "LimitError", "FILE: reading part 'xl/styles.xml' needs more than the memory limit of 268435456 bytes"},
     {"XlsxTwentyMillionSharedStrings", "strings.xlsx", bytes([] {
          return xlsxPackage(XlsxParts{.rows = R"(<row r="1"><c r="A1"><v>1</v></c></row>)",

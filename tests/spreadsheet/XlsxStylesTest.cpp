@@ -159,6 +159,57 @@ TEST(XlsxStylesTest, ForegroundIsTheFontsRgbColour) {
                             "FF000000/FF000000"));
 }
 
+TEST(XlsxStylesTest, ReadsEveryShapeInItsOwnOrder) {
+    struct Case {
+        const char* name;
+        std::string styles;
+        int cells;
+        std::vector<std::string> expected;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        // The formats come first and the palette last: fill 1 is palette entry 64.
+        {"formats before fonts, fills and palette",
+         R"(<cellXfs><xf fontId="1" fillId="1"/><xf/></cellXfs><fonts><font/><font><color rgb="FF0000AA"/></font></fonts>)"
+         R"(<fills><fill><patternFill patternType="none"/></fill>)" + bgFill(R"(indexed="64")") + "</fills><cellStyleXfs/>" +
+         paletteOf(1, "FFABCDEF"),
+         2, {"FF0000AA/FFABCDEF", "FF000000/FFFFFFFF"}},
+        // A fill's backgrounds come before those of the fills that begin inside it.
+        {"nested fills",
+         fillStyles(R"(<fill><patternFill patternType="solid"><bgColor rgb="FF0000A1"/><patternFill patternType="gray125"/>)"
+                    R"(<bgColor rgb="FF0000A3"/></patternFill></fill>)"
+                    R"(<fill><patternFill><patternFill><bgColor rgb="FF0000B2"/></patternFill></patternFill></fill>)", "0123"),
+         4, {"FF000000/FF0000A1", "FF000000/FF0000A3", "FF000000/gray125", "FF000000/FF0000B2"}},
+        // White space and a comment are child nodes: those fills give no entry, so fill 1 is
+        // palette entry 1.
+        {"fills with text or a comment",
+         fillStyles(R"(<fill><patternFill patternType="solid"> </patternFill></fill>)"
+                    R"(<fill><patternFill patternType="darkGray"><!-- x --></patternFill></fill>)"
+                    R"(<fill><patternFill patternType="lightGray"/></fill>)", "01"),
+         2, {"FF000000/lightGray", "FF000000/FFFFFFFF"}},
+        // Only the "xf" children of the first "cellXfs" are formats.
+        {"first cellXfs only",
+         R"(<cellStyleXfs/><cellXfs><xf fillId="1"><xf fillId="2"/></xf><cellXfs><xf fillId="2"/></cellXfs>)"
+         R"(<xf fillId="0"/></cellXfs><cellXfs><xf fillId="2"/></cellXfs>)",
+         2, {"FF000000/FFFFFFFF", "FF000000/FF000000"}},
+        // A font's colour is its first "color" child, rgb or not; a font inside a font is the
+        // next font.
+        {"first colour of each font",
+         R"(<fonts><font><color theme="1"/><color rgb="FF0000AA"/></font><font><b/><font><color rgb="FF0000BB"/></font>)"
+         R"(<color rgb="FF0000CC"/></font></fonts><cellStyleXfs/><cellXfs><xf fontId="0"/><xf fontId="1"/><xf fontId="2"/></cellXfs>)",
+         3, {"FF000000/FF000000", "FF0000CC/FF000000", "FF0000BB/FF000000"}},
+        // "cellStyleXfs" after the formats still gives them colours.
+        {"cellStyleXfs last",
+         R"(<cellXfs><xf fillId="2"/></cellXfs><cellStyleXfs><xf/></cellStyleXfs>)",
+         1, {"FF000000/FFFF0000"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(stylesOf(c.styles, c.cells), ::testing::ElementsAreArray(c.expected));
+    }
+}
+
 TEST(XlsxStylesTest, CellStylesNeedCellStyleXfs) {
     // Number formats still apply; the cells get no style of their own.
     const auto decoder = SpreadsheetDecoder::decodeBytes(test::xlsxPackage(
@@ -198,20 +249,72 @@ TEST(XlsxStylesTest, LaterNumberFormatWithTheSameIdWins) {
         CellValue{"44805"s});
 }
 
+TEST(XlsxStylesTest, OnlyTheFirstNumFmtsDefinesFormats) {
+    const auto decoder = SpreadsheetDecoder::decodeBytes(test::xlsxPackage(
+        {.rows =
+             R"(<row r="1"><c r="A1" s="0"><v>44805</v></c><c r="B1" s="1"><v>44805</v></c></row>)",
+         .styles = test::stylesXml(
+             R"(<numFmts><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/><x><numFmt numFmtId="165" formatCode="dd/mm/yyyy"/></x>)"
+             R"(</numFmts><numFmts><numFmt numFmtId="164" formatCode="@"/></numFmts>)"
+             R"(<cellXfs><xf numFmtId="164"/><xf numFmtId="165"/></cellXfs>)")}));
+    EXPECT_EQ(decoder->tables().front().second.rows.at(0),
+              (ValueRow{"2022-09-01T00:00:00.000"s, std::int64_t{44805}}));
+}
+
+TEST(XlsxStylesTest, WorkbookWhoseStylesPartIsMissingHasNoFormats) {
+    // The relationship names a styles part the archive does not hold.
+    test::ZipBuilder zip;
+    zip.add("xl/workbook.xml", test::workbookXml(R"(<sheet name="S" sheetId="1" r:id="rId1"/>)"));
+    zip.add("xl/worksheets/sheet1.xml",
+            test::worksheetXml(R"(<row r="1"><c r="A1" s="0"><v>44805</v></c></row>)"));
+    zip.add("xl/_rels/workbook.xml.rels",
+            test::relationsXml(test::relationXml("rId1", "worksheet", "worksheets/sheet1.xml") +
+                               test::relationXml("rId2", "styles", "styles.xml")));
+    const auto decoder = SpreadsheetDecoder::decodeBytes(zip.build());
+    const auto& table = decoder->tables().front().second;
+    EXPECT_EQ(table.rows, (std::vector<ValueRow>{{std::int64_t{44805}}}));
+    EXPECT_THAT(table.styleRows.at(0), ElementsAre(nullptr));
+}
+
 TEST(XlsxStylesTest, RejectsStylesPartsItCannotRead) {
-    const auto decodeStyles = [](std::string styles) {
+    struct Case {
+        const char* name;
+        std::string styles;
+        std::string message;
+    };
+    // clang-format off
+    const std::vector<Case> formatErrors = {
+        {"format id",             test::stylesXml(R"(<cellXfs><xf numFmtId="x"/></cellXfs>)"), "not an integer: 'x'"},
+        {"number format id",      test::stylesXml(R"(<numFmts><numFmt numFmtId="1.5" formatCode="@"/></numFmts><cellXfs/>)"),
+                                  "not an integer: '1.5'"},
+        // The cell formats' error comes first wherever it stands.
+        {"both, formats last",    test::stylesXml(R"(<numFmts><numFmt numFmtId="a" formatCode="@"/></numFmts><cellXfs><xf numFmtId="b"/><xf numFmtId="c"/></cellXfs>)"),
+                                  "not an integer: 'b'"},
+    };
+    const std::vector<Case> xmlErrors = {
+        {"empty",                 "", "xml parse error at byte offset 0: no element found"},
+        // A part that is not well-formed fails as such, before a malformed id in it.
+        {"unclosed",              R"(<styleSheet><cellXfs><xf numFmtId="x"/></cellXfs>)", "xml parse error at byte offset 49: unclosed element"},
+        {"nesting error",         R"(<styleSheet><cellXfs></styleSheet>)", "xml parse error at byte offset 21: mismatched tag"},
+    };
+    // clang-format on
+    const auto decodeStyles = [](const std::string& styles) {
         return [styles] {
             (void)SpreadsheetDecoder::decodeBytes(
                 test::xlsxPackage({.rows = "", .styles = styles}));
         };
     };
-    EXPECT_THAT(decodeStyles(""),
-                ThrowsMessage<core::XmlError>(StrEq("Expected a single root element")));
-    EXPECT_THAT(decodeStyles(test::stylesXml(R"(<cellXfs><xf numFmtId="x"/></cellXfs>)")),
-                ThrowsMessage<core::FormatError>(StrEq("not an integer: 'x'")));
-    EXPECT_THAT(decodeStyles(test::stylesXml(
-                    R"(<numFmts><numFmt numFmtId="1.5" formatCode="@"/></numFmts><cellXfs/>)")),
-                ThrowsMessage<core::FormatError>(StrEq("not an integer: '1.5'")));
+    for (const auto& c : formatErrors) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(decodeStyles(c.styles), ThrowsMessage<core::FormatError>(StrEq(c.message)));
+    }
+    for (const auto& c : xmlErrors) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(decodeStyles(c.styles), ThrowsMessage<core::XmlError>(StrEq(c.message)));
+    }
+    EXPECT_THAT(decodeStyles(R"(<!DOCTYPE s [<!ENTITY e "x">]><styleSheet/>)"),
+                ThrowsMessage<core::Error>(
+                    StrEq("part 'xl/styles.xml' has a DOCTYPE, which workbook parts never have")));
 }
 
 }  // namespace

@@ -307,7 +307,7 @@ struct XlsxDecoder::State {
     std::unordered_map<std::string, std::size_t, core::TextHash, std::equal_to<>> partUses;
 
     void parseRelations();
-    [[nodiscard]] std::optional<core::XmlDocument> readStylesPart() const;
+    void readStyles();
     class SharedStringsReader;
     void parseSharedStrings();
     void parseContent();
@@ -323,7 +323,6 @@ struct XlsxDecoder::State {
                                         std::string_view sheet) const;
     [[nodiscard]] const CellStyle* cellStyle(const CellAttributes& attributes) const;
 
-    [[nodiscard]] std::optional<core::XmlDocument> readPart(std::string_view name) const;
     /// The number of a row: its "r", or the row after the last one when it has none.
     [[nodiscard]] static std::int64_t getRowNumber(std::optional<std::string_view> number,
                                                    std::int64_t last, std::string_view sheet);
@@ -379,23 +378,12 @@ XlsxDecoder::XlsxDecoder(core::ZipArchive archive, const DecoderLimits& limits,
         state_->workbookSheets = std::move(workbook.sheets);
     }
     state_->parseRelations();
-    // The five style steps share one parse of the styles part; each reads it as if alone.
-    const auto stylesPart = state_->readStylesPart();
-    const core::XmlNode styles = stylesPart ? stylesPart->root() : core::XmlNode{};
-    detail::parseFormattingIndexes(styles, state_->styles);
-    detail::parseNumberFormatting(styles, state_->styles);
-    detail::parseColors(styles, state_->styles);
-    detail::parsePatternFills(styles, state_->styles);
-    detail::parseCellStyleDefinitions(styles, state_->styles);
+    state_->readStyles();
     state_->parseSharedStrings();
     state_->parseContent();
 }
 
 XlsxDecoder::~XlsxDecoder() = default;
-
-std::optional<core::XmlDocument> XlsxDecoder::State::readPart(std::string_view name) const {
-    return core::readXmlTree(decoder.archive(), name, decoder.budget(), &xlsxNamespaces());
-}
 
 void XlsxDecoder::State::parseRelations() {
     const std::string relationsPart = relationsPartOf(workbookPart);
@@ -425,18 +413,15 @@ void XlsxDecoder::State::parseRelations() {
     (void)core::readXmlPart(decoder.archive(), relationsPart, reader, budget, &xlsxNamespaces());
 }
 
-std::optional<core::XmlDocument> XlsxDecoder::State::readStylesPart() const {
-    if (!stylesTarget) {
-        return std::nullopt;
+void XlsxDecoder::State::readStyles() {
+    // Without a styles part (or without its entry) the reader's tables are those of no part.
+    const std::string name = stylesTarget ? resolvePart(workbookFolder, *stylesTarget) : "";
+    detail::XlsxStylesReader reader(decoder.budget(), "part " + quoted(name));
+    if (stylesTarget) {
+        (void)core::readXmlPart(decoder.archive(), name, reader, decoder.budget(),
+                                &xlsxNamespaces());
     }
-    const std::string name = resolvePart(workbookFolder, *stylesTarget);
-    // The tables read from the tree take, for a part of nothing but "<xf/>", a number format and
-    // a cell style of some seventy bytes for every five of text; charged with the tree.
-    constexpr std::uint64_t kTableBytesPerTextByte = 16;
-    if (const auto size = decoder.archive().declaredSize(name)) {
-        decoder.budget().charge(*size, kTableBytesPerTextByte, "part " + quoted(name));
-    }
-    return readPart(name);
+    styles = reader.finish();
 }
 
 /// Reads the shared strings part from its events, the one place of its rules: every "si"

@@ -1,10 +1,13 @@
 #include "XlsxStyles.h"
 
+#include "zarnik/core/Error.h"
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/WhiteSpace.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace zarnik::spreadsheet::detail {
@@ -15,10 +18,9 @@ namespace {
 constexpr std::string_view kAbsent = "null";
 constexpr std::string_view kWhite = "FFFFFFFF";
 constexpr std::string_view kBlack = "FF000000";
-
-std::string attributeText(core::XmlNode element, std::string_view name) {
-    return std::string(element.attribute(name).value_or(kAbsent));
-}
+/// A number format of the map besides its text: the node with its key, its string and its link,
+/// and its share of the bucket array.
+constexpr std::uint64_t kNumberFormatBytes = 64;
 
 bool inRange(std::int64_t index, std::size_t size) noexcept {
     return index >= 0 && static_cast<std::uint64_t>(index) < size;
@@ -40,9 +42,8 @@ bool isTrueIgnoringCase(std::string_view text) noexcept {
 }
 
 /// Index attributes of a cell format never fail: a word "true" counts as 1, any other
-/// non-number as 0.
-std::int64_t lenientIndex(core::XmlNode xf, std::string_view name) {
-    const auto text = xf.attribute(name);
+/// non-number as 0, no attribute as 0.
+std::int64_t lenientIndex(std::optional<std::string_view> text) noexcept {
     if (!text) {
         return 0;
     }
@@ -53,19 +54,17 @@ std::int64_t lenientIndex(core::XmlNode xf, std::string_view name) {
     return isTrueIgnoringCase(value) ? 1 : 0;
 }
 
-/// The colour of a "bgColor" (or any colour element): its rgb text, unless only a palette index
-/// is given; an index the palette cannot resolve stays as its own text.
-std::string resolvedColor(core::XmlNode color, const std::vector<std::string>& palette) {
-    auto rgb = attributeText(color, "rgb");
-    auto indexed = attributeText(color, "indexed");
-    if (rgb != kAbsent || indexed == kAbsent) {
-        return rgb;
+/// Keeps the error of reading id as an integer when none is kept yet: it ends the read only
+/// once the whole part is known to be well-formed.
+void keepFirstError(std::exception_ptr& error, std::string_view id) {
+    if (error) {
+        return;
     }
-    if (const auto index = core::tryParseInteger(indexed);
-        index && inRange(*index, palette.size())) {
-        return palette[static_cast<std::size_t>(*index)];
+    try {
+        (void)core::parseInteger(id);
+    } catch (const core::Error&) {
+        error = std::current_exception();
     }
-    return indexed;
 }
 
 /// "none" and the empty text mean no fill, which is white.
@@ -112,107 +111,259 @@ const std::array<std::string_view, 64>& builtInPalette() noexcept {
     return kPalette;
 }
 
-void parseFormattingIndexes(core::XmlNode styles, XlsxStyles& out) {
-    const auto cellXfs = styles ? styles.firstDescendant("cellXfs") : core::XmlNode{};
-    if (!cellXfs) {
-        return;
+XlsxStylesReader::XlsxStylesReader(core::MemoryBudget& budget, std::string place)
+    : place_(std::move(place)), kept_(&budget, place_), held_(&budget, place_) {}
+
+void XlsxStylesReader::startElement(std::string_view name, const core::XmlAttributes& attributes) {
+    childNode();
+    const std::size_t parent = depth_++;
+    if (formatsDepth_ != 0 && parent == formatsDepth_ && name == "xf") {
+        startFormat(attributes);
+    } else if (numberFormatsDepth_ != 0 && parent == numberFormatsDepth_ && name == "numFmt") {
+        startNumberFormat(attributes);
+    } else if (paletteDepth_ != 0 && parent == paletteDepth_ && name == "rgbColor") {
+        startPaletteColor(attributes);
     }
-    out.hasCellFormats = true;
-    for (const auto& xf : cellXfs.childElements("xf")) {
-        const auto id = xf.attribute("numFmtId");
-        out.xfNumberFormatIds.push_back(id ? core::parseInteger(*id) : 0);
+    // Where it stands, an element may also be one of these (a "font" among the formats).
+    if (name == "patternFill") {
+        startPatternFill(attributes, depth_);
+    } else if (name == "bgColor") {
+        if (!openFills_.empty() && openFills_.back().depth == parent) {
+            startBackground(attributes);
+        }
+    } else if (name == "font") {
+        startFont(depth_);
+    } else if (name == "color") {
+        if (!openFonts_.empty() && openFonts_.back().depth == parent) {
+            startFontColor(attributes);
+        }
+    } else if (name == "cellXfs") {
+        if (!styles_.hasCellFormats) {
+            styles_.hasCellFormats = true;
+            formatsDepth_ = depth_;
+        }
+    } else if (name == "numFmts") {
+        if (!sawNumberFormats_) {
+            sawNumberFormats_ = true;
+            numberFormatsDepth_ = depth_;
+        }
+    } else if (name == "indexedColors") {
+        if (!sawPalette_) {
+            sawPalette_ = true;
+            paletteDepth_ = depth_;
+        }
+    } else if (name == "cellStyleXfs") {
+        sawStyleFormats_ = true;
     }
 }
 
-void parseNumberFormatting(core::XmlNode styles, XlsxStyles& out) {
-    if (!styles) {
-        return;
+void XlsxStylesReader::endElement() {
+    if (!openFills_.empty() && openFills_.back().depth == depth_) {
+        endPatternFill();
     }
-    const auto numFmts = styles.firstDescendant("numFmts");
-    if (!numFmts) {
-        return;
+    if (!openFonts_.empty() && openFonts_.back().depth == depth_) {
+        openFonts_.pop_back();
     }
-    for (const auto& numFmt : numFmts.childElements("numFmt")) {
-        if (const auto id = numFmt.attribute("numFmtId")) {
-            out.customNumberFormats.insert_or_assign(core::parseInteger(*id),
-                                                     attributeText(numFmt, "formatCode"));
-        }
+    if (formatsDepth_ == depth_) {
+        formatsDepth_ = 0;
+    }
+    if (numberFormatsDepth_ == depth_) {
+        numberFormatsDepth_ = 0;
+    }
+    if (paletteDepth_ == depth_) {
+        paletteDepth_ = 0;
+    }
+    --depth_;
+}
+
+void XlsxStylesReader::text(std::string_view) { childNode(); }
+
+void XlsxStylesReader::otherNode(core::XmlNode::Kind, std::string_view) { childNode(); }
+
+void XlsxStylesReader::childNode() noexcept {
+    // Any node, white space and comments included, makes a fill one "with children".
+    if (!openFills_.empty() && openFills_.back().depth == depth_) {
+        openFills_.back().hasChildNodes = true;
     }
 }
 
-void parseColors(core::XmlNode styles, XlsxStyles& out) {
-    std::vector<std::string> read;
-    if (styles) {
-        if (const auto palette = styles.firstDescendant("indexedColors")) {
-            for (const auto& rgbColor : palette.childElements("rgbColor")) {
-                read.push_back(attributeText(rgbColor, "rgb"));
-            }
+void XlsxStylesReader::startFormat(const core::XmlAttributes& attributes) {
+    std::int64_t formatId = 0;
+    if (const auto id = attributes.find("numFmtId")) {
+        if (const auto parsed = core::tryParseInteger(*id)) {
+            formatId = *parsed;
+        } else {
+            keepFirstError(formatIdError_, *id);
         }
     }
+    kept_.reserve(styles_.xfNumberFormatIds, styles_.xfNumberFormatIds.size() + 1);
+    styles_.xfNumberFormatIds.push_back(formatId);
+    held_.reserve(formatColors_, formatColors_.size() + 1);
+    formatColors_.push_back(FormatColors{.font = lenientIndex(attributes.find("fontId")),
+                                         .fill = lenientIndex(attributes.find("fillId"))});
+}
+
+void XlsxStylesReader::startNumberFormat(const core::XmlAttributes& attributes) {
+    const auto id = attributes.find("numFmtId");
+    if (!id) {
+        return;
+    }
+    const auto parsed = core::tryParseInteger(*id);
+    if (!parsed) {
+        keepFirstError(numberFormatIdError_, *id);
+        return;
+    }
+    const std::string_view code = attributes.find("formatCode").value_or(kAbsent);
+    kept_.charge(1, kNumberFormatBytes + code.size());
+    styles_.customNumberFormats.insert_or_assign(*parsed, std::string(code));
+}
+
+void XlsxStylesReader::startPaletteColor(const core::XmlAttributes& attributes) {
+    const std::string_view rgb = attributes.find("rgb").value_or(kAbsent);
+    kept_.reserve(workbookPalette_, workbookPalette_.size() + 1);
+    keepText(rgb);
+    workbookPalette_.emplace_back(rgb);
+}
+
+void XlsxStylesReader::startPatternFill(const core::XmlAttributes& attributes, std::size_t depth) {
+    nestedFills_ = nestedFills_ || !openFills_.empty();
+    const std::string_view type = attributes.find("patternType").value_or(kAbsent);
+    held_.reserve(openFills_, openFills_.size() + 1);
+    held_.charge(1, type.size());
+    openFills_.push_back(OpenFill{.depth = depth,
+                                  .fill = fillCount_++,
+                                  .patternType = std::string(type),
+                                  .hasChildNodes = false});
+}
+
+void XlsxStylesReader::endPatternFill() {
+    OpenFill fill = std::move(openFills_.back());
+    openFills_.pop_back();
+    held_.release(fill.patternType->size());
+    if (!fill.hasChildNodes) {
+        keepText(*fill.patternType);
+        addFillEntry(fill.fill, std::move(*fill.patternType), false);
+    }
+}
+
+void XlsxStylesReader::startBackground(const core::XmlAttributes& attributes) {
+    // The rgb text, unless only a palette index is given: that is resolved once the palette is
+    // known. An absent attribute reads as "null" in the comparison, like any text.
+    const std::string_view rgb = attributes.find("rgb").value_or(kAbsent);
+    const std::string_view indexed = attributes.find("indexed").value_or(kAbsent);
+    const bool byIndex = rgb == kAbsent && indexed != kAbsent;
+    const std::string_view text = byIndex ? indexed : rgb;
+    keepText(text);
+    addFillEntry(openFills_.back().fill, std::string(text), byIndex);
+}
+
+void XlsxStylesReader::addFillEntry(std::uint64_t fill, std::string text, bool paletteIndex) {
+    held_.reserve(fillEntries_, fillEntries_.size() + 1);
+    fillEntries_.push_back(
+        FillEntry{.fill = fill, .text = std::move(text), .paletteIndex = paletteIndex});
+}
+
+void XlsxStylesReader::startFont(std::size_t depth) {
+    held_.reserve(fontColors_, fontColors_.size() + 1);
+    held_.reserve(openFonts_, openFonts_.size() + 1);
+    fontColors_.emplace_back();
+    openFonts_.push_back(
+        OpenFont{.depth = depth, .font = fontColors_.size() - 1, .sawColor = false});
+}
+
+void XlsxStylesReader::startFontColor(const core::XmlAttributes& attributes) {
+    // Only the first "color" of a font counts, with or without rgb.
+    OpenFont& font = openFonts_.back();
+    if (font.sawColor) {
+        return;
+    }
+    font.sawColor = true;
+    if (const auto rgb = attributes.find("rgb")) {
+        held_.charge(1, rgb->size());
+        fontColors_[font.font].emplace(*rgb);
+    }
+}
+
+void XlsxStylesReader::keepText(std::string_view text) { kept_.charge(1, text.size()); }
+
+XlsxStyles XlsxStylesReader::finish() {
+    // The errors the steps of the reading meet first: cell formats before number formats.
+    if (formatIdError_) {
+        std::rethrow_exception(formatIdError_);
+    }
+    if (numberFormatIdError_) {
+        std::rethrow_exception(numberFormatIdError_);
+    }
+    styles_.indexedColors = palette();
+    styles_.fillBackgrounds = fillBackgrounds(styles_.indexedColors);
+    if (sawStyleFormats_ && styles_.hasCellFormats) {
+        styles_.cellStyles = cellStyles(styles_);
+    }
+    kept_.keep();
+    held_.release();
+    formatColors_ = {};
+    fontColors_ = {};
+    return std::move(styles_);
+}
+
+std::vector<std::string> XlsxStylesReader::palette() {
     const auto& builtIn = builtInPalette();
-    if (read.size() >= builtIn.size()) {
-        out.indexedColors = std::move(read);
-        return;
+    if (workbookPalette_.size() >= builtIn.size()) {
+        return std::move(workbookPalette_);
     }
     // A short workbook palette never replaces built-in entries: it follows them.
-    out.indexedColors.assign(builtIn.begin(), builtIn.end());
-    out.indexedColors.insert(out.indexedColors.end(), std::make_move_iterator(read.begin()),
-                             std::make_move_iterator(read.end()));
+    std::vector<std::string> colors;
+    kept_.charge(builtIn.size() + workbookPalette_.size(), sizeof(std::string));
+    colors.reserve(builtIn.size() + workbookPalette_.size());
+    colors.assign(builtIn.begin(), builtIn.end());
+    colors.insert(colors.end(), std::make_move_iterator(workbookPalette_.begin()),
+                  std::make_move_iterator(workbookPalette_.end()));
+    workbookPalette_ = {};
+    return colors;
 }
 
-void parsePatternFills(core::XmlNode styles, XlsxStyles& out) {
-    if (!styles) {
-        return;
+std::vector<std::string> XlsxStylesReader::fillBackgrounds(
+    const std::vector<std::string>& palette) {
+    if (nestedFills_) {
+        // A fill's entries come before those of the fills that begin inside it.
+        std::stable_sort(fillEntries_.begin(), fillEntries_.end(),
+                         [](const FillEntry& a, const FillEntry& b) { return a.fill < b.fill; });
     }
-    for (const auto& patternFill : styles.descendants("patternFill")) {
-        if (!patternFill.hasChildNodes()) {
-            out.fillBackgrounds.push_back(attributeText(patternFill, "patternType"));
-            continue;
+    std::vector<std::string> backgrounds;
+    kept_.charge(fillEntries_.size(), sizeof(std::string));
+    backgrounds.reserve(fillEntries_.size());
+    for (FillEntry& entry : fillEntries_) {
+        if (entry.paletteIndex) {
+            // An index the palette cannot resolve stays as its own text.
+            if (const auto index = core::tryParseInteger(entry.text);
+                index && inRange(*index, palette.size())) {
+                keepText(palette[static_cast<std::size_t>(*index)]);
+                entry.text = palette[static_cast<std::size_t>(*index)];
+            }
         }
-        // Only "bgColor" counts, so a fill without one, or with two, shifts every later entry
-        // against the fill list.
-        for (const auto& bgColor : patternFill.childElements("bgColor")) {
-            out.fillBackgrounds.push_back(resolvedColor(bgColor, out.indexedColors));
-        }
+        backgrounds.push_back(std::move(entry.text));
     }
+    fillEntries_ = {};
+    return backgrounds;
 }
 
-void parseCellStyleDefinitions(core::XmlNode styles, XlsxStyles& out) {
-    if (!styles || !styles.firstDescendant("cellStyleXfs")) {
-        return;
-    }
-    const auto cellXfs = styles.firstDescendant("cellXfs");
-    if (!cellXfs) {
-        return;
-    }
-    const auto fonts = styles.descendants("font");
-    for (const auto& xf : cellXfs.childElements("xf")) {
-        const auto fontIndex = getFontIndex(xf);
-        std::optional<std::string> fontColor;
-        if (inRange(fontIndex, fonts.size())) {
-            fontColor = nodeChildren(fonts[static_cast<std::size_t>(fontIndex)]);
+std::vector<CellStyle> XlsxStylesReader::cellStyles(const XlsxStyles& styles) {
+    std::vector<CellStyle> made;
+    kept_.charge(formatColors_.size(), sizeof(CellStyle));
+    made.reserve(formatColors_.size());
+    for (const FormatColors& format : formatColors_) {
+        std::string foreground(kBlack);
+        if (inRange(format.font, fontColors_.size())) {
+            if (const auto& color = fontColors_[static_cast<std::size_t>(format.font)]) {
+                foreground = *color;
+            }
         }
-        out.cellStyles.push_back(CellStyle{
-            .foreground = fontColor.value_or(std::string(kBlack)),
-            .background = backgroundOf(getColorIndex(xf), out),
-        });
+        std::string background = backgroundOf(format.fill, styles);
+        kept_.charge(1, foreground.size() + background.size());
+        made.push_back(
+            CellStyle{.foreground = std::move(foreground), .background = std::move(background)});
     }
-}
-
-std::int64_t getFontIndex(core::XmlNode xf) { return lenientIndex(xf, "fontId"); }
-
-std::int64_t getColorIndex(core::XmlNode xf) { return lenientIndex(xf, "fillId"); }
-
-std::optional<std::string> nodeChildren(core::XmlNode font) {
-    const auto color = font.firstChildElement("color");
-    if (!color) {
-        return std::nullopt;
-    }
-    const auto rgb = color.attribute("rgb");
-    if (!rgb) {
-        return std::nullopt;
-    }
-    return std::string(*rgb);
+    return made;
 }
 
 std::string_view trimmed(std::string_view text) noexcept {
