@@ -236,6 +236,12 @@ const HostileCase kCases[] = {
      [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" s="0"><v>7</v></c></row>)"),
                             test::stylesXml(nested("<x>", "", "</x>", kMillion) + R"(<cellXfs><xf numFmtId="0"/></cellXfs>)")); },
      "ok", "S 1x1 7\n"},
+    {"XlsxFillsAndFontsNestedAMillionLevels", "deep-fills.xlsx",
+     [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1" s="0"><v>7</v></c></row>)"),
+                            test::stylesXml(nested("<patternFill>", "", "</patternFill>", kMillion) +
+                                            nested("<font>", "", "</font>", kMillion) +
+                                            R"(<cellStyleXfs/><cellXfs><xf numFmtId="0"/></cellXfs>)")); },
+     "ok", "S 1x1 7\n"},
     {"XlsxWorksheetNestedAMillionLevels", "deep-sheet.xlsx",
      [] { return storedXlsx(test::worksheetXml(R"(<row r="1"><c r="A1"><v>1</v>)" +
                                                nested("<x>", "", "</x>", kMillion) + "</c></row>")); },

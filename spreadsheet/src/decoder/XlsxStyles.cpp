@@ -124,7 +124,7 @@ void XlsxStylesReader::startElement(std::string_view name, const core::XmlAttrib
     } else if (paletteDepth_ != 0 && parent == paletteDepth_ && name == "rgbColor") {
         startPaletteColor(attributes);
     }
-    // Where it stands, an element may also be one of these (a "font" among the formats).
+    // These count wherever they stand.
     if (name == "patternFill") {
         startPatternFill(attributes, depth_);
     } else if (name == "bgColor") {
@@ -312,8 +312,10 @@ std::vector<std::string> XlsxStylesReader::palette() {
         return std::move(workbookPalette_);
     }
     // A short workbook palette never replaces built-in entries: it follows them.
+    // The built-in entries are the same fixed two kilobytes for every workbook, one without a
+    // styles part too; the workbook's colours are charged again for their place here.
     std::vector<std::string> colors;
-    kept_.charge(builtIn.size() + workbookPalette_.size(), sizeof(std::string));
+    kept_.charge(workbookPalette_.size(), sizeof(std::string));
     colors.reserve(builtIn.size() + workbookPalette_.size());
     colors.assign(builtIn.begin(), builtIn.end());
     colors.insert(colors.end(), std::make_move_iterator(workbookPalette_.begin()),
