@@ -460,6 +460,12 @@ TEST(OdsDecoderTest, ReadsStylesNestedInStylesAndTablesWithoutATree) {
          tableXml("S", "<table:table-row>" + outerInner + cells + "</table:table-row>"),
          {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s}},
          {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FFFFFFFF"}},
+        {"number style in a cell with a cell style, padding the cell before it", "",
+         tableXml("S", rowXml(R"(<table:table-cell table:style-name="ce2" office:value-type="float" office:value="4"/>)" +
+                              textCell(R"(z<number:number-style style:name="Q">)" + pad5 + "</number:number-style>"
+                                       R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="Q"/>)"))),
+         {{"00004"s, "z"s}},
+         {"FFFFFFFF", "FFFFFFFF"}},
     };
     // clang-format on
     for (const Case& c : cases) {
