@@ -403,6 +403,117 @@ TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
     }
 }
 
+/// The content with a first table "Z" whose row holds a row: what the stream cannot order, read
+/// as a tree, for comparing how styles that nest read both ways.
+std::string withRowInRow(std::string_view content) {
+    std::string nested(content);
+    const std::string_view body = "<office:spreadsheet>";
+    nested.insert(nested.find(body) + body.size(),
+                  tableXml("Z", rowXml(textCell("z") + rowXml(textCell("in")))));
+    return nested;
+}
+
+// Styles inside styles, inside number styles and inside the cells of a table are read without a
+// tree: every number style and every cell style of the part first, as the tree reads them, then
+// the tables, where a style is only content of its cell.
+TEST(OdsDecoderTest, ReadsStylesNestedInStylesAndTablesWithoutATree) {
+    // clang-format off
+    const std::string pad5 = R"(<number:number number:decimal-places="0" number:min-integer-digits="5"/>)";
+    const std::string cells =
+        R"(<table:table-cell table:style-name="ce" office:value-type="float" office:value="42"/>)"
+        R"(<table:table-cell table:style-name="ceOuter" office:value-type="float" office:value="42"/>)" +
+        textCell("o", R"(table:style-name="outer")") + textCell("i", R"(table:style-name="inner")") +
+        textCell("c", R"(table:style-name="inCell")");
+    struct Case {
+        const char* name;
+        std::string styles;
+        std::string body;
+        Rows rows;
+        std::vector<std::string> backgrounds;
+    };
+    const std::string outerInner =
+        R"(<style:style style:name="outer" style:family="table-cell"><style:style style:name="inner" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#010203"/></style:style>)"
+        R"(<style:table-cell-properties fo:background-color="#aabbcc"/></style:style>)";
+    const std::string numberStyles =
+        // the outer number style is made of two elements and pads nothing; the one inside pads
+        R"(<number:number-style style:name="N"><number:number-style style:name="N5">)" + pad5 +
+        R"(</number:number-style></number:number-style>)"
+        // a cell style inside a number style is a cell style as well
+        R"(<number:number-style style:name="M"><style:style style:name="ce" style:family="table-cell" style:data-style-name="N5"/></number:number-style>)"
+        R"(<style:style style:name="ceOuter" style:family="table-cell" style:data-style-name="N"/>)";
+    const std::string inCell =
+        R"(<table:table-cell><text:p>a<style:style style:name="inCell" style:family="table-cell">)"
+        R"(<style:table-cell-properties fo:background-color="#0000ff"/>b</style:style>c</text:p></table:table-cell>)";
+    const Case cases[] = {
+        {"style in style", outerInner + numberStyles, tableXml("S", rowXml(cells)),
+         {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s}},
+         {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FFFFFFFF"}},
+        {"style in a cell, styling the cells before it", outerInner + numberStyles,
+         tableXml("S", rowXml(cells + inCell)),
+         {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s, "abc"s}},
+         {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FF0000FF", "FFFFFFFF"}},
+        {"styles after the table, nested", "", tableXml("S", rowXml(cells)) + numberStyles + outerInner,
+         {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s}},
+         {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FFFFFFFF"}},
+        {"style in a row outside the cells", numberStyles,
+         tableXml("S", "<table:table-row>" + outerInner + cells + "</table:table-row>"),
+         {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s}},
+         {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FFFFFFFF"}},
+        {"number style in a cell with a cell style, padding the cell before it", "",
+         tableXml("S", rowXml(R"(<table:table-cell table:style-name="ce2" office:value-type="float" office:value="4"/>)" +
+                              textCell(R"(z<number:number-style style:name="Q">)" + pad5 + "</number:number-style>"
+                                       R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="Q"/>)"))),
+         {{"00004"s, "z"s}},
+         {"FFFFFFFF", "FFFFFFFF"}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (const std::string& document :
+             {contentXml(c.body, c.styles), withRowInRow(contentXml(c.body, c.styles))}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (document.find("\"Z\"") != std::string::npos ? ", read as a tree" : ""));
+            const auto decoder = decode(document);
+            const SpreadsheetTable& table = *decoder->tables().find("S");
+            EXPECT_EQ(table.rows, c.rows);
+            EXPECT_EQ(backgroundsOf(table), Backgrounds{c.backgrounds});
+        }
+    }
+}
+
+// Styles that nest are refused as the tree refuses them: an error of the XML first, then the
+// first number style without a name, then the first cell style without one, wherever it stands.
+TEST(OdsDecoderTest, RefusesStylesNestedInStylesInTheTreesOrder) {
+    // clang-format off
+    const std::string nestedNameless =
+        R"(<style:style style:name="o" style:family="table-cell"><style:style style:family="table-cell"/></style:style>)";
+    struct Case { const char* name; std::string body; const char* message; };
+    const Case cases[] = {
+        {"cell style without a name inside a style", tableXml("S", "") + nestedNameless,
+         "element 'style:style' without attribute 'style:name'"},
+        {"cell style without a family in a cell",
+         tableXml("S", rowXml(textCell(R"(<style:style style:name="x"/>)"))),
+         "element 'style:style' without attribute 'style:family'"},
+        {"number style without a name after it",
+         tableXml("S", "") + nestedNameless + "<number:number-style/>",
+         "element 'number:number-style' without attribute 'style:name'"},
+        {"unclosed element after it", tableXml("S", "") + nestedNameless + "<text:p>", nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string content = contentXml(c.body);
+        for (const std::string& document : {content, withRowInRow(content)}) {
+            SCOPED_TRACE(std::string(c.name) + (document.size() != content.size() ? ", tree" : ""));
+            if (c.message == nullptr) {
+                EXPECT_THROW(static_cast<void>(decode(document)), core::XmlError);
+                continue;
+            }
+            EXPECT_THAT([&] { static_cast<void>(decode(document)); },
+                        ThrowsMessage<core::XmlError>(StrEq(c.message)));
+        }
+    }
+}
+
 // A table the stream has finished before it meets a style after it is read again with the styles
 // known, and counts once towards the workbook's cells.
 TEST(OdsDecoderTest, CountsATableReadAgainOnce) {

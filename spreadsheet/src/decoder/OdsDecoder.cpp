@@ -356,6 +356,7 @@ struct OdsDecoder::State {
 
     class ContentReader;
     class StylesReader;
+    class AllStylesReader;
 
     void parseContent();
     bool streamContent();
@@ -368,6 +369,18 @@ struct OdsDecoder::State {
     /// Drops the trailing empty rows and ends the table: fails it as a whole, or normalises it
     /// and keeps it.
     void finishTable(std::vector<TableRow>& rows, TableProgress& progress, const std::string& name);
+    /// Reads every number style and cell style of content.xml, wherever it stands, before the
+    /// tables are read; false when a table stands inside a style, which needs the tree.
+    bool readAllStyles();
+    /// Keeps a cell style as read: its data style, and its entry when it has table-cell
+    /// properties (the colour of background, or the default style without one). A later style
+    /// of the same name replaces it.
+    void keepCellStyle(const std::string& name, const std::optional<std::string>& dataStyle,
+                       bool hasProperties, const std::optional<std::string>& background);
+    /// Bookkeeping of the styles of content.xml, charged to the budget like the cells.
+    void chargeStyleText(std::size_t textBytes) {
+        decoder.budget().charge(textBytes + kCellBytes, "content.xml");
+    }
     /// Charges the expanded copies of a row to the budget, before any is made.
     void chargeExpandedRow(std::string_view name, const TableRow& row, std::uint64_t count);
     /// The style of a cell with that style name; the default style for none or an unknown one.
@@ -396,19 +409,25 @@ struct OdsDecoder::State {
 /// the tables and no table, row or style opens inside another of its kind. A reader of the
 /// stream that meets anything else notes what the content needs (needs) and takes no more
 /// events. A style after a table needs only the styles first: the part is streamed twice more,
-/// once for its styles alone (Pass::Styles) and once for its tables alone (Pass::Tables). What
-/// is nested needs the tree, shown in the order the content means (replayContent): every style,
-/// then every table with its rows, each row shown whole. What a style or a row holds is then its
-/// content, whatever elements it nests.
+/// once for its styles alone (Pass::Styles) and once for its tables alone (Pass::Tables). A
+/// style inside a style or a table needs every style of the document first, wherever it stands
+/// (readAllStyles); the tables are then streamed alone, a style inside one being only content of
+/// the table. Tables or rows nested in each other need the tree, shown in the order the content
+/// means (replayContent): every style, then every table with its rows, each row shown whole.
+/// What a style or a row holds is then its content, whatever elements it nests.
 class OdsDecoder::State::ContentReader final : public core::XmlEvents {
 public:
     /// What a reader reads: the stream whole, only its styles or only its tables, or a tree
     /// (from replayContent, one style or row at a time).
     enum class Pass { Stream, Styles, Tables, Tree };
-    /// What the content needs that the stream in its order cannot give.
-    enum class Need { Nothing, StylesFirst, Tree };
+    /// What the content needs that the stream in its order cannot give, from the least to the
+    /// most.
+    enum class Need { Nothing, StylesFirst, AllStyles, Tree };
 
-    ContentReader(State& state, Pass pass) : state_(state), pass_(pass) {}
+    /// allStylesRead: every style of the document is known already (Pass::Tables after
+    /// readAllStyles), so a style inside a table is only content of the table.
+    ContentReader(State& state, Pass pass, bool allStylesRead = false)
+        : state_(state), pass_(pass), allStylesRead_(allStylesRead) {}
 
     [[nodiscard]] Need needs() const noexcept { return needs_; }
 
@@ -434,7 +453,9 @@ public:
             numberStyle_.element(
                 name, [&](std::string_view attribute) { return attributes.find(attribute); });
         } else if (styleDepth_ != 0) {
-            if (name == "style:style" || name == "table:table") {
+            if (name == "style:style") {
+                need(Need::AllStyles);
+            } else if (name == "table:table") {
                 nested();
             }
             if (!styleHasProperties_ && name == "style:table-cell-properties") {
@@ -520,14 +541,13 @@ public:
     }
 
 private:
-    /// A style or table inside a style, or a style, table or row inside a table's row: the
-    /// stream cannot place it, while in the tree it is content of what is being shown.
+    /// A table inside a style, or a table or row inside a table's row: the stream cannot place
+    /// it, while in the tree it is content of what is being shown.
     void nested() { need(Need::Tree); }
 
-    /// Notes what the content needs, unless the tree shows it already; nesting needs the tree
-    /// whatever else it needs.
+    /// Notes what the content needs, unless the tree shows it already; the most it needs wins.
     void need(Need what) {
-        if (pass_ != Pass::Tree && needs_ != Need::Tree) {
+        if (pass_ != Pass::Tree && what > needs_) {
             needs_ = what;
         }
     }
@@ -547,25 +567,10 @@ private:
     /// A style with table-cell properties gets an entry: its background colour, or the default
     /// style when the properties give none. A later style of the same name replaces it.
     void endStyle() {
-        if (styleDataStyle_) {
-            charge(styleName_.size() + styleDataStyle_->size());
-            state_.dataStyleNames.set(styleName_, *styleDataStyle_);
-        }
-        if (!styleHasProperties_) {
-            return;
-        }
-        const CellStyle* cellStyle = &defaultCellStyle();
-        if (styleBackground_) {
-            cellStyle = &state_.cellStyles.emplace_back(
-                CellStyle{"FF000000", backgroundColor(*styleBackground_)});
-        }
-        state_.cellStylesByName.set(styleName_, cellStyle);
+        state_.keepCellStyle(styleName_, styleDataStyle_, styleHasProperties_, styleBackground_);
     }
 
-    /// Bookkeeping of the number styles, charged to the budget like the cells.
-    void charge(std::size_t textBytes) {
-        state_.decoder.budget().charge(textBytes + kCellBytes, "content.xml");
-    }
+    void charge(std::size_t textBytes) { state_.chargeStyleText(textBytes); }
 
     /// The cell styles whose data style pads whole numbers: known once every style is read.
     void resolvePaddedStyles() {
@@ -641,7 +646,9 @@ private:
     /// An element inside the current table that opens at depth.
     void inTable(std::string_view name, const core::XmlAttributes& attributes, std::size_t depth) {
         const bool row = name == "table:table-row";
-        if (name == "table:table" || name == "style:style" || (row && rowDepth_ != 0)) {
+        if (name == "style:style" && !allStylesRead_) {
+            need(Need::AllStyles);
+        } else if (name == "table:table" || (row && rowDepth_ != 0)) {
             nested();
         } else if (rowDepth_ == 0 && name == "table:table-column") {
             tableColumn(attributes);
@@ -727,6 +734,7 @@ private:
 
     State& state_;
     Pass pass_;
+    bool allStylesRead_;
     Need needs_ = Need::Nothing;
     std::size_t depth_ = 0;
     /// The element whose content this pass leaves out, if any.
@@ -833,6 +841,193 @@ private:
     std::vector<OpenStyle> open_;
 };
 
+/// Reads every "number:number-style" and every "style:style" of content.xml, wherever it stands
+/// (inside another style, a table or a cell), as the content means them when styles nest: a
+/// number style is made of every element inside it, a nested one included, and a cell style takes
+/// the first table-cell properties anywhere inside it, even those of a style nested in it. The
+/// styles open at once are read side by side, each in constant time per element, and kept in
+/// the order they begin, charged to the budget as they are kept. The first number style and the
+/// first cell style without a name they need are noted, to be refused once the whole part has
+/// been read: every number style is taken before any cell style, and an error of the XML comes
+/// before either. A table inside a style is content the tables' stream would not see: it needs
+/// the tree.
+class OdsDecoder::State::AllStylesReader final : public core::XmlEvents {
+public:
+    struct NumberStyle {
+        std::string name;
+        std::size_t digits = 0;
+    };
+    struct CellStyleRead {
+        std::string name;
+        std::optional<std::string> dataStyle;
+        bool hasProperties = false;
+        std::optional<std::string> background;
+    };
+
+    explicit AllStylesReader(core::MemoryBudget& budget) : held_(&budget, "content.xml") {}
+
+    /// The number styles and the cell styles in the order they begin.
+    std::vector<NumberStyle> numberStyles;
+    std::vector<CellStyleRead> cellStyles;
+    /// The first refusal of a number style and of a cell style, if any.
+    std::exception_ptr numberStyleError;
+    std::exception_ptr cellStyleError;
+    /// A table stands inside a style.
+    bool tableInStyle = false;
+
+    void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
+        ++depth_;
+        const auto attribute = [&](std::string_view a) { return attributes.find(a); };
+        // The first element inside the number style begun last decides its digits; every later
+        // one only makes it more than one element, which elements_ counts for all at once.
+        if (firstOfNumberStyle_) {
+            firstOfNumberStyle_ = false;
+            openNumberStyles_.back().reader.element(name, attribute);
+        }
+        ++elements_;
+        if (name == "table:table" && (!openNumberStyles_.empty() || !openCellStyles_.empty())) {
+            tableInStyle = true;
+        }
+        if (name == "number:number-style") {
+            startNumberStyle(attributes);
+        } else if (name == "style:style") {
+            startCellStyle(attributes);
+        } else if (name == "style:table-cell-properties") {
+            // The open styles without properties are the innermost ones: each gets the first
+            // properties once.
+            for (std::size_t i = firstWithoutProperties_; i < openCellStyles_.size(); ++i) {
+                CellStyleRead& style = cellStyles[openCellStyles_[i].index];
+                style.hasProperties = true;
+                keep(style.background, attributes.find("fo:background-color"));
+            }
+            firstWithoutProperties_ = openCellStyles_.size();
+        }
+    }
+    void endElement() override {
+        if (!openNumberStyles_.empty() && openNumberStyles_.back().depth == depth_) {
+            OpenNumberStyle& open = openNumberStyles_.back();
+            const bool oneElement = elements_ - open.elementsBefore == 1;
+            numberStyles[open.index].digits = oneElement ? open.reader.digits() : 0;
+            firstOfNumberStyle_ = false;
+            openNumberStyles_.pop_back();
+        }
+        if (!openCellStyles_.empty() && openCellStyles_.back().depth == depth_) {
+            openCellStyles_.pop_back();
+            firstWithoutProperties_ = std::min(firstWithoutProperties_, openCellStyles_.size());
+        }
+        --depth_;
+    }
+    void text(std::string_view) override {}
+    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+
+private:
+    struct OpenNumberStyle {
+        std::size_t depth;
+        std::size_t index;
+        /// The elements begun before its first one.
+        std::uint64_t elementsBefore;
+        NumberStyleReader reader;
+    };
+    struct OpenCellStyle {
+        std::size_t depth;
+        std::size_t index;
+    };
+
+    static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
+        slot = value ? std::optional<std::string>(*value) : std::nullopt;
+    }
+
+    /// Charges a style kept, or open, before it is made.
+    void hold(std::uint64_t bytes) { held_.charge(1, bytes); }
+
+    void startNumberStyle(const core::XmlAttributes& attributes) {
+        const std::optional<std::string_view> name = attributes.find("style:name");
+        if (!name) {
+            if (!numberStyleError) {
+                numberStyleError =
+                    std::make_exception_ptr(missingAttribute("number:number-style", "style:name"));
+            }
+            return;
+        }
+        hold(sizeof(NumberStyle) + sizeof(OpenNumberStyle) + name->size() + kCellBytes);
+        openNumberStyles_.push_back({depth_, numberStyles.size(), elements_, {}});
+        openNumberStyles_.back().reader.start(std::string(*name));
+        numberStyles.push_back({std::string(*name), 0});
+        firstOfNumberStyle_ = true;
+    }
+
+    void startCellStyle(const core::XmlAttributes& attributes) {
+        const std::optional<std::string_view> name = attributes.find("style:name");
+        const std::optional<std::string_view> family = attributes.find("style:family");
+        if (!name || !family) {
+            if (!cellStyleError) {
+                cellStyleError = std::make_exception_ptr(
+                    missingAttribute("style:style", !name ? "style:name" : "style:family"));
+            }
+            return;
+        }
+        const std::optional<std::string_view> dataStyle = attributes.find("style:data-style-name");
+        hold(sizeof(CellStyleRead) + sizeof(OpenCellStyle) + name->size() +
+             (dataStyle ? dataStyle->size() : 0) + kCellBytes);
+        openCellStyles_.push_back({depth_, cellStyles.size()});
+        CellStyleRead& style = cellStyles.emplace_back();
+        style.name = std::string(*name);
+        keep(style.dataStyle, dataStyle);
+    }
+
+    core::HeldCharge held_;
+    std::size_t depth_ = 0;
+    std::uint64_t elements_ = 0;
+    bool firstOfNumberStyle_ = false;
+    std::vector<OpenNumberStyle> openNumberStyles_;
+    std::vector<OpenCellStyle> openCellStyles_;
+    /// The open cell styles from this one on have no table-cell properties yet.
+    std::size_t firstWithoutProperties_ = 0;
+};
+
+bool OdsDecoder::State::readAllStyles() {
+    AllStylesReader reader(decoder.budget());
+    (void)core::readXmlPart(decoder.archive(), "content.xml", reader, decoder.budget(),
+                            &odsNamespaces());
+    if (reader.tableInStyle) {
+        return false;
+    }
+    if (reader.numberStyleError) {
+        std::rethrow_exception(reader.numberStyleError);
+    }
+    for (const AllStylesReader::NumberStyle& style : reader.numberStyles) {
+        if (style.digits != 0) {
+            chargeStyleText(style.name.size());
+            paddedNumberStyles.set(style.name, style.digits);
+        }
+    }
+    if (reader.cellStyleError) {
+        std::rethrow_exception(reader.cellStyleError);
+    }
+    for (const AllStylesReader::CellStyleRead& style : reader.cellStyles) {
+        keepCellStyle(style.name, style.dataStyle, style.hasProperties, style.background);
+    }
+    return true;
+}
+
+void OdsDecoder::State::keepCellStyle(const std::string& name,
+                                      const std::optional<std::string>& dataStyle,
+                                      bool hasProperties,
+                                      const std::optional<std::string>& background) {
+    if (dataStyle) {
+        chargeStyleText(name.size() + dataStyle->size());
+        dataStyleNames.set(name, *dataStyle);
+    }
+    if (!hasProperties) {
+        return;
+    }
+    const CellStyle* cellStyle = &defaultCellStyle();
+    if (background) {
+        cellStyle = &cellStyles.emplace_back(CellStyle{"FF000000", backgroundColor(*background)});
+    }
+    cellStylesByName.set(name, cellStyle);
+}
+
 void OdsDecoder::State::parseStylesPart() {
     // A styles part that cannot be read gives no number styles; the content decides the rest.
     core::MemoryBudget& budget = decoder.budget();
@@ -870,9 +1065,10 @@ void OdsDecoder::State::parseContent() {
 
 /// Reads content.xml as it inflates, so that only the cells of the current table are held,
 /// never the part or a tree of it. A style after a table, which no writer makes, has the part
-/// streamed twice more: its styles, then its tables. Tables or rows nested in each other, which
-/// no writer makes either, have it read as a tree and shown in the order its content means,
-/// when it is small enough for one.
+/// streamed twice more: its styles, then its tables; a style inside a style or a table, which
+/// no writer makes either, as well, with every style of the part read first. Tables or rows
+/// nested in each other have it read as a tree and shown in the order its content means, when
+/// it is small enough for one.
 bool OdsDecoder::State::streamContent() {
     core::MemoryBudget& budget = decoder.budget();
     const std::uint64_t usedBefore = budget.used();
@@ -908,6 +1104,15 @@ bool OdsDecoder::State::streamContent() {
         needs = styles.needs();
         if (needs == Need::Nothing) {
             ContentReader tables(*this, Pass::Tables);
+            (void)stream(tables);
+            needs = tables.needs();
+        }
+    }
+    if (needs == Need::AllStyles) {
+        restart();
+        needs = Need::Tree;
+        if (readAllStyles()) {
+            ContentReader tables(*this, Pass::Tables, true);
             (void)stream(tables);
             needs = tables.needs();
         }
