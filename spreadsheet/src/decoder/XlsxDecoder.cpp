@@ -206,9 +206,37 @@ struct CellContent {
     std::string t;
 
     void start(const core::XmlAttributes& attributes) {
-        reference.keep(attributes.find("r"));
-        type.keep(attributes.find("t"));
-        style.keep(attributes.find("s"));
+        // One pass over the attributes, taking the first of each name as find would: every
+        // cell passes here.
+        std::optional<std::string_view> referenceValue;
+        std::optional<std::string_view> typeValue;
+        std::optional<std::string_view> styleValue;
+        const auto takeFirst = [](std::optional<std::string_view>& slot, std::string_view value) {
+            if (!slot) {
+                slot = value;
+            }
+        };
+        attributes.forEach([&](std::string_view name, std::string_view value) {
+            if (name.size() != 1) {
+                return;
+            }
+            switch (name[0]) {
+                case 'r':
+                    takeFirst(referenceValue, value);
+                    break;
+                case 't':
+                    takeFirst(typeValue, value);
+                    break;
+                case 's':
+                    takeFirst(styleValue, value);
+                    break;
+                default:
+                    break;
+            }
+        });
+        reference.keep(referenceValue);
+        type.keep(typeValue);
+        style.keep(styleValue);
         hasChildNodes = false;
         hasF = false;
         hasV = false;
