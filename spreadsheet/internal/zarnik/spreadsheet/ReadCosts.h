@@ -33,6 +33,9 @@ inline constexpr std::uint64_t kSharedStringBytes = 96;
 /// bytes) and the allocation of its text, charged twice for the growth of the row. Measured: up
 /// to 88 bytes a field, twice this cost being 96.
 inline constexpr std::uint64_t kFieldBytes = 48;
+/// An entry of a map of texts (a part's relationships by id) besides its texts: the node, the
+/// hash bucket and the two string headers.
+inline constexpr std::uint64_t kMapEntryBytes = 128;
 /// UTF-8 bytes that one byte of a Windows-1252 or UTF-16 file can give at most (the euro sign,
 /// the curly quotes), held while the file is decoded into UTF-8.
 inline constexpr std::uint64_t kDecodedBytesPerByte = 3;
