@@ -2,6 +2,7 @@
 
 #include "zarnik/core/Error.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zarnik::core {
@@ -11,6 +12,7 @@ void MemoryBudget::charge(std::uint64_t bytes, std::string_view place) {
         refuse(place, "memory", limit_);
     }
     used_ += bytes;
+    peak_ = std::max(peak_, used_);
 }
 
 void MemoryBudget::charge(std::uint64_t count, std::uint64_t unitBytes, std::string_view place) {

@@ -1,5 +1,6 @@
 #include "zarnik/core/XmlEvents.h"
 
+#include "MemoryCosts.h"
 #include "XmlElementNames.h"
 #include "XmlEncoding.h"
 #include "XmlUtf16.h"
@@ -469,17 +470,13 @@ void XmlStreamParser::finish() {
 
 namespace {
 
-/// Memory a tree takes for each byte of its text, at most: a part of nothing but empty
-/// elements ("<xf/>") needs a node of some sixty bytes for every five.
-constexpr std::uint64_t kTreeBytesPerTextByte = 20;
-
 std::string partPlace(std::string_view name) { return "part " + quoted(name); }
 
 }  // namespace
 
 XmlDocument parseTree(std::string_view text, MemoryBudget& budget, std::string_view place,
                       const XmlNamespaces* namespaces) {
-    budget.charge(text.size(), kTreeBytesPerTextByte, place);
+    budget.charge(text.size(), cost::kXmlTreeBytesPerTextByte, place);
     try {
         return XmlDocument::parse(text, namespaces);
     } catch (const XmlDoctypeError&) {

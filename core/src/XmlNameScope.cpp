@@ -1,5 +1,7 @@
 #include "XmlNameScope.h"
 
+#include "MemoryCosts.h"
+
 namespace zarnik::core {
 
 XmlNamespaces::XmlNamespaces(
@@ -24,14 +26,6 @@ namespace {
 
 constexpr std::string_view kXmlns = "xmlns";
 
-/// What a declaration takes besides its text, on a 64-bit build: the map node of a new prefix
-/// (the key string, the vector of its bindings, the link and the kept hash: some 80 bytes with
-/// the allocator's header) and its bucket, the binding (a 40-byte string and flag, in a vector
-/// of its own) and its entry in the list of declarations (40 bytes). Measured as the growth of
-/// mallinfo2().uordblks over a million declarations of short distinct prefixes on one element:
-/// 140 bytes each; the vectors and the bucket array grow by doubling, so just after they have
-/// grown it is nearer 200.
-constexpr std::uint64_t kDeclarationBytes = 256;
 
 }  // namespace
 
@@ -47,7 +41,7 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     }
     // The prefix is kept twice (as the key of its bindings and in the list of declarations),
     // the namespace name once, in the binding's head.
-    const std::uint64_t bytes = kDeclarationBytes + 2 * prefix.size() + value.size();
+    const std::uint64_t bytes = cost::kXmlDeclarationBytes + 2 * prefix.size() + value.size();
     held_.holdAtLeast(inScope_ + bytes, place_);
     inScope_ += bytes;
     Binding binding;

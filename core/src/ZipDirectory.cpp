@@ -1,5 +1,7 @@
 #include "ZipDirectory.h"
 
+#include "MemoryCosts.h"
+
 #include "zarnik/core/Error.h"
 
 #include <algorithm>
@@ -18,11 +20,6 @@ constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kCentralSize = 46;
 constexpr std::size_t kLocalSize = 30;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
-/// What an opened directory takes, per entry and per byte of its central records (names and
-/// extra fields, held by the archive library and by our name index). Generous rather than
-/// exact: a million empty entries cost about half a gigabyte.
-constexpr std::uint64_t kMemoryPerEntry = 512;
-constexpr std::uint64_t kMemoryPerDirectoryByte = 3;
 
 ZipError directoryError(const std::string& detail) {
     return ZipError("cannot open zip archive: " + detail);
@@ -123,8 +120,8 @@ std::uint64_t directoryMemory(std::string_view archive) {
             return 0;
         }
         const std::uint64_t entries = std::min(directory.entries, maxEntries(bytes, directory));
-        return entries * kMemoryPerEntry +
-               (bytes.size() - directory.offset) * kMemoryPerDirectoryByte;
+        return entries * cost::kZipEntryBytes +
+               (bytes.size() - directory.offset) * cost::kZipDirectoryBytesPerByte;
     } catch (const ZipError&) {
         return 0;
     }

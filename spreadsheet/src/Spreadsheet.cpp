@@ -56,7 +56,9 @@ constexpr std::string_view kDelimitedPlace = "the rows";
 class DelimitedText {
 public:
     DelimitedText(const std::filesystem::path& file, core::MemoryBudget& budget)
-        : budget_(budget), text_(core::readBytes(file, &budget)), charged_(text_.size()) {
+        : held_(&budget, "the file"), text_(core::readBytes(file, &budget)) {
+        // Charged as it was read.
+        held_.adopt(text_.size());
         std::string_view text = text_;
         if (text.starts_with(kByteOrderMark)) {
             text.remove_prefix(kByteOrderMark.size());
@@ -64,30 +66,26 @@ public:
         const bool unicodeMark = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF") ||
                                  text_.starts_with(std::string_view("\0\0\xFE\xFF", 4));
         if (unicodeMark || !core::Utf8::isValid(text)) {
-            // Decoded into UTF-8 first: a Windows-1252 byte above 0x7F takes two or three bytes
-            // (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
-            budget_.charge(text_.size(), cost::kDecodedBytesPerByte, "the file");
-            charged_ += cost::kDecodedBytesPerByte * text_.size();
+            // Decoded into UTF-8 beside the bytes: a Windows-1252 byte above 0x7F takes two or
+            // three bytes (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
+            // Its size is known once it is made, and then only the text is held.
+            held_.charge(text_.size(), cost::kDecodedBytesPerByte);
             text_ = core::decodeText(std::move(text_));
             text = text_;
-            budget_.release(charged_ - text_.size());
-            charged_ = text_.size();
+            held_.release(held_.held() - text_.size());
         }
-        lines_ = core::lineViews(text, &budget_);
-        charged_ += lines_.size() * sizeof(std::string_view);
+        lines_ = core::lineViews(text, &budget);
+        // Charged as they were made.
+        held_.adopt(lines_.size() * sizeof(std::string_view));
     }
-    DelimitedText(const DelimitedText&) = delete;
-    DelimitedText& operator=(const DelimitedText&) = delete;
-    ~DelimitedText() { budget_.release(charged_); }
 
     [[nodiscard]] const std::vector<std::string_view>& lines() const noexcept { return lines_; }
 
 private:
-    core::MemoryBudget& budget_;
+    /// What the text and the lines are charged, given back when they go.
+    core::HeldCharge held_;
     std::string text_;
     std::vector<std::string_view> lines_;
-    /// What the text and the lines are charged.
-    std::uint64_t charged_;
 };
 
 /// What the lines can give in a dialect, known before a row is parsed: every field but the

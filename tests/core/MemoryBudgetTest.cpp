@@ -36,6 +36,9 @@ TEST(MemoryBudgetTest, ChargesUpToTheLimitAndRefusesWithoutCharging) {
     EXPECT_FALSE(budget.fits(31));
     budget.release(1000);
     EXPECT_EQ(budget.used(), 0U);
+    // The peak is the most charged at once; a refused charge is no part of it.
+    budget.charge(10, "sheet 'C'");
+    EXPECT_EQ(budget.peak(), 100U);
 }
 
 TEST(MemoryBudgetTest, ACountTimesASizeThatOverflowsIsRefused) {

@@ -1,7 +1,9 @@
 #include "TempDir.h"
+#include "XlsxPackage.h"
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 #include "zarnik/spreadsheet/decoder/RowSink.h"
 #include "zarnik/test/TestPaths.h"
@@ -334,6 +336,34 @@ TEST_F(SpreadsheetTest, ProgressOfDelimitedTextIsTheFileOnceRead) {
         [&](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); });
     spreadsheet.readSync();
     EXPECT_THAT(told, ElementsAre(std::pair<std::uint64_t, std::uint64_t>(8, 8)));
+}
+
+// The sheet holds the text of its cells once, and the budget charges it once: the decoder's
+// charge for a cell's text is given back when the sheet has taken the text. A workbook of
+// nothing but text (20000 cells of one 1000-byte shared string, 20 MB in the sheet) then reads
+// in some 50 MB, under a limit that charging each text twice (some 67 MB at the peak) passed.
+TEST_F(SpreadsheetTest, ChargesTheTextOfACellOnce) {
+    std::string rows;
+    for (int row = 1; row <= 2000; ++row) {
+        rows += "<row r=\"" + std::to_string(row) + "\">";
+        for (int column = 0; column < 10; ++column) {
+            rows += "<c t=\"s\"><v>0</v></c>";
+        }
+        rows += "</row>";
+    }
+    const std::string text(1000, 'x');
+    const auto file = write(
+        "text.xlsx",
+        test::xlsxPackage({.rows = rows,
+                           .sharedStrings = test::sharedStringsXml("<si><t>" + text + "</t></si>")}));
+    constexpr std::uint64_t kLimit = std::uint64_t{56} << 20;
+    core::MemoryBudget budget(kLimit);
+    Spreadsheet spreadsheet(file);
+    ASSERT_NO_THROW(spreadsheet.readSync(budget));
+    const Sheet& sheet = spreadsheet.getSheet("S");
+    ASSERT_EQ(sheet.rowCount(), 2000U);
+    EXPECT_EQ(sheet.getColumnCount(), 10U);
+    EXPECT_EQ(sheet.cell(1999, 9), text);
 }
 
 TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {

@@ -637,7 +637,7 @@ private:
         }
         if (const std::size_t digits = cellPadding(attributes); digits != 0) {
             if (auto padded = detail::zeroPaddedText(*number, digits)) {
-                state_.decoder.chargeText(tableName_, padded->size());
+                state_.decoder.chargeHeldText(tableName_, padded->size());
                 *value = std::move(*padded);
             }
         }
@@ -726,7 +726,7 @@ private:
 
     void endCell() {
         if (!cellTyped_ && paragraphs_ != 0) {
-            state_.decoder.chargeText(tableName_, cellText_.size());
+            state_.decoder.chargeHeldText(tableName_, cellText_.size());
             rows_.back().values.back() = std::move(cellText_);
             cellText_.clear();
         }
@@ -1239,7 +1239,8 @@ void OdsDecoder::State::chargeExpandedRow(std::string_view name, const TableRow&
             text += cellCopies * value->size();
         }
     }
-    decoder.budget().charge(count, kRowBytes + cells * kCellBytes + text, sheetPlace(name));
+    decoder.budget().charge(count, kRowBytes + cells * kCellBytes, sheetPlace(name));
+    decoder.chargeText(name, text, count);
 }
 
 const CellStyle* OdsDecoder::State::styleNamed(std::optional<std::string_view> name) const {

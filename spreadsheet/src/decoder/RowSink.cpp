@@ -98,8 +98,9 @@ std::uint64_t TableSink::rowCount() const noexcept {
     return table_ != nullptr ? table_->rows.size() : 0;
 }
 
-void TableSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) {
-    // Each copy was charged as a row of its cells, and the table keeps it.
+void TableSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies,
+                       std::uint64_t /*textBytes*/) {
+    // Each copy was charged as a row of its cells and texts, and the table keeps it.
     for (std::uint64_t copy = 1; copy < copies; ++copy) {
         table_->rows.push_back(DecoderFrame::copyRow(values));
         table_->styleRows.push_back(styles);
@@ -135,7 +136,8 @@ void SheetSink::beginTable(SpreadsheetTable& /*table*/, std::string_view name,
     building_.emplace(budget_, DecoderFrame::sheetPlace(name));
 }
 
-void SheetSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) {
+void SheetSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies,
+                       std::uint64_t textBytes) {
     for (std::uint64_t copy = 0; copy < copies; ++copy) {
         for (std::size_t j = 0; j < values.size(); ++j) {
             const CellStyle* style = j < styles.size() ? styles[j] : nullptr;
@@ -143,8 +145,10 @@ void SheetSink::addRow(ValueRow values, CellStyleRow styles, std::uint64_t copie
         }
         building_->endRow();
     }
-    // The sheet holds the cells now: the row and its copies are gone.
-    budget_->release(copies * (DecoderFrame::kRowBytes + values.size() * DecoderFrame::kCellBytes));
+    // The sheet holds the cells now, its text charged as the builder made room for it: the row
+    // and its copies are gone, and their texts with them.
+    budget_->release(copies * (DecoderFrame::kRowBytes + values.size() * DecoderFrame::kCellBytes) +
+                     textBytes);
 }
 
 void SheetSink::padRows(std::uint64_t count) {

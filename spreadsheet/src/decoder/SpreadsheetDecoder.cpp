@@ -276,7 +276,8 @@ void DecoderFrame::appendRow(SpreadsheetTable& table, ValueRow values, CellStyle
                              std::string_view name, std::uint64_t copies) {
     const bool filled = isNotEmptyRow(values);
     open(table, name);
-    sink_->addRow(std::move(values), std::move(styles), std::max<std::uint64_t>(copies, 1));
+    const std::uint64_t text = std::exchange(rowText_, 0);
+    sink_->addRow(std::move(values), std::move(styles), std::max<std::uint64_t>(copies, 1), text);
     if (filled) {
         table.maxRows = std::max(table.maxRows, static_cast<std::int64_t>(sink_->rowCount()));
     }
@@ -297,6 +298,8 @@ void DecoderFrame::normalizeTable(SpreadsheetTable& table, std::string_view name
     open(table, name);
     sink_->endTable(static_cast<std::size_t>(rows), static_cast<std::size_t>(columns));
     open_ = nullptr;
+    // A text charged for no row appended stays charged: it is not the next table's.
+    rowText_ = 0;
     workbookCells_ += cellCount(rows, std::max<std::uint64_t>(columns, 1));
 }
 
@@ -304,6 +307,7 @@ void DecoderFrame::clearTables() noexcept {
     mutableTables().clear();
     sink_->clear();
     open_ = nullptr;
+    rowText_ = 0;
     workbookCells_ = 0;
 }
 
@@ -346,7 +350,15 @@ void DecoderFrame::chargeRows(std::string_view name, std::uint64_t count) {
     }
 }
 
-void DecoderFrame::chargeText(std::string_view name, std::uint64_t bytes) {
+void DecoderFrame::chargeText(std::string_view name, std::uint64_t bytes, std::uint64_t copies) {
+    if (bytes != 0 && copies != 0) {
+        budget().charge(copies, bytes, placeOf(name));
+        // Charged, so the product is within the limit.
+        rowText_ += copies * bytes;
+    }
+}
+
+void DecoderFrame::chargeHeldText(std::string_view name, std::uint64_t bytes) {
     if (bytes != 0) {
         budget().charge(bytes, placeOf(name));
     }

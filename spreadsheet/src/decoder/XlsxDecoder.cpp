@@ -129,9 +129,6 @@ bool isSheetWithoutCells(std::string_view kind) {
 // column of padding is allocated for it.
 constexpr std::int64_t kMaxRows = 1'048'576;
 constexpr std::int64_t kMaxColumns = 16'384;
-/// What an entry of a map of texts takes besides its texts: the node, the hash bucket and the two
-/// string headers.
-constexpr std::uint64_t kMapEntryBytes = 128;
 /// How many sheets may share one worksheet part.
 constexpr std::size_t kMaxSheetsPerPart = 16;
 
@@ -431,10 +428,10 @@ void XlsxDecoder::State::parseRelations() {
                                      quoted(relationsPart));
             }
             // An entry of the map: its two texts and a node of some hundred bytes.
-            budget.charge(id->size() + target->size() + kMapEntryBytes, place);
+            budget.charge(id->size() + target->size() + cost::kMapEntryBytes, place);
             worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
         } else if (kind && isSheetWithoutCells(*kind) && id) {
-            budget.charge(id->size() + kMapEntryBytes, place);
+            budget.charge(id->size() + cost::kMapEntryBytes, place);
             sheetsWithoutCells.emplace(*id);
         }
     });

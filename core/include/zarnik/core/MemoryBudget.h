@@ -39,6 +39,8 @@ public:
     [[nodiscard]] bool fits(std::uint64_t bytes) const noexcept { return bytes <= remaining(); }
 
     [[nodiscard]] std::uint64_t used() const noexcept { return used_; }
+    /// The most that was charged at any moment: what reading the file needed of the limit.
+    [[nodiscard]] std::uint64_t peak() const noexcept { return peak_; }
     [[nodiscard]] std::uint64_t limit() const noexcept { return limit_; }
     [[nodiscard]] std::uint64_t remaining() const noexcept {
         return used_ < limit_ ? limit_ - used_ : 0;
@@ -56,6 +58,7 @@ private:
 
     std::uint64_t limit_;
     std::uint64_t used_ = 0;
+    std::uint64_t peak_ = 0;
     std::uint64_t inflatedLimit_;
     std::uint64_t inflated_ = 0;
 };

@@ -53,7 +53,8 @@ protected:
     /// them.
     void padRows(SpreadsheetTable& table, std::uint64_t count, std::string_view name);
     /// Appends the row copies times (at least once), counting it as filled (maxRows) when it
-    /// holds a value; each copy was charged as a row of its cells.
+    /// holds a value; each copy was charged as a row of its cells, and the texts charged with
+    /// chargeText since the last row was appended are those of these copies.
     void appendRow(SpreadsheetTable& table, ValueRow values, CellStyleRow styles,
                    std::string_view name, std::uint64_t copies = 1);
     static void countFilledColumn(SpreadsheetTable& table, const ValueRow& row,
@@ -69,8 +70,13 @@ protected:
     void chargeCells(std::string_view name, std::uint64_t count);
     /// Charges count rows (without their cells) of the named sheet to the budget.
     void chargeRows(std::string_view name, std::uint64_t count);
-    /// Charges a text of the named sheet, as the cell will hold it, to the budget.
-    void chargeText(std::string_view name, std::uint64_t bytes);
+    /// Charges copies of a text of the named sheet, as the cells of the next row appended will
+    /// hold it, to the budget. The sink of that row keeps the charge with the text, or gives it
+    /// back once it has made something else of it, so each text is charged once.
+    void chargeText(std::string_view name, std::uint64_t bytes, std::uint64_t copies = 1);
+    /// Charges a text of the named sheet that the decoder holds on the way to a row and gives
+    /// back itself (the cells of an ods row before they are repeated).
+    void chargeHeldText(std::string_view name, std::uint64_t bytes);
     [[nodiscard]] static std::string normalizeNewLine(std::string_view text);
     /// Appends normalizeNewLine(text) to out without a text of its own in between.
     static void appendNormalizedNewLine(std::string& out, std::string_view text);
@@ -104,6 +110,8 @@ private:
     bool placeMade_ = false;
     std::string placeName_;
     std::string place_;
+    /// What chargeText charged for the texts of the row appended next.
+    std::uint64_t rowText_ = 0;
     /// Cells of the tables normalised so far, a row counting at least one.
     std::uint64_t workbookCells_ = 0;
 };

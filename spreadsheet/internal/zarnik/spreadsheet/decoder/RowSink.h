@@ -39,8 +39,9 @@ private:
 /// other: begin table, add rows, end table. The decoders themselves never see a sink.
 ///
 /// Charges: a row handed to addRow was charged by the decoder as it was read (its value and
-/// style lists, see DecoderFrame::kRowBytes and kCellBytes); a sink that keeps the row keeps its
-/// charge, a sink that turns it into something else charges that and gives the row's charge back.
+/// style lists, see DecoderFrame::kRowBytes and kCellBytes, and the texts it charged, which
+/// addRow is told); a sink that keeps the row keeps its charge, a sink that turns it into
+/// something else charges that and gives the row's charge back, so that nothing is charged twice.
 /// The rows that padRows adds were never read: the sink charges what it makes of them.
 class RowSink {
 public:
@@ -52,8 +53,10 @@ public:
                             core::MemoryBudget& budget) = 0;
     /// The rows of the table begun so far.
     [[nodiscard]] virtual std::uint64_t rowCount() const noexcept = 0;
-    /// Adds copies (at least one) of the row.
-    virtual void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) = 0;
+    /// Adds copies (at least one) of the row, whose texts the decoder charged textBytes for, all
+    /// copies together (a text it did not charge, such as a date written as text, is not in it).
+    virtual void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies,
+                        std::uint64_t textBytes) = 0;
     /// Adds empty rows until the table holds count rows, charging what it keeps of them first.
     virtual void padRows(std::uint64_t count) = 0;
     /// Ends the table at its normalised size: rows x columns cells.
@@ -69,7 +72,8 @@ public:
     void beginTable(SpreadsheetTable& table, std::string_view name,
                     core::MemoryBudget& budget) override;
     [[nodiscard]] std::uint64_t rowCount() const noexcept override;
-    void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) override;
+    void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies,
+                std::uint64_t textBytes) override;
     void padRows(std::uint64_t count) override;
     void endTable(std::size_t rows, std::size_t columns) override;
     void clear() noexcept override { table_ = nullptr; }
@@ -91,7 +95,8 @@ public:
     [[nodiscard]] std::uint64_t rowCount() const noexcept override {
         return building_ ? building_->rowCount() : 0;
     }
-    void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies) override;
+    void addRow(ValueRow values, CellStyleRow styles, std::uint64_t copies,
+                std::uint64_t textBytes) override;
     void padRows(std::uint64_t count) override;
     void endTable(std::size_t rows, std::size_t columns) override;
     void clear() noexcept override {
