@@ -3,7 +3,6 @@
 
 #include "BenchInputs.h"
 
-#include "zarnik/core/Xml.h"
 #include "zarnik/core/XmlEvents.h"
 #include "zarnik/core/XmlScanner.h"
 #include "zarnik/core/ZipArchive.h"
@@ -44,16 +43,6 @@ void BM_ZipInflateWorksheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ZipInflateWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
-void BM_XmlParseWorksheet(benchmark::State& state) {
-    const std::string xml = worksheetXml(state);
-    for (auto _ : state) {
-        const auto document = core::XmlDocument::parse(xml);
-        benchmark::DoNotOptimize(document.root());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
-}
-BENCHMARK(BM_XmlParseWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
-
 /// Events that only count, so a benchmark measures the parser itself.
 class CountingEvents : public core::XmlEvents {
 public:
@@ -61,7 +50,7 @@ public:
     void startElement(std::string_view, const core::XmlAttributes&) override { ++count; }
     void endElement() override { ++count; }
     void text(std::string_view) override { ++count; }
-    void otherNode(core::XmlNode::Kind, std::string_view) override { ++count; }
+    void otherNode(core::XmlNodeKind, std::string_view) override { ++count; }
 };
 
 /// The worksheet parsed as events in 64 KiB pieces, as an inflating part arrives.
@@ -88,15 +77,6 @@ BENCHMARK(BM_XmlStreamWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMil
 
 void BM_XmlScanWorksheet(benchmark::State& state) { streamWorksheet<core::XmlScanner>(state); }
 BENCHMARK(BM_XmlScanWorksheet)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
-
-void BM_XmlDescendants(benchmark::State& state) {
-    const auto document = core::XmlDocument::parse(worksheetXml(state));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(document.root().descendants("c").size());
-    }
-    state.SetItemsProcessed(cellsOf(state));
-}
-BENCHMARK(BM_XmlDescendants)->Arg(10'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 
 void decodeWorkbook(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {

@@ -13,8 +13,7 @@ set(ZARNIK_DEPENDENCIES
     "pkg-config LIBZIP|PkgConfig::LIBZIP|libzip|libzip-dev"
     "pkg-config ISAL|PkgConfig::ISAL|libisal|libisal-dev"
     "package EXPAT|EXPAT::EXPAT|expat|libexpat1-dev"
-    "package spdlog|spdlog::spdlog|spdlog|libspdlog-dev"
-    "package pugixml|pugixml::pugixml|pugixml|libpugixml-dev")
+    "package spdlog|spdlog::spdlog|spdlog|libspdlog-dev")
 
 # Sets _zarnik_how, _zarnik_name, _zarnik_target, _zarnik_module and _zarnik_deb from one entry.
 # A macro, so that the package configuration can call find_dependency (which returns from the

@@ -1,7 +1,6 @@
 // The scanner against the stream, events and errors: the scanner takes exactly what the stream
 // takes, with the same events, or hands the document over before showing any; what it refuses
-// the stream refuses with the same kind of error. And the stream against the tree that a reader may still need for an order of
-// its own: whatever the stream takes, the tree takes too and shows exactly the same nodes.
+// the stream refuses with the same kind of error.
 #include "FuzzInvariants.h"
 
 #include "zarnik/core/Utf8.h"
@@ -40,7 +39,7 @@ public:
         log += text;
         log += "]\n";
     }
-    void otherNode(zarnik::core::XmlNode::Kind kind, std::string_view value) override {
+    void otherNode(zarnik::core::XmlNodeKind kind, std::string_view value) override {
         log += std::to_string(static_cast<int>(kind));
         log += '[';
         log += value;
@@ -125,25 +124,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zarnik::fuzz::require(scanner.outcome == stream.outcome || bothFaults,
                               "the scanner refuses with the stream's kind of error");
     }
-    if (stream.outcome == Outcome::RefusedDoctype) {
-        bool refused = false;
-        try {
-            (void)zarnik::core::XmlDocument::parse(document);
-        } catch (const zarnik::core::Error&) {
-            refused = true;
-        }
-        zarnik::fuzz::require(refused, "the tree refuses a document type the stream refuses");
-    }
-    if (stream.outcome != Outcome::Taken) {
-        return 0;
-    }
-    Recorder tree;
-    try {
-        zarnik::core::walk(zarnik::core::XmlDocument::parse(document).root(), tree);
-    } catch (const zarnik::core::Error& error) {
-        std::cerr << error.what() << '\n';
-        zarnik::fuzz::require(false, "the tree takes what the stream takes");
-    }
-    zarnik::fuzz::require(streamed.log == tree.log, "the stream shows the tree's nodes");
     return 0;
 }

@@ -22,8 +22,4 @@ inline constexpr std::uint64_t kZipDirectoryBytesPerByte = 3;
 /// they have grown it is nearer 200.
 inline constexpr std::uint64_t kXmlDeclarationBytes = 256;
 
-/// Memory an XML tree takes for each byte of its text, at most: a part of nothing but empty
-/// elements ("<xf/>") needs a node of some sixty bytes for every five.
-inline constexpr std::uint64_t kXmlTreeBytesPerTextByte = 20;
-
 }  // namespace zarnik::core::cost

@@ -23,91 +23,6 @@
 
 namespace zarnik::core {
 
-// ---- the tree as events ----
-
-namespace {
-
-class TreeAttributes {
-public:
-    XmlAttributes of(pugi::xml_node element) {
-        pairs_.clear();
-        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            pairs_.emplace_back(attribute.name());
-            pairs_.emplace_back(attribute.value());
-        }
-        return {pairs_.data(), pairs_.size() / 2};
-    }
-
-private:
-    std::vector<std::string_view> pairs_;
-};
-
-/// Shows one node; an element only opens, its end comes when the walk leaves it.
-void show(pugi::xml_node node, XmlEvents& events, TreeAttributes& attributes) {
-    switch (node.type()) {
-        case pugi::node_element:
-            events.startElement(node.name(), attributes.of(node));
-            break;
-        case pugi::node_pcdata:
-            events.text(node.value());
-            break;
-        case pugi::node_cdata:
-            events.otherNode(XmlNode::Kind::CData, node.value());
-            break;
-        case pugi::node_comment:
-            events.otherNode(XmlNode::Kind::Comment, {});
-            break;
-        case pugi::node_pi:
-            events.otherNode(XmlNode::Kind::ProcessingInstruction, {});
-            break;
-        case pugi::node_null:
-        case pugi::node_document:
-        case pugi::node_declaration:
-        case pugi::node_doctype:
-            break;
-    }
-}
-
-}  // namespace
-
-void walk(XmlNode start, XmlEvents& events) {
-    const pugi::xml_node root = start.raw();
-    TreeAttributes attributes;
-    pugi::xml_node node = root.first_child();
-    while (node) {
-        show(node, events, attributes);
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
-        }
-        if (node.type() == pugi::node_element) {
-            events.endElement();
-        }
-        while (node != root && !node.next_sibling()) {
-            node = node.parent();
-            if (node != root) {
-                events.endElement();
-            }
-        }
-        if (node == root) {
-            return;
-        }
-        node = node.next_sibling();
-    }
-}
-
-void show(XmlNode element, XmlEvents& events) {
-    showStart(element, events);
-    walk(element, events);
-    events.endElement();
-}
-
-void showStart(XmlNode element, XmlEvents& events) {
-    TreeAttributes attributes;
-    events.startElement(element.name(), attributes.of(element.raw()));
-}
-
 // ---- the stream ----
 
 namespace {
@@ -339,21 +254,21 @@ struct XmlStreamParser::Impl {
     static void XMLCALL onCdataEnd(void* self) {
         guarded(self, [](Impl& impl) {
             impl.inCdata = false;
-            impl.events.otherNode(XmlNode::Kind::CData, impl.pending);
+            impl.events.otherNode(XmlNodeKind::CData, impl.pending);
             impl.pending.clear();
         });
     }
     static void XMLCALL onComment(void* self, const XML_Char* /*data*/) {
         guarded(self, [](Impl& impl) {
             impl.flush();
-            impl.events.otherNode(XmlNode::Kind::Comment, {});
+            impl.events.otherNode(XmlNodeKind::Comment, {});
         });
     }
     static void XMLCALL onInstruction(void* self, const XML_Char* /*target*/,
                                       const XML_Char* /*data*/) {
         guarded(self, [](Impl& impl) {
             impl.flush();
-            impl.events.otherNode(XmlNode::Kind::ProcessingInstruction, {});
+            impl.events.otherNode(XmlNodeKind::ProcessingInstruction, {});
         });
     }
     static void XMLCALL onDoctype(void* self, const XML_Char* /*name*/, const XML_Char* /*system*/,
@@ -473,25 +388,6 @@ namespace {
 std::string partPlace(std::string_view name) { return "part " + quoted(name); }
 
 }  // namespace
-
-XmlDocument parseTree(std::string_view text, MemoryBudget& budget, std::string_view place,
-                      const XmlNamespaces* namespaces) {
-    budget.charge(text.size(), cost::kXmlTreeBytesPerTextByte, place);
-    try {
-        return XmlDocument::parse(text, namespaces);
-    } catch (const XmlDoctypeError&) {
-        throw doctypeInPart(place);
-    }
-}
-
-std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
-                                       MemoryBudget& budget, const XmlNamespaces* namespaces) {
-    const auto bytes = archive.read(name);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    return parseTree(*bytes, budget, partPlace(name), namespaces);
-}
 
 void readXmlText(std::string_view text, XmlEvents& events, const XmlNamespaces* namespaces) {
     XmlPartParser parser(events, namespaces);

@@ -244,7 +244,7 @@ struct XmlScanner::Impl {
     Place place = Place::Prolog;
     /// Comments and processing instructions before the root, shown when it opens: until
     /// then a document can still be handed over without a single event shown.
-    std::vector<XmlNode::Kind> held;
+    std::vector<XmlNodeKind> held;
     /// The text node being read.
     std::string pending;
     /// The names of the open elements, one after the other, and where each begins.
@@ -313,7 +313,7 @@ struct XmlScanner::Impl {
             pending.clear();
         }
     }
-    void showOther(XmlNode::Kind kind, std::string_view value) {
+    void showOther(XmlNodeKind kind, std::string_view value) {
         if (place == Place::Prolog) {
             charged.reserve(held, held.size() + 1);
             held.push_back(kind);
@@ -603,7 +603,7 @@ bool XmlScanner::Impl::readComment(bool last) {
         fail(pos, "\"--\" in a comment");
     }
     checkCharacters(content.data(), content.data() + content.size());
-    showOther(XmlNode::Kind::Comment, {});
+    showOther(XmlNodeKind::Comment, {});
     moveTo(pos + end + 1);
     return true;
 }
@@ -638,7 +638,7 @@ bool XmlScanner::Impl::readInstruction(bool last) {
         fail(pos, "reserved processing instruction target");
     }
     checkCharacters(body.data() + target, body.data() + body.size());
-    showOther(XmlNode::Kind::ProcessingInstruction, {});
+    showOther(XmlNodeKind::ProcessingInstruction, {});
     moveTo(pos + end + 1);
     return true;
 }
@@ -672,7 +672,7 @@ bool XmlScanner::Impl::readCdata(bool last) {
         at = cr + ((cr + 1 < stop && cr[1] == '\n') ? 2 : 1);
     }
     anyShown = true;
-    events.otherNode(XmlNode::Kind::CData, pending);
+    events.otherNode(XmlNodeKind::CData, pending);
     pending.clear();
     moveTo(pos + end + 1);
     return true;
@@ -741,7 +741,7 @@ bool XmlScanner::Impl::readStartTag(bool last) {
     readAttributes(tag + 1, tag + (empty ? end - 1 : end));
     if (place == Place::Prolog) {
         place = Place::Content;
-        for (const XmlNode::Kind kind : held) {
+        for (const XmlNodeKind kind : held) {
             anyShown = true;
             events.otherNode(kind, {});
         }

@@ -1,5 +1,6 @@
 #include "ZipBuilder.h"
 #include "XmlRecorder.h"
+#include "XmlTree.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/MemoryBudget.h"
@@ -26,7 +27,7 @@ using test::Recorder;
 
 std::string treeEvents(std::string_view document) {
     Recorder recorder;
-    walk(XmlDocument::parse(document).root(), recorder);
+    test::walkTree(document, recorder);
     return recorder.log;
 }
 
@@ -129,23 +130,6 @@ TEST(XmlStreamParserTest, PassesOnWhatTheEventsThrow) {
                 ThrowsMessage<RangeError>(StrEq("no text here")));
 }
 
-// An element of a tree shown alone gives the events it would give as a document of its own;
-// shown by its start only, the caller chooses what follows.
-TEST(ShowTest, ShowsOneElementOfATree) {
-    const XmlDocument document =
-        XmlDocument::parse(R"(<a k="v"><b x="1" y="2">t<c/><!--n--></b><d/></a>)");
-    const XmlNode b = document.root().firstDescendant("b");
-    Recorder whole;
-    show(b, whole);
-    EXPECT_EQ(whole.log, treeEvents(R"(<b x="1" y="2">t<c/><!--n--></b>)"));
-
-    Recorder chosen;
-    showStart(document.root().firstChildElement("a"), chosen);
-    show(document.root().firstDescendant("d"), chosen);
-    chosen.endElement();
-    EXPECT_EQ(chosen.log, "<a k=[v]>\n<d>\n</>\n</>\n");
-}
-
 /// A part read as events.
 struct PartReading {
     Recorder recorder;
@@ -202,15 +186,13 @@ TEST(ReadXmlPartTest, RefusesADocumentTypeInEveryParser) {
                 parser.finish();
             },
             XmlDoctypeError);
-        EXPECT_THROW((void)XmlDocument::parse(document), XmlDoctypeError);
+        EXPECT_THROW((void)test::XmlTree::parse(document), XmlDoctypeError);
 
         ZipArchive archive = ZipArchive::open(makeZip({{"xl/odd.xml", document}}));
         const std::string message =
             "part 'xl/odd.xml' has a DOCTYPE, which workbook parts never have";
         PartReading reading;
         EXPECT_THAT([&] { reading.read(archive, "xl/odd.xml"); },
-                    ThrowsMessage<XmlDoctypeError>(StrEq(message)));
-        EXPECT_THAT([&] { (void)readXmlTree(archive, "xl/odd.xml", reading.budget); },
                     ThrowsMessage<XmlDoctypeError>(StrEq(message)));
     }
 }
@@ -233,7 +215,7 @@ TEST(ReadXmlPartTest, ShowsABigPartInOrder) {
 // Every failure is the stream's own, early or late in the part, small or big; an error of the
 // reader itself ends the read as it is.
 TEST(ReadXmlPartTest, FailsWithTheStreamsError) {
-    const std::string late = "<a>" + std::string(kTreeFallbackBytes, ' ') + "<b></a>";
+    const std::string late = "<a>" + std::string(std::size_t{16} << 20, ' ') + "<b></a>";
     ZipArchive archive = ZipArchive::open(makeZip({
                                               {"mismatched", "<a><b></a>"},
                                               {"latin1", "<a>caf\xE9<b></a>"},
@@ -291,12 +273,12 @@ TEST(XmlCharacterReferenceTest, ForbiddenCharactersAreErrorsInEveryParser) {
                                   "&#xFFFE;", "&#1114112;", "&#99999999999999999999999;"}) {
         SCOPED_TRACE(reference);
         const std::string document = "<v>12" + std::string(reference) + "34</v>";
-        EXPECT_THAT([&] { (void)XmlDocument::parse(document); },
+        EXPECT_THAT([&] { (void)test::XmlTree::parse(document); },
                     ThrowsMessage<XmlError>(
                         StrEq("xml parse error at byte offset 5: reference to invalid character "
                               "number")));
         EXPECT_THROW((void)streamed(document), XmlError);
-        EXPECT_THROW((void)XmlDocument::parse("<v a=\"" + std::string(reference) + "\"/>"),
+        EXPECT_THROW((void)test::XmlTree::parse("<v a=\"" + std::string(reference) + "\"/>"),
                      XmlError);
     }
     for (const char* document :
@@ -335,7 +317,7 @@ TEST(XmlCharacterReferenceTest, WhatExpatRefusesEveryParserRefuses) {
                 parser.feed(document);
                 parser.finish();
             }));
-            EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+            EXPECT_TRUE(refused([&] { (void)test::XmlTree::parse(document); }));
             ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
             PartReading reading;
             EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
@@ -348,12 +330,12 @@ TEST(XmlCharacterReferenceTest, WhatExpatRefusesEveryParserRefuses) {
     }
     for (const std::string& document : {std::string("<v><c r='A1' s='1' r='B2'/></v>"),
                                         many + " a7='y'/></v>"}) {
-        EXPECT_TRUE(refused([&] { (void)XmlDocument::parse(document); }));
+        EXPECT_TRUE(refused([&] { (void)test::XmlTree::parse(document); }));
         ZipArchive archive = ZipArchive::open(makeZip({{"part", document}}));
         PartReading reading;
         EXPECT_TRUE(refused([&] { reading.read(archive, "part"); }));
     }
-    EXPECT_NO_THROW((void)XmlDocument::parse(many + "/></v>"));
+    EXPECT_NO_THROW((void)test::XmlTree::parse(many + "/></v>"));
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include "XmlRecorder.h"
+#include "XmlTree.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Xml.h"
 #include "zarnik/core/XmlEvents.h"
@@ -36,12 +39,12 @@ public:
     }
     void endElement() override {}
     void text(std::string_view) override {}
-    void otherNode(XmlNode::Kind, std::string_view) override {}
+    void otherNode(XmlNodeKind, std::string_view) override {}
 };
 
 std::string treeNames(std::string_view document) {
     NameRecorder recorder;
-    walk(XmlDocument::parse(document, &readerNamespaces()).root(), recorder);
+    test::walkTree(document, recorder, &readerNamespaces());
     return recorder.log;
 }
 
@@ -128,7 +131,7 @@ TEST(XmlUtf16Test, ReadsUtf16PartsInEitherByteOrder) {
             SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (mark ? " mark" : ""));
             const std::string bytes = utf16(document, bigEndian, mark);
             TextRecorder tree;
-            walk(XmlDocument::parse(bytes).root(), tree);
+            test::walkTree(bytes, tree);
             EXPECT_EQ(tree.log, expected);
             for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{3}, bytes.size()}) {
                 TextRecorder stream;
@@ -147,7 +150,7 @@ TEST(XmlUtf16Test, RefusesMalformedUtf16) {
     const std::string loneSurrogate = utf16(u"<a>\xD800</a>", false, true);
     const std::string oddLength = utf16(u"<a/>", true, true) + "x";
     for (const std::string& bytes : {loneSurrogate, oddLength}) {
-        EXPECT_THROW((void)XmlDocument::parse(bytes), DecodingError);
+        EXPECT_THROW((void)test::XmlTree::parse(bytes), DecodingError);
         NameRecorder recorder;
         XmlStreamParser parser(recorder);
         EXPECT_THROW(
@@ -161,8 +164,8 @@ TEST(XmlUtf16Test, RefusesMalformedUtf16) {
 
 // Only a mark or "<?" in UTF-16 makes a part UTF-16; anything else is still strict UTF-8.
 TEST(XmlUtf16Test, OtherPartsStayUtf8) {
-    EXPECT_THROW((void)XmlDocument::parse(std::string("<\0a\0/\0>\0", 8)), XmlError);
-    EXPECT_THROW((void)XmlDocument::parse("<a>\xFF\xFE</a>"), DecodingError);
+    EXPECT_THROW((void)test::XmlTree::parse(std::string("<\0a\0/\0>\0", 8)), XmlError);
+    EXPECT_THROW((void)test::XmlTree::parse("<a>\xFF\xFE</a>"), DecodingError);
 }
 
 }  // namespace

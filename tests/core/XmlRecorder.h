@@ -21,7 +21,7 @@ public:
     }
     void endElement() override { log += "</>\n"; }
     void text(std::string_view text) override { log += "text[" + std::string(text) + "]\n"; }
-    void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+    void otherNode(core::XmlNodeKind kind, std::string_view value) override {
         log += "node" + std::to_string(static_cast<int>(kind)) + "[" + std::string(value) + "]\n";
     }
 };

@@ -1,5 +1,7 @@
 #include "XmlRecorder.h"
 
+#include "XmlTree.h"
+
 #include "zarnik/core/Error.h"
 #include "zarnik/core/MemoryBudget.h"
 #include "zarnik/core/XmlEvents.h"
@@ -345,7 +347,7 @@ TEST(XmlEncodingTest, ReadsTheDeclaredEncodingInEveryParser) {
             EXPECT_EQ(eventsOf<XmlStreamParser>(document, piece), expected);
         }
         Recorder tree;
-        walk(XmlDocument::parse(document).root(), tree);
+        test::walkTree(document, tree);
         EXPECT_EQ(tree.log, expected);
     }
 }
@@ -375,7 +377,7 @@ TEST(XmlEncodingTest, RefusesOtherEncodingsAndBytesTheEncodingLacks) {
         };
         EXPECT_EQ(message([&] { (void)eventsOf<XmlPartParser>(row.document, 5); }), row.message);
         EXPECT_EQ(message([&] { (void)eventsOf<XmlStreamParser>(row.document, 5); }), row.message);
-        EXPECT_EQ(message([&] { (void)XmlDocument::parse(row.document); }), row.message);
+        EXPECT_EQ(message([&] { (void)test::XmlTree::parse(row.document); }), row.message);
     }
 }
 
@@ -387,7 +389,7 @@ public:
     void startElement(std::string_view, const XmlAttributes&) override {}
     void endElement() override {}
     void text(std::string_view) override {}
-    void otherNode(XmlNode::Kind, std::string_view) override {}
+    void otherNode(XmlNodeKind, std::string_view) override {}
 };
 
 /// What reading the document in pieces of 64 KiB with a parser charging budget says: "read" or

@@ -51,7 +51,7 @@ expect_files "$tools" \
 # The executables load these from Debian; the reader itself is linked in.
 depends=$(dpkg-deb -f "$tools" Depends)
 depended=$(sed -e 's/ ([^)]*)//g' -e 's/, /\n/g' <<<"$depends")
-for package in libzip4 libisal2 libexpat1 libpugixml1v5 libqt6widgets6 libstdc++6; do
+for package in libzip4 libisal2 libexpat1 libqt6widgets6 libstdc++6; do
     grep -qxF "$package" <<<"$depended" || fail "$tools does not depend on $package: $depends"
 done
 ! grep -q zarnik <<<"$depended" || fail "$tools depends on a package of its own: $depends"

@@ -273,6 +273,21 @@ const HostileCase kCases[] = {
                            ZipMethod::Stored);
      },
      "LimitError", "table 't16' is nested in more than 16 tables"},
+    {"OdsRowsNestedAMillionDeep", "rows.ods",
+     [] { return odsPackage(odsContent(nested("<table:table-row>", odsTextRow("deep"), "</table:table-row>", kMillion)),
+                           ZipMethod::Stored); },
+     "LimitError", "a row of table 'T' is nested in more than 16 rows"},
+    // Rows held for a row around them are charged like any other, at any size of the part
+    {"OdsRowInRowBeforeTwentyMegabytesOfRows", "held.ods",
+     [] {
+         std::string rows;
+         for (int i = 0; i < 200'000; ++i) {
+             rows += odsTextRow("row " + std::to_string(i) + std::string(60, '.'));
+         }
+         return odsPackage(odsContent("<table:table-row>" + odsTextRow("inner") + rows +
+                                      "<table:table-cell><text:p>outer</text:p></table:table-cell></table:table-row>"));
+     },
+     "ok", "T 200002x1 outer\n"},
 
     // Entities: a part with a document type declaration is refused before any entity is read
     {"OdsBillionLaughs", "laughs.ods",

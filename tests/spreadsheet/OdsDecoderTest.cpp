@@ -2,6 +2,7 @@
 #include "ZipBuilder.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/MemoryBudget.h"
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 #include "zarnik/spreadsheet/decoder/SpreadsheetDecoder.h"
 
@@ -246,6 +247,20 @@ TEST(OdsDecoderTest, CountsSpacesAgainstTheTextLimitBeforeMakingThem) {
     }
 }
 
+TEST(OdsDecoderTest, ChargesATextOnceHoweverItsSpacesAreWritten) {
+    // The same text written out or made of space elements: each is charged once, so the tables
+    // leave the same use of the budget.
+    const auto used = [](std::string_view paragraph) {
+        core::MemoryBudget budget;
+        const auto decoder = SpreadsheetDecoder::decodeBytes(
+            odsPackage(contentXml(tableXml("S", rowXml(textCell(paragraph))))), {}, budget);
+        return budget.used();
+    };
+    const std::uint64_t written = used("a" + std::string(5000, ' ') + "b");
+    EXPECT_EQ(used(R"(a<text:s text:c="4999"/><text:s/>b)"), written);
+    EXPECT_EQ(used("a<text:tab/>b"), used("a\tb"));
+}
+
 TEST(OdsDecoderTest, ReadsTimeValuesAsDurations) {
     // clang-format off
     struct Case { const char* value; const char* expected; };
@@ -369,10 +384,10 @@ TEST(OdsDecoderTest, FindsRowsAtAnyDepth) {
     EXPECT_EQ(decoder->tables().find("Inner")->rows, (Rows{{"inner"s}}));
 }
 
-// What no writer nests, the tree still reads in the order the content means: a style takes the
-// first table-cell properties anywhere inside it, even those of a style nested in it; a row
-// inside a row comes after it; a paragraph gives the text of a table nested in it, whose rows
-// are rows of the table around it as well.
+// What no writer nests still reads in the order the content means: a style takes the first
+// table-cell properties anywhere inside it, even those of a style nested in it; a row inside a
+// row comes after it; a paragraph gives the text of a table nested in it, whose rows are rows of
+// the table around it as well.
 TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
     const std::string styles =
         R"(<style:style style:name="outer" style:family="table-cell">)"
@@ -387,7 +402,7 @@ TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
                tableXml("Inner", rowXml(textCell(R"(q<text:s text:c="2"/>r)"))) +
                "s</text:p></table:table-cell>" + textCell("after"));
     const std::string content = contentXml(tableXml("T", rows), styles);
-    // The stream cannot order these and hands the part to the tree: both give the same.
+    // With the styles first or after the table, which reads the part again: both give the same.
     for (const std::string& document : {content, withLateStyle(content)}) {
         SCOPED_TRACE(document.substr(0, 10));
         const auto decoder = decode(document);
@@ -403,8 +418,8 @@ TEST(OdsDecoderTest, ReadsStylesRowsAndTablesNestedInEachOther) {
     }
 }
 
-/// The content with a first table "Z" whose row holds a row: what the stream cannot order, read
-/// as a tree, for comparing how styles that nest read both ways.
+/// The content with a first table "Z" whose row holds a row, which holds back the row inside
+/// until the row around it ends, for comparing how styles that nest read both ways.
 std::string withRowInRow(std::string_view content) {
     std::string nested(content);
     const std::string_view body = "<office:spreadsheet>";
@@ -413,9 +428,9 @@ std::string withRowInRow(std::string_view content) {
     return nested;
 }
 
-// Styles inside styles, inside number styles and inside the cells of a table are read without a
-// tree: every number style and every cell style of the part first, as the tree reads them, then
-// the tables, where a style is only content of its cell.
+// Styles inside styles, inside number styles and inside the cells of a table: every number style
+// and every cell style of the part is read first, wherever it stands, then the tables, where a
+// style is only content of its cell and a table inside a style is a table like any other.
 TEST(OdsDecoderTest, ReadsStylesNestedInStylesAndTablesWithoutATree) {
     // clang-format off
     const std::string pad5 = R"(<number:number number:decimal-places="0" number:min-integer-digits="5"/>)";
@@ -466,13 +481,24 @@ TEST(OdsDecoderTest, ReadsStylesNestedInStylesAndTablesWithoutATree) {
                                        R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="Q"/>)"))),
          {{"00004"s, "z"s}},
          {"FFFFFFFF", "FFFFFFFF"}},
+        {"number style in a row before its cells", "",
+         tableXml("S", "<table:table-row><number:number-style style:name=\"Q\">" + pad5 + "</number:number-style>"
+                       R"(<style:style style:name="ce2" style:family="table-cell" style:data-style-name="Q"/>)"
+                       R"(<table:table-cell table:style-name="ce2" office:value-type="float" office:value="4"/></table:table-row>)"),
+         {{"00004"s}},
+         {"FFFFFFFF"}},
+        {"the table inside a style", numberStyles,
+         "<style:style style:name=\"wrap\" style:family=\"table-cell\">" + tableXml("S", rowXml(cells)) +
+             outerInner + "</style:style>",
+         {{"00042"s, std::int64_t{42}, "o"s, "i"s, "c"s}},
+         {"FFFFFFFF", "FFFFFFFF", "FF010203", "FF010203", "FFFFFFFF"}},
     };
     // clang-format on
     for (const Case& c : cases) {
         for (const std::string& document :
              {contentXml(c.body, c.styles), withRowInRow(contentXml(c.body, c.styles))}) {
             SCOPED_TRACE(std::string(c.name) +
-                         (document.find("\"Z\"") != std::string::npos ? ", read as a tree" : ""));
+                         (document.find("\"Z\"") != std::string::npos ? ", after a row in a row" : ""));
             const auto decoder = decode(document);
             const SpreadsheetTable& table = *decoder->tables().find("S");
             EXPECT_EQ(table.rows, c.rows);

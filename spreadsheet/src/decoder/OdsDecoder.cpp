@@ -7,7 +7,6 @@
 #include "zarnik/core/NumberText.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/core/WhiteSpace.h"
-#include "zarnik/core/Xml.h"
 #include "zarnik/core/XmlEvents.h"
 
 #include <algorithm>
@@ -26,8 +25,6 @@
 
 namespace zarnik::spreadsheet {
 namespace {
-
-using core::XmlNode;
 
 /// The OpenDocument namespaces under the prefixes the decoder asks for, whatever prefixes a
 /// document binds them to.
@@ -186,14 +183,14 @@ private:
 /// Any other element gives nothing. Before the spaces are made they must keep the cell's text
 /// within a quarter of the file's memory budget (256 MiB by default: the text is held again
 /// while its sheet is made) and they are charged to the budget, so a count of a billion is
-/// refused, never allocated.
+/// refused, never allocated. A tab or a line break is charged as well: the cell's text is charged
+/// as it grows.
 template <class Attribute>
 void appendInlineSpace(std::string& text, std::string_view element, const Attribute& attribute,
                        const CellPlace& place, core::MemoryBudget& budget) {
-    if (element == "text:tab") {
-        text += '\t';
-    } else if (element == "text:line-break") {
-        text += '\n';
+    if (element == "text:tab" || element == "text:line-break") {
+        budget.charge(1, place.name());
+        text += element == "text:tab" ? '\t' : '\n';
     } else if (element == "text:s") {
         std::uint64_t count = 1;
         if (const std::optional<std::string_view> c = attribute("text:c")) {
@@ -208,60 +205,6 @@ void appendInlineSpace(std::string& text, std::string_view element, const Attrib
         budget.charge(count, place.name());
         text.append(count, ' ');
     }
-}
-
-/// The rows of a table nested in a cell belong to every table around it, so each level of nesting
-/// reads the rows below it once more. Spreadsheet programs do not nest tables; deeper nesting is
-/// refused, which keeps the work within this many passes over the document.
-constexpr std::size_t kMaxTableNesting = 16;
-
-/// The "table:table" elements of the document in document order, in one walk without recursion;
-/// a table inside more than kMaxTableNesting others is refused with a LimitError.
-std::vector<XmlNode> findTables(const XmlNode& document) {
-    const auto isTable = [](pugi::xml_node node) {
-        return node.type() == pugi::node_element && std::string_view(node.name()) == "table:table";
-    };
-    std::vector<XmlNode> tables;
-    // Tables open around the current node.
-    std::size_t depth = 0;
-    const pugi::xml_node start = document.raw();
-    pugi::xml_node node = start.first_child();
-    while (node) {
-        if (isTable(node)) {
-            if (depth >= kMaxTableNesting) {
-                throw core::LimitError(
-                    "table " + core::quoted(XmlNode(node).attribute("table:name").value_or("")) +
-                    " is nested in more than " + std::to_string(kMaxTableNesting) + " tables");
-            }
-            tables.emplace_back(node);
-        }
-        if (pugi::xml_node child = node.first_child()) {
-            depth += isTable(node) ? 1U : 0U;
-            node = child;
-            continue;
-        }
-        while (node != start && !node.next_sibling()) {
-            node = node.parent();
-            depth -= isTable(node) ? 1U : 0U;
-        }
-        if (node == start) {
-            break;
-        }
-        node = node.next_sibling();
-    }
-    return tables;
-}
-
-/// Whether a column element belongs to the table itself, not to a table nested in one of its
-/// cells.
-bool ownColumn(const XmlNode& column, const XmlNode& table) {
-    for (pugi::xml_node node = column.raw().parent(); node && node != table.raw();
-         node = node.parent()) {
-        if (std::string_view(node.name()) == "table:table") {
-            return false;
-        }
-    }
-    return true;
 }
 
 /// typedValue without the cell's place in its errors.
@@ -360,9 +303,6 @@ struct OdsDecoder::State {
 
     void parseContent();
     bool streamContent();
-    /// Shows the tree of content.xml to a content reader: every style first, then each table
-    /// with its rows one by one.
-    void replayContent(const core::XmlDocument& document);
     /// Expands the rows read since the last kept row, the last of them with a value, into the
     /// table, and gives them up.
     void expandRows(std::vector<TableRow>& rows, TableProgress& progress, const std::string& name);
@@ -370,8 +310,8 @@ struct OdsDecoder::State {
     /// and keeps it.
     void finishTable(std::vector<TableRow>& rows, TableProgress& progress, const std::string& name);
     /// Reads every number style and cell style of content.xml, wherever it stands, before the
-    /// tables are read; false when a table stands inside a style, which needs the tree.
-    bool readAllStyles();
+    /// tables are read.
+    void readAllStyles();
     /// Keeps a cell style as read: its data style, and its entry when it has table-cell
     /// properties (the colour of background, or the default style without one). A later style
     /// of the same name replaces it.
@@ -403,26 +343,29 @@ struct OdsDecoder::State {
 
 /// Reads content.xml from its events, the one place of every rule of the content: a style and
 /// its colour, the rows of a table, the cells of a row up to its last value, a cell's value and
-/// the text of its paragraphs. Only the cells of the current table are held.
+/// the text of its paragraphs. Only the cells of the table being written are held, with the rows
+/// of the tables nested in it.
 ///
-/// The stream shows the document in its own order, which holds only while styles come before
-/// the tables and no table, row or style opens inside another of its kind. A reader of the
-/// stream that meets anything else notes what the content needs (needs) and takes no more
-/// events. A style after a table needs only the styles first: the part is streamed twice more,
-/// once for its styles alone (Pass::Styles) and once for its tables alone (Pass::Tables). A
-/// style inside a style or a table needs every style of the document first, wherever it stands
-/// (readAllStyles); the tables are then streamed alone, a style inside one being only content of
-/// the table. Tables or rows nested in each other need the tree, shown in the order the content
-/// means (replayContent): every style, then every table with its rows, each row shown whole.
-/// What a style or a row holds is then its content, whatever elements it nests.
+/// Styles come before the tables in every file a writer makes. A reader that meets a style after
+/// a table, or one inside a style, a number style or a table, notes what the content needs
+/// (needs) and takes no more events. A style after a table needs only the styles first: the part
+/// is streamed twice more, once for its styles alone (Pass::Styles) and once for its tables alone
+/// (Pass::Tables). A style inside another element needs every style of the document first,
+/// wherever it stands (readAllStyles); the tables are then streamed alone, a style being only
+/// content there.
+///
+/// Tables are written in the order they begin, each with its rows in the order they begin. A
+/// row belongs to every table around it: the rows of a table nested in a cell are rows of the
+/// table of that cell as well, and are read once for each. A table nested in another is written
+/// after it, so its rows are held, charged, until the tables before it are written; a row inside
+/// another row of its table comes after that row, and is held until that row ends.
 class OdsDecoder::State::ContentReader final : public core::XmlEvents {
 public:
-    /// What a reader reads: the stream whole, only its styles or only its tables, or a tree
-    /// (from replayContent, one style or row at a time).
-    enum class Pass { Stream, Styles, Tables, Tree };
+    /// What a reader reads: the stream whole, only its styles or only its tables.
+    enum class Pass { Stream, Styles, Tables };
     /// What the content needs that the stream in its order cannot give, from the least to the
     /// most.
-    enum class Need { Nothing, StylesFirst, AllStyles, Tree };
+    enum class Need { Nothing, StylesFirst, AllStyles };
 
     /// allStylesRead: every style of the document is known already (Pass::Tables after
     /// readAllStyles), so a style inside a table is only content of the table.
@@ -443,29 +386,30 @@ public:
             skipDepth_ = ++depth_;
             return;
         }
-        if (pass_ == Pass::Tables && tableDepth_ == 0 && styleDepth_ == 0 &&
-            numberStyleDepth_ == 0 && (name == "style:style" || name == "number:number-style")) {
-            skipDepth_ = ++depth_;
-            return;
-        }
         const std::size_t depth = depth_++;
         if (numberStyleDepth_ != 0) {
+            if (name == "style:style" || name == "number:number-style" || name == "table:table") {
+                need(Need::AllStyles);
+                return;
+            }
             numberStyle_.element(
                 name, [&](std::string_view attribute) { return attributes.find(attribute); });
         } else if (styleDepth_ != 0) {
-            if (name == "style:style") {
+            if (name == "style:style" || name == "number:number-style" || name == "table:table") {
                 need(Need::AllStyles);
-            } else if (name == "table:table") {
-                nested();
+                return;
             }
             if (!styleHasProperties_ && name == "style:table-cell-properties") {
                 styleHasProperties_ = true;
                 keep(styleBackground_, attributes.find("fo:background-color"));
             }
-        } else if (tableDepth_ != 0) {
-            inTable(name, attributes, depth);
+        } else if (!open_.empty()) {
+            inTables(name, attributes, depth);
         } else if (name == "style:style") {
-            // The tree shows every style before the first table.
+            if (pass_ == Pass::Tables) {
+                // Every style is known: this one is only content, which may hold a table.
+                return;
+            }
             if (sawTable_) {
                 need(Need::StylesFirst);
                 return;
@@ -476,6 +420,9 @@ public:
             styleHasProperties_ = false;
             keep(styleDataStyle_, attributes.find("style:data-style-name"));
         } else if (name == "number:number-style") {
+            if (pass_ == Pass::Tables) {
+                return;
+            }
             if (sawTable_) {
                 need(Need::StylesFirst);
                 return;
@@ -483,17 +430,7 @@ public:
             numberStyleDepth_ = depth_;
             numberStyle_.start(required(name, attributes, "style:name"));
         } else if (name == "table:table") {
-            if (!sawTable_) {
-                resolvePaddedStyles();
-            }
-            sawTable_ = true;
-            tableDepth_ = depth_;
-            tableName_ = trimmed(required(name, attributes, "table:name"));
-            rows_.clear();
-            progress_ = TableProgress{};
-            nextRow_ = 1;
-            paddedColumns_.clear();
-            nextTableColumn_ = 1;
+            beginTable(attributes);
         }
     }
     void endElement() override {
@@ -506,17 +443,8 @@ public:
             return;
         }
         const std::size_t depth = depth_--;
-        if (depth == paragraphDepth_) {
-            paragraphDepth_ = 0;
-        } else if (depth == cellDepth_) {
-            cellDepth_ = 0;
-            endCell();
-        } else if (depth == rowDepth_) {
-            rowDepth_ = 0;
-            endRow();
-        } else if (depth == tableDepth_) {
-            tableDepth_ = 0;
-            state_.finishTable(rows_, progress_, tableName_);
+        if (!open_.empty()) {
+            endInTables(depth);
         } else if (depth == styleDepth_) {
             styleDepth_ = 0;
             endStyle();
@@ -529,28 +457,84 @@ public:
         }
     }
     void text(std::string_view value) override {
-        if (paragraphDepth_ != 0 && needs_ == Need::Nothing) {
-            appendNormalizedNewLine(cellText_, value);
+        if (needs_ != Need::Nothing) {
+            return;
+        }
+        for (std::size_t i = 0; i < activeRows_; ++i) {
+            if (rows_[i].paragraphDepth != 0) {
+                rows_[i].appendText(value, state_.decoder);
+            }
         }
     }
-    void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+    void otherNode(core::XmlNodeKind kind, std::string_view value) override {
         // A CDATA section is character data like any other text.
-        if (kind == core::XmlNode::Kind::CData) {
+        if (kind == core::XmlNodeKind::CData) {
             text(value);
         }
     }
 
 private:
-    /// A table inside a style, or a table or row inside a table's row: the stream cannot place
-    /// it, while in the tree it is content of what is being shown.
-    void nested() { need(Need::Tree); }
+    /// A row read as it comes, for the table that keeps it.
+    struct PendingRow {
+        TableRow row;
+        /// The row element has ended.
+        bool complete = false;
+    };
 
-    /// Notes what the content needs, unless the tree shows it already; the most it needs wins.
-    void need(Need what) {
-        if (pass_ != Pass::Tree && what > needs_) {
-            needs_ = what;
+    /// A table begun and not yet written.
+    struct Table {
+        std::string name;
+        /// The depth of its element while it is open; 0 once it has ended.
+        std::size_t depth = 0;
+        /// Rows of its own that are open.
+        std::size_t openRows = 0;
+        /// Where the next row and the next column element begin.
+        std::uint64_t nextRow = 1;
+        std::uint64_t nextColumn = 1;
+        /// The columns whose default cell style pads.
+        std::vector<PaddedColumns> paddedColumns;
+        /// The rows begun and not yet written, in the order they begin.
+        std::deque<PendingRow> pending;
+        /// The rows written since the last kept row, and what the table holds so far.
+        std::vector<TableRow> unkept;
+        TableProgress progress;
+    };
+
+    /// A row being read for one table around it: its cells, each cell's value and the text of
+    /// its paragraphs. Depths are those of the elements, 0 meaning none.
+    struct RowReader {
+        Table* table = nullptr;
+        TableRow* row = nullptr;
+        PendingRow* slot = nullptr;
+        std::size_t rowDepth = 0;
+        std::size_t cellDepth = 0;
+        std::size_t paragraphDepth = 0;
+        bool cellTyped = false;
+        std::size_t paragraphs = 0;
+        std::optional<std::string> defaultStyle;
+        std::string cellText;
+        /// Where the current cell stands, and where the next cell begins.
+        CellPlace place;
+        std::uint64_t nextColumn = 1;
+
+        /// Text of a paragraph of the cell, charged to the budget before it is held.
+        void appendText(std::string_view value, OdsDecoder& decoder) {
+            decoder.budget().charge(value.size(), place.name());
+            const std::size_t before = cellText.size();
+            appendNormalizedNewLine(cellText, value);
+            // A line break written as CR LF is held as one byte.
+            decoder.budget().release(value.size() - (cellText.size() - before));
         }
-    }
+    };
+
+    /// A table nested in a cell is read once more for every table around it, and a row holds a
+    /// reader for every table around it. Spreadsheet programs nest neither; deeper nesting is
+    /// refused, which keeps the work within this many readings of an element.
+    static constexpr std::size_t kMaxTableNesting = 16;
+    static constexpr std::size_t kMaxRowNesting = 16;
+
+    /// Notes what the content needs; the most it needs wins.
+    void need(Need what) { needs_ = std::max(needs_, what); }
 
     static void keep(std::optional<std::string>& slot, std::optional<std::string_view> value) {
         slot = value ? std::optional<std::string>(*value) : std::nullopt;
@@ -591,30 +575,199 @@ private:
         return digits != nullptr ? *digits : 0;
     }
 
+    /// An element inside the open tables, outside any style, whose parent has depth depth.
+    void inTables(std::string_view name, const core::XmlAttributes& attributes, std::size_t depth) {
+        if ((name == "style:style" || name == "number:number-style") && !allStylesRead_) {
+            need(Need::AllStyles);
+            return;
+        }
+        if (name == "table:table") {
+            beginTable(attributes);
+            return;
+        }
+        if (name == "table:table-row") {
+            // Rows at any depth belong to the tables around them: those in header-row and group
+            // containers as well as those of a table nested in a cell.
+            beginRow(attributes);
+            return;
+        }
+        if (name == "table:table-column" && open_.back()->openRows == 0) {
+            tableColumn(*open_.back(), attributes);
+            return;
+        }
+        for (std::size_t i = 0; i < activeRows_; ++i) {
+            element(rows_[i], name, attributes, depth);
+        }
+    }
+
+    /// An element inside a row being read, whose parent has depth depth.
+    void element(RowReader& reader, std::string_view name, const core::XmlAttributes& attributes,
+                 std::size_t depth) {
+        if (depth == reader.rowDepth &&
+            (name == "table:table-cell" || name == "table:covered-table-cell")) {
+            startCell(reader, name, attributes);
+        } else if (reader.cellDepth != 0 && depth == reader.cellDepth && name == "text:p" &&
+                   !reader.cellTyped) {
+            if (reader.paragraphs++ != 0) {
+                reader.appendText("\n", state_.decoder);
+            }
+            reader.paragraphDepth = depth_;
+        } else if (reader.paragraphDepth != 0) {
+            appendInlineSpace(
+                reader.cellText, name,
+                [&](std::string_view attribute) { return attributes.find(attribute); },
+                reader.place, state_.decoder.budget());
+        }
+    }
+
+    void endInTables(std::size_t depth) {
+        Table& innermost = *open_.back();
+        if (depth == innermost.depth) {
+            innermost.depth = 0;
+            open_.pop_back();
+            writeReadyRows();
+            return;
+        }
+        // The readers of a row are the last ones, one for each table around it.
+        if (activeRows_ != 0 && rows_[activeRows_ - 1].rowDepth == depth) {
+            --openRowElements_;
+            while (activeRows_ != 0 && rows_[activeRows_ - 1].rowDepth == depth) {
+                endRow(rows_[--activeRows_]);
+            }
+        }
+        for (std::size_t i = 0; i < activeRows_; ++i) {
+            RowReader& reader = rows_[i];
+            if (depth == reader.paragraphDepth) {
+                reader.paragraphDepth = 0;
+            } else if (depth == reader.cellDepth) {
+                reader.cellDepth = 0;
+                endCell(reader);
+            }
+        }
+        if (rowsEnded_) {
+            rowsEnded_ = false;
+            writeReadyRows();
+        }
+    }
+
+    void beginTable(const core::XmlAttributes& attributes) {
+        if (open_.size() >= kMaxTableNesting) {
+            throw core::LimitError("table " +
+                                   core::quoted(attributes.find("table:name").value_or("")) +
+                                   " is nested in more than " + std::to_string(kMaxTableNesting) +
+                                   " tables");
+        }
+        std::string name = trimmed(required("table:table", attributes, "table:name"));
+        if (!sawTable_) {
+            resolvePaddedStyles();
+        }
+        sawTable_ = true;
+        Table& table = tables_.emplace_back();
+        table.name = std::move(name);
+        table.depth = depth_;
+        open_.push_back(&table);
+    }
+
     /// A column element of the table: the columns it stands for, and whether their default cell
     /// style pads.
-    void tableColumn(const core::XmlAttributes& attributes) {
-        const std::uint64_t first = nextTableColumn_;
-        nextTableColumn_ =
-            saturatingAdd(nextTableColumn_, placeCopies(attributes.find("table:number-columns-repeated")));
+    void tableColumn(Table& table, const core::XmlAttributes& attributes) {
+        const std::uint64_t first = table.nextColumn;
+        table.nextColumn = saturatingAdd(
+            table.nextColumn, placeCopies(attributes.find("table:number-columns-repeated")));
         if (const std::size_t digits = paddingOf(attributes.find("table:default-cell-style-name"));
             digits != 0) {
             state_.decoder.budget().charge(sizeof(PaddedColumns), "content.xml");
-            paddedColumns_.push_back({first, nextTableColumn_, digits});
+            table.paddedColumns.push_back({first, table.nextColumn, digits});
+        }
+    }
+
+    /// A row begins for every open table, each reading it as its own.
+    void beginRow(const core::XmlAttributes& attributes) {
+        if (openRowElements_ >= kMaxRowNesting) {
+            throw core::LimitError("a row of table " + core::quoted(open_.back()->name) +
+                                   " is nested in more than " + std::to_string(kMaxRowNesting) +
+                                   " rows");
+        }
+        ++openRowElements_;
+        const std::optional<std::string_view> repeated =
+            attributes.find("table:number-rows-repeated");
+        const std::optional<std::string_view> defaultStyle =
+            attributes.find("table:default-cell-style-name");
+        for (Table* table : open_) {
+            state_.decoder.chargeRows(table->name, 1);
+            PendingRow& slot = table->pending.emplace_back();
+            keep(slot.row.repeatedText, repeated);
+            ++table->openRows;
+            if (activeRows_ == rows_.size()) {
+                rows_.emplace_back();
+            }
+            // A reader's slot is used again, keeping what its text has grown to.
+            RowReader& reader = rows_[activeRows_++];
+            reader.table = table;
+            reader.row = &slot.row;
+            reader.slot = &slot;
+            reader.rowDepth = depth_;
+            reader.cellDepth = 0;
+            reader.paragraphDepth = 0;
+            keep(reader.defaultStyle, defaultStyle);
+            reader.place = CellPlace{&table->name, table->nextRow, 1};
+            reader.nextColumn = 1;
+            table->nextRow = saturatingAdd(table->nextRow, placeCopies(repeated));
+        }
+    }
+
+    /// Trailing empty cells go, so that their repetition counts cost nothing; the row waits for
+    /// the rows of its table that began before it.
+    void endRow(RowReader& reader) {
+        TableRow& row = *reader.row;
+        while (!row.values.empty() && std::holds_alternative<std::monostate>(row.values.back())) {
+            row.values.pop_back();
+            row.styles.pop_back();
+            state_.decoder.budget().release(kCellBytes);
+        }
+        reader.slot->complete = true;
+        --reader.table->openRows;
+        rowsEnded_ = true;
+    }
+
+    /// Writes the rows of the first table that have ended with every row before them, and each
+    /// table that has ended with all its rows, in the order the tables began.
+    void writeReadyRows() {
+        while (!tables_.empty()) {
+            Table& table = tables_.front();
+            while (!table.pending.empty() && table.pending.front().complete) {
+                writeRow(table, std::move(table.pending.front().row));
+                table.pending.pop_front();
+            }
+            if (table.depth != 0 || !table.pending.empty()) {
+                return;
+            }
+            state_.finishTable(table.unkept, table.progress, table.name);
+            tables_.pop_front();
+        }
+    }
+
+    /// A row with a value is kept, and with it the empty rows before it.
+    void writeRow(Table& table, TableRow row) {
+        const bool kept = !row.values.empty();
+        table.unkept.push_back(std::move(row));
+        if (kept) {
+            state_.expandRows(table.unkept, table.progress, table.name);
         }
     }
 
     /// The digits a float cell pads to: its own style decides, or without one its row's default
     /// cell style, or without that its column's.
-    [[nodiscard]] std::size_t cellPadding(const core::XmlAttributes& attributes) const {
+    [[nodiscard]] std::size_t cellPadding(const RowReader& reader,
+                                          const core::XmlAttributes& attributes) const {
         if (const auto style = attributes.find("table:style-name")) {
             return paddingOf(style);
         }
-        if (rowDefaultStyle_) {
-            return paddingOf(*rowDefaultStyle_);
+        if (reader.defaultStyle) {
+            return paddingOf(*reader.defaultStyle);
         }
-        for (const PaddedColumns& columns : paddedColumns_) {
-            if (place_.column >= columns.first && place_.column < columns.end) {
+        for (const PaddedColumns& columns : reader.table->paddedColumns) {
+            if (reader.place.column >= columns.first && reader.place.column < columns.end) {
                 return columns.digits;
             }
         }
@@ -622,7 +775,8 @@ private:
     }
 
     /// A whole float value of a cell whose style pads it, as the text with its leading zeros.
-    void padNumber(std::optional<CellValue>& value, const core::XmlAttributes& attributes) const {
+    void padNumber(std::optional<CellValue>& value, const RowReader& reader,
+                   const core::XmlAttributes& attributes) const {
         if (!value || paddedStyles_.empty() || attributes.find("office:value-type") != "float") {
             return;
         }
@@ -635,100 +789,44 @@ private:
         if (!number) {
             return;
         }
-        if (const std::size_t digits = cellPadding(attributes); digits != 0) {
+        if (const std::size_t digits = cellPadding(reader, attributes); digits != 0) {
             if (auto padded = detail::zeroPaddedText(*number, digits)) {
-                state_.decoder.chargeHeldText(tableName_, padded->size());
+                state_.decoder.chargeHeldText(reader.table->name, padded->size());
                 *value = std::move(*padded);
             }
         }
     }
 
-    /// An element inside the current table that opens at depth.
-    void inTable(std::string_view name, const core::XmlAttributes& attributes, std::size_t depth) {
-        const bool row = name == "table:table-row";
-        if (name == "style:style" && !allStylesRead_) {
-            need(Need::AllStyles);
-        } else if (name == "table:table" || (row && rowDepth_ != 0)) {
-            nested();
-        } else if (rowDepth_ == 0 && name == "table:table-column") {
-            tableColumn(attributes);
-            return;
-        } else if (row) {
-            // Rows at any depth belong to the table: those in header-row and group containers
-            // as well as those of a table nested in a cell, which the tree shows after the row
-            // they stand in.
-            startRow(attributes);
-            return;
-        }
-        if (rowDepth_ != 0 && depth == rowDepth_ &&
-            (name == "table:table-cell" || name == "table:covered-table-cell")) {
-            startCell(name, attributes);
-        } else if (cellDepth_ != 0 && depth == cellDepth_ && name == "text:p" && !cellTyped_) {
-            if (paragraphs_++ != 0) {
-                cellText_ += '\n';
-            }
-            paragraphDepth_ = depth_;
-        } else if (paragraphDepth_ != 0) {
-            appendInlineSpace(
-                cellText_, name,
-                [&](std::string_view attribute) { return attributes.find(attribute); }, place_,
-                state_.decoder.budget());
-        }
-    }
-
-    void startRow(const core::XmlAttributes& attributes) {
-        rowDepth_ = depth_;
-        state_.decoder.chargeRows(tableName_, 1);
-        TableRow& row = rows_.emplace_back();
-        keep(row.repeatedText, attributes.find("table:number-rows-repeated"));
-        keep(rowDefaultStyle_, attributes.find("table:default-cell-style-name"));
-        place_.row = nextRow_;
-        nextRow_ = saturatingAdd(nextRow_, placeCopies(row.repeatedText));
-        nextColumn_ = 1;
-    }
-
-    /// Trailing empty cells go, so that their repetition counts cost nothing. A row with a value
-    /// is kept, and with it the empty rows before it.
-    void endRow() {
-        TableRow& row = rows_.back();
-        while (!row.values.empty() && std::holds_alternative<std::monostate>(row.values.back())) {
-            row.values.pop_back();
-            row.styles.pop_back();
-            state_.decoder.budget().release(kCellBytes);
-        }
-        if (!row.values.empty()) {
-            state_.expandRows(rows_, progress_, tableName_);
-        }
-    }
-
     /// A cell's value comes from its typed attributes, or else from its paragraphs: the cell
     /// has a text as soon as it has one paragraph, even an empty one.
-    void startCell(std::string_view name, const core::XmlAttributes& attributes) {
-        cellDepth_ = depth_;
-        state_.decoder.chargeCells(tableName_, 1);
-        TableRow& row = rows_.back();
+    void startCell(RowReader& reader, std::string_view name,
+                   const core::XmlAttributes& attributes) {
+        reader.cellDepth = depth_;
+        state_.decoder.chargeCells(reader.table->name, 1);
+        TableRow& row = *reader.row;
         row.styles.push_back(state_.styleNamed(attributes.find("table:style-name")));
         const std::optional<std::string_view> repeated =
             attributes.find("table:number-columns-repeated");
         if (repeated) {
             row.cellRepeatedTexts.emplace_back(row.values.size(), std::string(*repeated));
         }
-        place_.column = nextColumn_;
-        nextColumn_ = saturatingAdd(nextColumn_, placeCopies(repeated));
+        reader.place.column = reader.nextColumn;
+        reader.nextColumn = saturatingAdd(reader.nextColumn, placeCopies(repeated));
         std::optional<CellValue> value = typedValue(
-            name, [&](std::string_view attribute) { return attributes.find(attribute); }, place_);
-        padNumber(value, attributes);
-        cellTyped_ = value.has_value();
+            name, [&](std::string_view attribute) { return attributes.find(attribute); },
+            reader.place);
+        padNumber(value, reader, attributes);
+        reader.cellTyped = value.has_value();
         row.values.push_back(value ? std::move(*value) : CellValue());
-        paragraphs_ = 0;
-        cellText_.clear();
+        reader.paragraphs = 0;
+        reader.cellText.clear();
     }
 
-    void endCell() {
-        if (!cellTyped_ && paragraphs_ != 0) {
-            state_.decoder.chargeHeldText(tableName_, cellText_.size());
-            rows_.back().values.back() = std::move(cellText_);
-            cellText_.clear();
+    /// The text of the paragraphs, charged as it was read, becomes the cell's value.
+    static void endCell(RowReader& reader) {
+        if (!reader.cellTyped && reader.paragraphs != 0) {
+            reader.row->values.back() = std::move(reader.cellText);
+            reader.cellText.clear();
         }
     }
 
@@ -750,26 +848,18 @@ private:
     std::size_t numberStyleDepth_ = 0;
     NumberStyleReader numberStyle_;
     core::TextMap<std::size_t> paddedStyles_;
-    // The columns of the current table whose default cell style pads, where the next column
-    // element begins, and the default cell style of the current row.
-    std::vector<PaddedColumns> paddedColumns_;
-    std::uint64_t nextTableColumn_ = 1;
-    std::optional<std::string> rowDefaultStyle_;
-    // The table, row, cell and paragraph being read; a depth of 0 means none.
-    std::size_t tableDepth_ = 0;
-    std::string tableName_;
-    std::vector<TableRow> rows_;
-    TableProgress progress_;
-    std::size_t rowDepth_ = 0;
-    std::size_t cellDepth_ = 0;
-    bool cellTyped_ = false;
-    std::size_t paragraphs_ = 0;
-    std::size_t paragraphDepth_ = 0;
-    std::string cellText_;
-    // Where the current cell stands, and where the next row and cell begin.
-    CellPlace place_{&tableName_};
-    std::uint64_t nextRow_ = 1;
-    std::uint64_t nextColumn_ = 1;
+    /// The tables begun and not yet written, in the order they begin (a deque keeps the
+    /// addresses the readers hold), and those open around the current element, outermost
+    /// first.
+    std::deque<Table> tables_;
+    std::vector<Table*> open_;
+    /// The readers of the open rows, in the order the rows began, the first activeRows_ of them;
+    /// the rest are kept to be used again.
+    std::vector<RowReader> rows_;
+    std::size_t activeRows_ = 0;
+    /// Row elements open, and whether a row ended with the element that ended.
+    std::size_t openRowElements_ = 0;
+    bool rowsEnded_ = false;
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
@@ -827,7 +917,7 @@ public:
         --depth_;
     }
     void text(std::string_view) override {}
-    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+    void otherNode(core::XmlNodeKind, std::string_view) override {}
 
 private:
     struct OpenStyle {
@@ -872,8 +962,6 @@ public:
     /// The first refusal of a number style and of a cell style, if any.
     std::exception_ptr numberStyleError;
     std::exception_ptr cellStyleError;
-    /// A table stands inside a style.
-    bool tableInStyle = false;
 
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override {
         ++depth_;
@@ -885,9 +973,6 @@ public:
             openNumberStyles_.back().reader.element(name, attribute);
         }
         ++elements_;
-        if (name == "table:table" && (!openNumberStyles_.empty() || !openCellStyles_.empty())) {
-            tableInStyle = true;
-        }
         if (name == "number:number-style") {
             startNumberStyle(attributes);
         } else if (name == "style:style") {
@@ -918,7 +1003,7 @@ public:
         --depth_;
     }
     void text(std::string_view) override {}
-    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+    void otherNode(core::XmlNodeKind, std::string_view) override {}
 
 private:
     struct OpenNumberStyle {
@@ -985,13 +1070,10 @@ private:
     std::size_t firstWithoutProperties_ = 0;
 };
 
-bool OdsDecoder::State::readAllStyles() {
+void OdsDecoder::State::readAllStyles() {
     AllStylesReader reader(decoder.budget());
     (void)core::readXmlPart(decoder.archive(), "content.xml", reader, decoder.budget(),
                             &odsNamespaces());
-    if (reader.tableInStyle) {
-        return false;
-    }
     if (reader.numberStyleError) {
         std::rethrow_exception(reader.numberStyleError);
     }
@@ -1007,7 +1089,6 @@ bool OdsDecoder::State::readAllStyles() {
     for (const AllStylesReader::CellStyleRead& style : reader.cellStyles) {
         keepCellStyle(style.name, style.dataStyle, style.hasProperties, style.background);
     }
-    return true;
 }
 
 void OdsDecoder::State::keepCellStyle(const std::string& name,
@@ -1063,12 +1144,10 @@ void OdsDecoder::State::parseContent() {
     }
 }
 
-/// Reads content.xml as it inflates, so that only the cells of the current table are held,
-/// never the part or a tree of it. A style after a table, which no writer makes, has the part
-/// streamed twice more: its styles, then its tables; a style inside a style or a table, which
-/// no writer makes either, as well, with every style of the part read first. Tables or rows
-/// nested in each other have it read as a tree and shown in the order its content means, when
-/// it is small enough for one.
+/// Reads content.xml as it inflates, so that only the cells of the table being written are
+/// held, never the part or a tree of it. A style after a table, which no writer makes, has the
+/// part streamed twice more: its styles, then its tables; a style inside a style, a number style
+/// or a table, which no writer makes either, as well, with every style of the part read first.
 bool OdsDecoder::State::streamContent() {
     core::MemoryBudget& budget = decoder.budget();
     const std::uint64_t usedBefore = budget.used();
@@ -1110,52 +1189,11 @@ bool OdsDecoder::State::streamContent() {
     }
     if (needs == Need::AllStyles) {
         restart();
-        needs = Need::Tree;
-        if (readAllStyles()) {
-            ContentReader tables(*this, Pass::Tables, true);
-            (void)stream(tables);
-            needs = tables.needs();
-        }
+        readAllStyles();
+        ContentReader tables(*this, Pass::Tables, true);
+        (void)stream(tables);
     }
-    if (needs != Need::Tree) {
-        return found;
-    }
-    const std::uint64_t size = decoder.archive().declaredSize("content.xml").value_or(0);
-    if (size > core::kTreeFallbackBytes) {
-        throw core::XmlError(
-            "content.xml with styles after a table, or tables or rows nested in each other, "
-            "is read as a tree, and this part is too large for one");
-    }
-    restart();
-    const auto document = core::readXmlTree(decoder.archive(), "content.xml", budget,
-                                            &odsNamespaces());
-    replayContent(*document);
-    return true;
-}
-
-void OdsDecoder::State::replayContent(const core::XmlDocument& document) {
-    decoder.clearTables();
-    cellStylesByName.clear();
-    ContentReader reader(*this, ContentReader::Pass::Tree);
-    const XmlNode root = document.root();
-    for (const XmlNode& style : root.descendants("number:number-style")) {
-        core::show(style, reader);
-    }
-    for (const XmlNode& style : root.descendants("style:style")) {
-        core::show(style, reader);
-    }
-    for (const XmlNode& table : findTables(root)) {
-        core::showStart(table, reader);
-        for (const XmlNode& column : table.descendants("table:table-column")) {
-            if (ownColumn(column, table)) {
-                core::show(column, reader);
-            }
-        }
-        for (const XmlNode& row : table.descendants("table:table-row")) {
-            core::show(row, reader);
-        }
-        reader.endElement();
-    }
+    return found;
 }
 
 void OdsDecoder::State::expandRows(std::vector<TableRow>& rows, TableProgress& progress,

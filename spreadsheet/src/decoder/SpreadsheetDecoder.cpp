@@ -99,7 +99,7 @@ bool manifestHasEntry(core::ZipArchive& archive, const Test& test) {
             --depth_;
         }
         void text(std::string_view) override {}
-        void otherNode(core::XmlNode::Kind, std::string_view) override {}
+        void otherNode(core::XmlNodeKind, std::string_view) override {}
 
     private:
         const Test& test_;

@@ -108,7 +108,7 @@ public:
     }
     void endElement() override {}
     void text(std::string_view) override {}
-    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+    void otherNode(core::XmlNodeKind, std::string_view) override {}
 
 private:
     static std::optional<std::string> text(std::optional<std::string_view> value) {
@@ -301,7 +301,7 @@ public:
     }
     void endElement() override {}
     void text(std::string_view) override {}
-    void otherNode(core::XmlNode::Kind, std::string_view) override {}
+    void otherNode(core::XmlNodeKind, std::string_view) override {}
 
 private:
     Take take_;
@@ -516,8 +516,8 @@ public:
             appendNormalizedNewLine(item_, value);
         }
     }
-    void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
-        if (kind == core::XmlNode::Kind::CData) {
+    void otherNode(core::XmlNodeKind kind, std::string_view value) override {
+        if (kind == core::XmlNodeKind::CData) {
             text(value);
         }
     }
@@ -742,9 +742,9 @@ void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
                 appendNormalizedNewLine(cell_.t, value);
             }
         }
-        void otherNode(core::XmlNode::Kind kind, std::string_view value) override {
+        void otherNode(core::XmlNodeKind kind, std::string_view value) override {
             // A CDATA section is character data like any other text.
-            if (kind == core::XmlNode::Kind::CData) {
+            if (kind == core::XmlNodeKind::CData) {
                 text(value);
             } else if (cellDepth_ != 0 && depth_ == cellDepth_) {
                 cell_.hasChildNodes = true;

@@ -178,7 +178,7 @@ void XlsxStylesReader::endElement() {
 
 void XlsxStylesReader::text(std::string_view) { childNode(); }
 
-void XlsxStylesReader::otherNode(core::XmlNode::Kind, std::string_view) { childNode(); }
+void XlsxStylesReader::otherNode(core::XmlNodeKind, std::string_view) { childNode(); }
 
 void XlsxStylesReader::childNode() noexcept {
     // Any node, white space and comments included, makes a fill one "with children".

@@ -59,7 +59,7 @@ public:
     void startElement(std::string_view name, const core::XmlAttributes& attributes) override;
     void endElement() override;
     void text(std::string_view text) override;
-    void otherNode(core::XmlNode::Kind kind, std::string_view value) override;
+    void otherNode(core::XmlNodeKind kind, std::string_view value) override;
 
     /// The tables of the part read so far; of no part at all when it saw no event. Throws the
     /// first malformed format id (FormatError).

@@ -16,7 +16,7 @@ class MemoryBudget;
 class ZipArchive;
 
 /// The attributes of an element as an event shows them: qualified names as written, values
-/// normalised as in the tree. Views into the parser's buffers, valid only during the event.
+/// normalised as XML requires. Views into the parser's buffers, valid only during the event.
 class XmlAttributes {
 public:
     /// pairs: name, value, name, value, ...; count pairs in all.
@@ -50,9 +50,9 @@ private:
     std::size_t count_;
 };
 
-/// A reader of a document's nodes in document order, as the tree holds them: text arrives as
-/// whole text nodes (the character data between two pieces of markup, references resolved,
-/// line ends normalised), never in pieces. Nodes outside the root element other than comments
+/// A reader of a document's nodes in document order: text arrives as whole text nodes (the
+/// character data between two pieces of markup, references resolved, line ends normalised),
+/// never in pieces. Nodes outside the root element other than comments
 /// and processing instructions are not shown.
 class XmlEvents {
 public:
@@ -66,19 +66,8 @@ public:
     virtual void text(std::string_view text) = 0;
     /// A CDATA section (value: its content), a comment or a processing instruction (value:
     /// empty; no reader needs it, and the parsers differ on their line ends).
-    virtual void otherNode(XmlNode::Kind kind, std::string_view value) = 0;
+    virtual void otherNode(XmlNodeKind kind, std::string_view value) = 0;
 };
-
-/// Shows the nodes below node (the node itself excluded) as events. Walks without recursion.
-void walk(XmlNode node, XmlEvents& events);
-
-/// Shows an element and the nodes below it as events: its start, walk, its end. A reader that
-/// needs a tree's elements in an order of its own is shown them one by one this way.
-void show(XmlNode element, XmlEvents& events);
-
-/// Shows only the start of an element; the caller shows what it chooses of its content and
-/// then ends it with events.endElement().
-void showStart(XmlNode element, XmlEvents& events);
 
 /// Parses a document handed over in pieces of any size and shows its nodes as events while it
 /// reads, holding no more of the document than the open elements and the current text node.
@@ -109,22 +98,6 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-/// Parts up to this many inflated bytes may be read as a tree when a reader needs an order the
-/// stream cannot give.
-inline constexpr std::uint64_t kTreeFallbackBytes = std::uint64_t{16} << 20;
-
-/// Parses the text as a tree, charging the tree to budget (at place) before it is built: a
-/// tree takes many times the size of its text.
-/// With namespaces, names are given as they say.
-[[nodiscard]] XmlDocument parseTree(std::string_view text, MemoryBudget& budget,
-                                    std::string_view place,
-                                    const XmlNamespaces* namespaces = nullptr);
-
-/// The part of the archive as a tree charged to budget, or nothing when there is no such entry.
-[[nodiscard]] std::optional<XmlDocument> readXmlTree(ZipArchive& archive, std::string_view name,
-                                                     MemoryBudget& budget,
-                                                     const XmlNamespaces* namespaces = nullptr);
 
 /// Shows the nodes of a document held whole as events, read as a part is (XmlPartParser): an
 /// empty text is refused like an empty part, so a missing part may be read as one.

@@ -1,4 +1,4 @@
-#include "zarnik/core/Xml.h"
+#include "XmlTree.h"
 
 #include "zarnik/core/Error.h"
 #include "zarnik/core/Utf8.h"
@@ -18,7 +18,16 @@
 #include <utility>
 #include <vector>
 
-namespace zarnik::core {
+#include <pugixml.hpp>
+
+namespace zarnik::test {
+
+using core::DecodingError;
+namespace Utf8 = core::Utf8;
+using core::XmlDoctypeError;
+using core::XmlError;
+using core::XmlNamespaces;
+namespace detail = core::detail;
 
 namespace {
 
@@ -62,7 +71,7 @@ void checkTopLevel(pugi::xml_document& document) {
             case pugi::node_pcdata:
             case pugi::node_cdata:
                 if (!isXmlSpace(node.value()) || node.type() == pugi::node_cdata) {
-                    throw textOutsideRoot();
+                    throw core::textOutsideRoot();
                 }
                 // White space between top-level markup is no content of the document.
                 document.remove_child(node);
@@ -80,51 +89,6 @@ void checkTopLevel(pugi::xml_document& document) {
     if (elements != 1) {
         throw singleRootExpected();
     }
-}
-
-/// Visits the descendants of start in document order, depth first, without recursion, until
-/// visit returns false.
-template <class Visit>
-void walkDescendants(pugi::xml_node start, Visit visit) {
-    pugi::xml_node node = start.first_child();
-    while (node) {
-        if (!visit(node)) {
-            return;
-        }
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
-        }
-        while (node != start && !node.next_sibling()) {
-            node = node.parent();
-        }
-        if (node == start) {
-            return;
-        }
-        node = node.next_sibling();
-    }
-}
-
-bool hasName(pugi::xml_node node, std::string_view name) {
-    return node.type() == pugi::node_element && name == node.name();
-}
-
-/// The namespace URIs of the prefixes declared in scope at element, the innermost declaration
-/// of each prefix winning: one pass over the attributes of the element and its ancestors.
-std::unordered_map<std::string_view, std::string_view> prefixesInScope(pugi::xml_node element) {
-    std::unordered_map<std::string_view, std::string_view> prefixes;
-    for (pugi::xml_node scope = element; scope && scope.type() == pugi::node_element;
-         scope = scope.parent()) {
-        for (pugi::xml_attribute attribute : scope.attributes()) {
-            const std::string_view name = attribute.name();
-            if (name.starts_with("xmlns:")) {
-                prefixes.emplace(name.substr(6), attribute.value());
-            }
-        }
-    }
-    prefixes.insert_or_assign("xml", kXmlNamespace);
-    prefixes.insert_or_assign("xmlns", kXmlnsNamespace);
-    return prefixes;
 }
 
 /// Gives every element and attribute of the document the name the namespaces say, in one walk
@@ -180,135 +144,6 @@ std::string fromUtf16(std::string_view bytes, const detail::XmlUtf16Start& start
     }
     return text;
 }
-
-}  // namespace
-
-XmlNode::Kind XmlNode::kind() const noexcept {
-    switch (node_.type()) {
-        case pugi::node_null:
-            return Kind::Null;
-        case pugi::node_document:
-            return Kind::Document;
-        case pugi::node_element:
-            return Kind::Element;
-        case pugi::node_pcdata:
-            return Kind::Text;
-        case pugi::node_cdata:
-            return Kind::CData;
-        case pugi::node_comment:
-            return Kind::Comment;
-        case pugi::node_pi:
-            return Kind::ProcessingInstruction;
-        case pugi::node_declaration:
-        case pugi::node_doctype:
-            return Kind::Other;
-    }
-    return Kind::Other;
-}
-
-std::string_view XmlNode::name() const noexcept {
-    return isElement() ? std::string_view(node_.name()) : std::string_view();
-}
-
-std::string_view XmlNode::value() const noexcept {
-    const pugi::xml_node_type type = node_.type();
-    return type == pugi::node_pcdata || type == pugi::node_cdata ? std::string_view(node_.value())
-                                                                 : std::string_view();
-}
-
-bool XmlNode::hasChildNodes() const noexcept { return static_cast<bool>(node_.first_child()); }
-
-std::vector<XmlNode> XmlNode::childNodes() const {
-    std::vector<XmlNode> nodes;
-    for (pugi::xml_node child : node_.children()) {
-        nodes.emplace_back(child);
-    }
-    return nodes;
-}
-
-std::vector<XmlNode> XmlNode::childElements(std::string_view name) const {
-    std::vector<XmlNode> elements;
-    for (pugi::xml_node child : node_.children()) {
-        if (hasName(child, name)) {
-            elements.emplace_back(child);
-        }
-    }
-    return elements;
-}
-
-XmlNode XmlNode::firstChildElement(std::string_view name) const {
-    for (pugi::xml_node child : node_.children()) {
-        if (hasName(child, name)) {
-            return XmlNode(child);
-        }
-    }
-    return {};
-}
-
-std::vector<XmlNode> XmlNode::descendants(std::string_view name) const {
-    std::vector<XmlNode> elements;
-    walkDescendants(node_, [&](pugi::xml_node node) {
-        if (hasName(node, name)) {
-            elements.emplace_back(node);
-        }
-        return true;
-    });
-    return elements;
-}
-
-XmlNode XmlNode::firstDescendant(std::string_view name) const {
-    XmlNode found;
-    walkDescendants(node_, [&](pugi::xml_node node) {
-        if (hasName(node, name)) {
-            found = XmlNode(node);
-            return false;
-        }
-        return true;
-    });
-    return found;
-}
-
-std::optional<std::string_view> XmlNode::attribute(std::string_view name) const {
-    for (pugi::xml_attribute attribute : node_.attributes()) {
-        if (name == attribute.name()) {
-            return std::string_view(attribute.value());
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string_view> XmlNode::attributeNS(std::string_view localName,
-                                                     std::string_view namespaceUri) const {
-    std::optional<std::unordered_map<std::string_view, std::string_view>> prefixes;
-    for (pugi::xml_attribute attribute : node_.attributes()) {
-        const std::string_view qualified = attribute.name();
-        const std::size_t colon = qualified.find(':');
-        // An attribute without prefix is in no namespace, whatever the default namespace is.
-        if (colon == std::string_view::npos || colon == 0 ||
-            qualified.substr(colon + 1) != localName) {
-            continue;
-        }
-        if (!prefixes) {
-            prefixes = prefixesInScope(node_);
-        }
-        const auto found = prefixes->find(qualified.substr(0, colon));
-        if (found != prefixes->end() && found->second == namespaceUri) {
-            return std::string_view(attribute.value());
-        }
-    }
-    return std::nullopt;
-}
-
-XmlNode first(const std::vector<XmlNode>& selection) {
-    if (selection.empty()) {
-        throw StateError("No element");
-    }
-    return selection.front();
-}
-
-XmlDocument::XmlDocument() : document_(std::make_unique<pugi::xml_document>()) {}
-
-namespace {
 
 /// True for the code points XML 1.0 allows in a document.
 bool isXmlChar(std::uint64_t c) noexcept {
@@ -447,7 +282,7 @@ void checkDistinctAttributes(const pugi::xml_node root) {
 
 }  // namespace
 
-XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* namespaces) {
+XmlTree XmlTree::parse(std::string_view bytes, const XmlNamespaces* namespaces) {
     std::string decoded;
     if (const auto utf16 = detail::xmlUtf16Start(bytes)) {
         decoded = fromUtf16(bytes, *utf16);
@@ -465,7 +300,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
     if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         throw parseError(static_cast<std::ptrdiff_t>(nul), "Invalid character U+0000");
     }
-    XmlDocument document;
+    XmlTree document;
     const pugi::xml_parse_result result = document.document_->load_buffer(
         bytes.data(), bytes.size(), kParseOptions, pugi::encoding_utf8);
     if (result.status == pugi::status_no_document_element) {
@@ -482,4 +317,84 @@ XmlDocument XmlDocument::parse(std::string_view bytes, const XmlNamespaces* name
     return document;
 }
 
-}  // namespace zarnik::core
+XmlTree::XmlTree() : document_(std::make_unique<pugi::xml_document>()) {}
+XmlTree::XmlTree(XmlTree&&) noexcept = default;
+XmlTree::~XmlTree() = default;
+
+namespace {
+
+class TreeAttributes {
+public:
+    core::XmlAttributes of(pugi::xml_node element) {
+        pairs_.clear();
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute()) {
+            pairs_.emplace_back(attribute.name());
+            pairs_.emplace_back(attribute.value());
+        }
+        return {pairs_.data(), pairs_.size() / 2};
+    }
+
+private:
+    std::vector<std::string_view> pairs_;
+};
+
+/// Shows one node; an element only opens, its end comes when the walk leaves it.
+void show(pugi::xml_node node, core::XmlEvents& events, TreeAttributes& attributes) {
+    switch (node.type()) {
+        case pugi::node_element:
+            events.startElement(node.name(), attributes.of(node));
+            break;
+        case pugi::node_pcdata:
+            events.text(node.value());
+            break;
+        case pugi::node_cdata:
+            events.otherNode(core::XmlNodeKind::CData, node.value());
+            break;
+        case pugi::node_comment:
+            events.otherNode(core::XmlNodeKind::Comment, {});
+            break;
+        case pugi::node_pi:
+            events.otherNode(core::XmlNodeKind::ProcessingInstruction, {});
+            break;
+        case pugi::node_null:
+        case pugi::node_document:
+        case pugi::node_declaration:
+        case pugi::node_doctype:
+            break;
+    }
+}
+
+}  // namespace
+
+void XmlTree::walk(core::XmlEvents& events) const {
+    const pugi::xml_node root = *document_;
+    TreeAttributes attributes;
+    pugi::xml_node node = root.first_child();
+    while (node) {
+        show(node, events, attributes);
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        if (node.type() == pugi::node_element) {
+            events.endElement();
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            if (node != root) {
+                events.endElement();
+            }
+        }
+        if (node == root) {
+            return;
+        }
+        node = node.next_sibling();
+    }
+}
+
+void walkTree(std::string_view bytes, core::XmlEvents& events, const XmlNamespaces* namespaces) {
+    XmlTree::parse(bytes, namespaces).walk(events);
+}
+
+}  // namespace zarnik::test
