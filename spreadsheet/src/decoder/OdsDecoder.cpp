@@ -519,7 +519,7 @@ private:
 
         /// Text of a paragraph of the cell, charged to the budget before it is held.
         void appendText(std::string_view value, OdsDecoder& decoder) {
-            decoder.budget().charge(value.size(), place.name());
+            decoder.chargeHeldText(table->name, value.size());
             const std::size_t before = cellText.size();
             appendNormalizedNewLine(cellText, value);
             // A line break written as CR LF is held as one byte.
@@ -628,12 +628,17 @@ private:
             writeReadyRows();
             return;
         }
+        if (activeRows_ == 0) {
+            return;
+        }
         // The readers of a row are the last ones, one for each table around it.
-        if (activeRows_ != 0 && rows_[activeRows_ - 1].rowDepth == depth) {
+        if (rows_[activeRows_ - 1].rowDepth == depth) {
             --openRowElements_;
             while (activeRows_ != 0 && rows_[activeRows_ - 1].rowDepth == depth) {
                 endRow(rows_[--activeRows_]);
             }
+            writeReadyRows();
+            return;
         }
         for (std::size_t i = 0; i < activeRows_; ++i) {
             RowReader& reader = rows_[i];
@@ -643,10 +648,6 @@ private:
                 reader.cellDepth = 0;
                 endCell(reader);
             }
-        }
-        if (rowsEnded_) {
-            rowsEnded_ = false;
-            writeReadyRows();
         }
     }
 
@@ -727,7 +728,6 @@ private:
         }
         reader.slot->complete = true;
         --reader.table->openRows;
-        rowsEnded_ = true;
     }
 
     /// Writes the rows of the first table that have ended with every row before them, and each
@@ -857,9 +857,8 @@ private:
     /// the rest are kept to be used again.
     std::vector<RowReader> rows_;
     std::size_t activeRows_ = 0;
-    /// Row elements open, and whether a row ended with the element that ended.
+    /// Row elements open.
     std::size_t openRowElements_ = 0;
-    bool rowsEnded_ = false;
 };
 
 OdsDecoder::OdsDecoder(core::ZipArchive archive, const DecoderLimits& limits,
