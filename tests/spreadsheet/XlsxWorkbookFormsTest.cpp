@@ -225,6 +225,7 @@ TEST(XlsxWorkbookFormsTest, RefusesRowsAndCellsOutOfOrder) {
     const std::vector<Case> cases = {
         {"cell before the one before it", R"(<row r="1"><c r="C1"><v>1</v></c><c r="A1"><v>2</v></c></row>)", "cell 'A1' of sheet 'S' is not after the cell 'C1' before it"},
         {"cell repeated",                 R"(<row r="1"><c r="B1"/><c r="b1"><v>2</v></c></row>)",          "cell 'b1' of sheet 'S' is not after the cell 'B1' before it"},
+        {"cell again after cells in place", R"(<row r="3"><c r="Y3"/><c r="Z3"/><c r="AA3"/><c r="AA3"><v>1</v></c></row>)", "cell 'AA3' of sheet 'S' is not after the cell 'AA3' before it"},
         {"numbered after implicit",       R"(<row r="1"><c><v>1</v></c><c><v>2</v></c><c r="B1"><v>3</v></c></row>)", "cell 'B1' of sheet 'S' is not after the cell 'B1' before it"},
         {"row before the one before it",  R"(<row r="3"><c r="A3"><v>1</v></c></row><row r="1"><c r="A1"><v>2</v></c></row>)", "row '1' of sheet 'S' is not after the row '3' before it"},
         {"empty row counts",              R"(<row r="5"/><row r="2"><c r="A2"><v>2</v></c></row>)", "row '2' of sheet 'S' is not after the row '5' before it"},

@@ -1,5 +1,6 @@
 #include "zarnik/spreadsheet/decoder/OdsDecoder.h"
 
+#include "ColumnLetters.h"
 #include "IsoDateTime.h"
 #include "XlsxValues.h"
 
@@ -110,15 +111,6 @@ std::uint64_t spaceCount(std::string_view text) noexcept {
     return count < 1 ? 1 : count;
 }
 
-/// Column letters of a column number from 1: 1 "A", 27 "AA".
-std::string columnLetters(std::uint64_t column) {
-    std::string letters;
-    for (; column > 0; column = (column - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-    }
-    return letters;
-}
-
 /// Where a cell stands in its expanded table, to name it in an error.
 struct CellPlace {
     const std::string* sheet = nullptr;
@@ -126,7 +118,7 @@ struct CellPlace {
     std::uint64_t column = 1;
 
     [[nodiscard]] std::string name() const {
-        return "cell '" + columnLetters(column) + std::to_string(row) + "' of sheet " +
+        return "cell '" + detail::columnLetters(column) + std::to_string(row) + "' of sheet " +
                core::quoted(sheet != nullptr ? *sheet : std::string());
     }
 };

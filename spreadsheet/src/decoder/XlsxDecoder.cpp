@@ -1,5 +1,6 @@
 #include "zarnik/spreadsheet/decoder/XlsxDecoder.h"
 
+#include "ColumnLetters.h"
 #include "XlsxStyles.h"
 #include "XlsxValues.h"
 
@@ -256,13 +257,57 @@ struct RowBuilder {
     std::int64_t number = 0;
     ValueRow values;
     CellStyleRow styles;
+    /// The widest the sheet has been checked to be with this row (checkSheetSize): a cell
+    /// within it needs no check.
+    std::uint64_t checkedColumns = 0;
 };
 
 /// Where the last cell of a row stood, for the cells after it that give no reference and for
-/// the order of those that do.
-struct CellPlace {
-    std::int64_t column = 0;
-    std::string reference;
+/// the order of those that do; and the reference of the next column in this row ("B7" after a
+/// cell in A7), which a writer gives nearly every cell: a cell with exactly that reference
+/// stands in that column without its reference being read again.
+class CellPlace {
+public:
+    /// The row of that number begins.
+    void startRow(std::int64_t row) {
+        column_ = 0;
+        written_.clear();
+        next_ = 'A' + std::to_string(row);
+        letters_ = 1;
+    }
+    [[nodiscard]] std::int64_t column() const noexcept { return column_; }
+    /// The reference the next column has in this row.
+    [[nodiscard]] std::string_view next() const noexcept { return next_; }
+    /// The last cell as its reference names it.
+    [[nodiscard]] std::string reference() const {
+        return written_.empty() && column_ != 0
+                   ? detail::columnLetters(static_cast<std::uint64_t>(column_)) +
+                         next_.substr(letters_)
+                   : written_;
+    }
+    /// The next cell stands in column, its reference written as reference; expected: it is
+    /// next().
+    void place(std::int64_t column, std::string_view reference, bool expected) {
+        if (expected) {
+            written_.clear();
+            letters_ = detail::advanceColumnLetters(next_, letters_);
+        } else {
+            written_.assign(reference);
+            const std::string letters =
+                detail::columnLetters(static_cast<std::uint64_t>(column) + 1);
+            next_.replace(0, letters_, letters);
+            letters_ = letters.size();
+        }
+        column_ = column;
+    }
+
+private:
+    std::int64_t column_ = 0;
+    /// The last reference as written, when it was not the one expected.
+    std::string written_;
+    /// The letters of the next column (the first letters_ bytes), then the row's number.
+    std::string next_;
+    std::size_t letters_ = 0;
 };
 
 /// Whether a cell element with child nodes gives a value: a formula without its cached value,
@@ -276,15 +321,6 @@ bool holdsValue(const CellContent& cell, std::optional<std::string_view> type) {
         return !cell.hasF;
     }
     return !cell.v.empty() || type == "str";
-}
-
-/// The column letters of a column number from 1: 1 gives "A", 27 gives "AA".
-std::string columnLetters(std::int64_t column) {
-    std::string letters;
-    for (; column > 0; column = (column - 1) / 26) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
-    }
-    return letters;
 }
 
 /// Calls take(type, target, id) for every "Relationship" element of a relationships part, in
@@ -697,7 +733,7 @@ void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
                 row_ = RowBuilder{};
                 row_.number = getRowNumber(attributes.find("r"), lastRow_, sheet_);
                 lastRow_ = row_.number;
-                lastCell_ = CellPlace{};
+                lastCell_.startRow(row_.number);
                 row_.values.reserve(static_cast<std::size_t>(table_.maxCols));
                 row_.styles.reserve(static_cast<std::size_t>(table_.maxCols));
             } else if (depth == 3 && inRow_ && name == "c") {
@@ -834,35 +870,38 @@ void XlsxDecoder::State::parseRow(RowBuilder& builder, SpreadsheetTable& table,
 void XlsxDecoder::State::parseCell(const CellContent& cell, SpreadsheetTable& table,
                                    std::string_view sheet, RowBuilder& row, CellPlace& last) {
     CellAttributes attributes = cell.attributes();
-    // A cell without reference stands after the cell before it.
+    // A cell without reference stands after the cell before it, as one with the reference
+    // expected there does.
     std::string implicitReference;
-    std::int64_t column = last.column + 1;
-    if (attributes.reference) {
-        column = getCellNumber(*attributes.reference, sheet);
-    } else {
-        implicitReference = columnLetters(column) + std::to_string(row.number);
+    std::int64_t column = last.column() + 1;
+    const bool expected = !attributes.reference || *attributes.reference == last.next();
+    if (!attributes.reference) {
+        implicitReference = last.next();
         attributes.reference = implicitReference;
+    } else if (!expected) {
+        column = getCellNumber(*attributes.reference, sheet);
     }
     const std::string_view reference = *attributes.reference;
-    if (column <= last.column) {
+    if (column <= last.column()) {
         throw core::XmlError("cell " + quoted(reference) + " of sheet " + quoted(sheet) +
-                             " is not after the cell " + quoted(last.reference) + " before it");
+                             " is not after the cell " + quoted(last.reference()) + " before it");
     }
     if (column > kMaxColumns) {
         throw beyondLastColumn(sheet, reference);
     }
-    last.column = column;
-    last.reference.assign(reference);
+    last.place(column, reference, expected);
     if (!cell.hasChildNodes || !holdsValue(cell, attributes.type)) {
         return;
     }
     CellValue value = cellValue(cell, attributes, sheet);
     const CellStyle* style = cellStyle(attributes);
     const auto position = static_cast<std::size_t>(column - 1);
-    const std::uint64_t rows = decoder.rowCount(table) + 1;
     const std::uint64_t columns =
         std::max<std::uint64_t>(static_cast<std::uint64_t>(table.maxCols), position + 1);
-    decoder.checkSheetSize(sheet, rows, columns);
+    if (columns > row.checkedColumns) {
+        decoder.checkSheetSize(sheet, decoder.rowCount(table) + 1, columns);
+        row.checkedColumns = columns;
+    }
     decoder.chargeCells(sheet, position + 1 - std::min(position, row.values.size()));
     row.values.resize(position);
     row.styles.resize(position, nullptr);
