@@ -510,12 +510,12 @@ private:
         std::uint64_t nextColumn = 1;
 
         /// Text of a paragraph of the cell, charged to the budget before it is held.
-        void appendText(std::string_view value, OdsDecoder& decoder) {
-            decoder.chargeHeldText(table->name, value.size());
+        void appendText(std::string_view value, OdsDecoder& owner) {
+            owner.chargeHeldText(table->name, value.size());
             const std::size_t before = cellText.size();
             appendNormalizedNewLine(cellText, value);
             // A line break written as CR LF is held as one byte.
-            decoder.budget().release(value.size() - (cellText.size() - before));
+            owner.budget().release(value.size() - (cellText.size() - before));
         }
     };
 
