@@ -7,14 +7,6 @@
 
 namespace zarnik::core {
 
-void MemoryBudget::charge(std::uint64_t bytes, std::string_view place) {
-    if (bytes > remaining()) {
-        refuse(place, "memory", limit_);
-    }
-    used_ += bytes;
-    peak_ = std::max(peak_, used_);
-}
-
 void MemoryBudget::charge(std::uint64_t count, std::uint64_t unitBytes, std::string_view place) {
     if (unitBytes != 0 && count > std::numeric_limits<std::uint64_t>::max() / unitBytes) {
         refuse(place, "memory", limit_);

@@ -338,21 +338,30 @@ void DecoderFrame::checkCellLimit(std::string_view name, std::uint64_t rows,
     }
 }
 
+void DecoderFrame::chargeAt(std::string_view name, std::uint64_t count, std::uint64_t unitBytes) {
+    // Charged for every cell: the sheet's place is needed only for a refusal.
+    if (count <= budget().remaining() / unitBytes) {
+        budget().charge(count * unitBytes, std::string_view());
+    } else {
+        budget().charge(count, unitBytes, sheetPlace(name));
+    }
+}
+
 void DecoderFrame::chargeCells(std::string_view name, std::uint64_t count) {
     if (count != 0) {
-        budget().charge(count, kCellBytes, placeOf(name));
+        chargeAt(name, count, kCellBytes);
     }
 }
 
 void DecoderFrame::chargeRows(std::string_view name, std::uint64_t count) {
     if (count != 0) {
-        budget().charge(count, kRowBytes, placeOf(name));
+        chargeAt(name, count, kRowBytes);
     }
 }
 
 void DecoderFrame::chargeText(std::string_view name, std::uint64_t bytes, std::uint64_t copies) {
     if (bytes != 0 && copies != 0) {
-        budget().charge(copies, bytes, placeOf(name));
+        chargeAt(name, copies, bytes);
         // Charged, so the product is within the limit.
         rowText_ += copies * bytes;
     }
@@ -360,18 +369,8 @@ void DecoderFrame::chargeText(std::string_view name, std::uint64_t bytes, std::u
 
 void DecoderFrame::chargeHeldText(std::string_view name, std::uint64_t bytes) {
     if (bytes != 0) {
-        budget().charge(bytes, placeOf(name));
+        chargeAt(name, 1, bytes);
     }
-}
-
-const std::string& DecoderFrame::placeOf(std::string_view name) {
-    // Charged for every cell: the place is made again only when the sheet changes.
-    if (!placeMade_ || name != placeName_) {
-        placeName_.assign(name);
-        place_ = sheetPlace(name);
-        placeMade_ = true;
-    }
-    return place_;
 }
 
 std::string DecoderFrame::sheetPlace(std::string_view name) {

@@ -262,6 +262,21 @@ struct RowBuilder {
     std::uint64_t checkedColumns = 0;
 };
 
+/// Whether name is the short name given, compared in place: the names of a worksheet's rows and
+/// cells are compared for every element of the part.
+template <std::size_t N>
+constexpr bool isName(std::string_view name, const char (&expected)[N]) noexcept {
+    if (name.size() != N - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (name[i] != expected[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Where the last cell of a row stood, for the cells after it that give no reference and for
 /// the order of those that do; and the reference of the next column in this row ("B7" after a
 /// cell in A7), which a writer gives nearly every cell: a cell with exactly that reference
@@ -728,7 +743,7 @@ void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
                 // Only the first "sheetData" of the worksheet holds the rows.
                 inSheetData_ = inWorksheet_ && !sawSheetData && name == "sheetData";
                 sawSheetData = sawSheetData || inSheetData_;
-            } else if (depth == 2 && inSheetData_ && name == "row") {
+            } else if (depth == 2 && inSheetData_ && isName(name, "row")) {
                 inRow_ = true;
                 row_ = RowBuilder{};
                 row_.number = getRowNumber(attributes.find("r"), lastRow_, sheet_);
@@ -736,7 +751,7 @@ void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
                 lastCell_.startRow(row_.number);
                 row_.values.reserve(static_cast<std::size_t>(table_.maxCols));
                 row_.styles.reserve(static_cast<std::size_t>(table_.maxCols));
-            } else if (depth == 3 && inRow_ && name == "c") {
+            } else if (depth == 3 && inRow_ && isName(name, "c")) {
                 cellDepth_ = depth_;
                 cell_.start(attributes);
             }
@@ -792,17 +807,17 @@ void XlsxDecoder::State::parseTable(const WorkbookSheet& sheet) {
         void inCell(std::string_view name, std::size_t depth) {
             if (depth == cellDepth_) {
                 cell_.hasChildNodes = true;
-                cell_.hasF = cell_.hasF || name == "f";
-                if (!cell_.hasV && name == "v") {
+                cell_.hasF = cell_.hasF || isName(name, "f");
+                if (!cell_.hasV && isName(name, "v")) {
                     cell_.hasV = true;
                     vDepth_ = depth;
                 }
             }
             // The runs of an inline rich text are joined, as those of a shared string are;
             // a phonetic run is the reading guide shown above the text, not part of it.
-            if (name == "rPh" && rPhDepth_ == 0) {
+            if (isName(name, "rPh") && rPhDepth_ == 0) {
                 rPhDepth_ = depth;
-            } else if (name == "t" && tDepth_ == 0 && rPhDepth_ == 0) {
+            } else if (isName(name, "t") && tDepth_ == 0 && rPhDepth_ == 0) {
                 cell_.hasT = true;
                 tDepth_ = depth;
             }

@@ -28,7 +28,13 @@ public:
     /// Charges bytes for what is read at place (such as "sheet 'Data'" or
     /// "part 'xl/sharedStrings.xml'"). Throws LimitError, charging nothing, when the total would
     /// pass the limit.
-    void charge(std::uint64_t bytes, std::string_view place);
+    void charge(std::uint64_t bytes, std::string_view place) {
+        if (bytes > remaining()) {
+            refuse(place, "memory", limit_);
+        }
+        used_ += bytes;
+        peak_ = std::max(peak_, used_);
+    }
     /// Charges count items of unitBytes each; a product that overflows is refused like one that
     /// passes the limit.
     void charge(std::uint64_t count, std::uint64_t unitBytes, std::string_view place);

@@ -93,8 +93,8 @@ protected:
 private:
     /// The part of checkSheetSize that limits() decides.
     void checkCellLimit(std::string_view name, std::uint64_t rows, std::uint64_t columns) const;
-    /// sheetPlace(name), made once per sheet.
-    [[nodiscard]] const std::string& placeOf(std::string_view name);
+    /// Charges count items of unitBytes (not 0) each of the named sheet.
+    void chargeAt(std::string_view name, std::uint64_t count, std::uint64_t unitBytes);
     /// Begins the table in the sink unless it is the table begun.
     void open(SpreadsheetTable& table, std::string_view name);
 
@@ -106,10 +106,6 @@ private:
     /// The table begun in the sink; null between tables.
     const SpreadsheetTable* open_ = nullptr;
     DecoderLimits limits_;
-    /// The last sheet charged, and its place.
-    bool placeMade_ = false;
-    std::string placeName_;
-    std::string place_;
     /// What chargeText charged for the texts of the row appended next.
     std::uint64_t rowText_ = 0;
     /// Cells of the tables normalised so far, a row counting at least one.
