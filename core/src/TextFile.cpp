@@ -141,38 +141,6 @@ void syncFolder(const std::filesystem::path& file) noexcept {
     }
 }
 
-/// The line breaks (CR or LF) of a text, found left to right with memchr. Where the next CR
-/// stands is remembered, so a text without CR is searched for one once, not once per line.
-class LineBreaks {
-public:
-    explicit LineBreaks(std::string_view text) noexcept : text_(text) {}
-
-    /// The first CR or LF from position from on, or npos.
-    std::size_t next(std::size_t from) noexcept {
-        if (from >= text_.size()) {
-            return std::string_view::npos;
-        }
-        if (!crSearched_ || (cr_ != std::string_view::npos && cr_ < from)) {
-            cr_ = find('\r', from, text_.size());
-            crSearched_ = true;
-        }
-        const std::size_t lf = find('\n', from, std::min(cr_, text_.size()));
-        return lf != std::string_view::npos ? lf : cr_;
-    }
-
-private:
-    /// The first c in [from, to), or npos.
-    [[nodiscard]] std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
-        const void* at = std::memchr(text_.data() + from, c, to - from);
-        return at == nullptr ? std::string_view::npos
-                             : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-    }
-
-    std::string_view text_;
-    std::size_t cr_ = std::string_view::npos;
-    bool crSearched_ = false;
-};
-
 }  // namespace
 
 std::string readBytes(const std::filesystem::path& file, MemoryBudget* budget) {
