@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 #include <locale.h>
@@ -55,12 +56,18 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t pos) noexcept {
 std::size_t firstInvalid(std::string_view bytes) noexcept {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // ASCII runs are the common case: skip eight bytes at a time.
+        // ASCII runs are the common case: skip 32 bytes at a time, then eight.
+        while (pos + 32 <= bytes.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes.data() + pos, sizeof(words));
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 32;
+        }
         while (pos + 8 <= bytes.size()) {
             std::uint64_t chunk = 0;
-            for (std::size_t i = 0; i < 8; ++i) {
-                chunk |= std::uint64_t{static_cast<unsigned char>(bytes[pos + i])} << (8 * i);
-            }
+            std::memcpy(&chunk, bytes.data() + pos, sizeof(chunk));
             if ((chunk & 0x8080808080808080ULL) != 0) {
                 break;
             }

@@ -208,11 +208,10 @@ const CSV& CSV::quotedTab() {
     return dialect;
 }
 
-void CSV::push(Cursor& cursor, const Span& span) {
-    if (cursor.fields.size() == cursor.fields.capacity() && cursor.charge != nullptr) {
+void CSV::grow(Cursor& cursor) {
+    if (cursor.charge != nullptr) {
         cursor.charge->reserve(cursor.fields, cursor.fields.size() + 1);
     }
-    cursor.fields.push_back(span);
 }
 
 CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {

@@ -89,7 +89,13 @@ private:
     /// Parses text from the cursor on; Invalid when the rest fits no field form.
     Outcome parseFrom(std::string_view text, Cursor& cursor) const;
     /// Adds a field to the cursor, charging its growth first.
-    static void push(Cursor& cursor, const Span& span);
+    static void push(Cursor& cursor, const Span& span) {
+        if (cursor.fields.size() == cursor.fields.capacity()) {
+            grow(cursor);
+        }
+        cursor.fields.push_back(span);
+    }
+    static void grow(Cursor& cursor);
     /// The fields of the cursor as strings of text.
     [[nodiscard]] Row strings(std::string_view text, const Cursor& cursor) const;
 
