@@ -101,6 +101,27 @@ bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& tempora
            ::rename(temporaryPath.c_str(), file.c_str()) == 0;
 }
 
+/// The code unit of UTF-32 at byte at.
+std::uint32_t utf32Unit(std::string_view bytes, std::size_t at, bool bigEndian) noexcept {
+    std::uint32_t unit = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
+        unit = (unit << 8U) | byte;
+    }
+    return unit;
+}
+
+/// The bytes of the UTF-8 text fromUtf32 makes of bytes, or for bytes it refuses at least what it
+/// makes of them before it throws.
+std::uint64_t utf32Size(std::string_view bytes, bool bigEndian) noexcept {
+    std::uint64_t size = 0;
+    for (std::size_t at = 0; at + 3 < bytes.size(); at += 4) {
+        const std::uint32_t unit = utf32Unit(bytes, at, bigEndian);
+        size += unit < 0x80U ? 1 : unit < 0x800U ? 2 : unit < 0x10000U ? 3 : 4;
+    }
+    return size;
+}
+
 /// Strict UTF-32 of one byte order, without its mark, as UTF-8. Throws DecodingError for a
 /// length that is no multiple of four and, naming its byte offset, for a unit that is no code
 /// point (a surrogate, or above U+10FFFF).
@@ -110,13 +131,9 @@ std::string fromUtf32(std::string_view bytes, bool bigEndian) {
                             std::to_string(bytes.size()) + ")");
     }
     std::string text;
-    text.reserve(bytes.size() / 2);
+    text.reserve(utf32Size(bytes, bigEndian));
     for (std::size_t at = 0; at < bytes.size(); at += 4) {
-        std::uint32_t unit = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
-            unit = (unit << 8U) | byte;
-        }
+        const std::uint32_t unit = utf32Unit(bytes, at, bigEndian);
         if (unit > 0x10FFFFU || (unit >= 0xD800U && unit <= 0xDFFFU)) {
             throw DecodingError("invalid UTF-32 at byte offset " + std::to_string(at) +
                                 ": not a code point");
@@ -237,6 +254,25 @@ std::vector<std::string> readUtf8Lines(const std::filesystem::path& file) {
 
 std::vector<std::string> readLatin1Lines(const std::filesystem::path& file) {
     return splitLines(Utf8::fromLatin1(readBytes(file)));
+}
+
+std::uint64_t decodedTextSize(std::string_view bytes) noexcept {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+        return utf32Size(bytes.substr(4), false);
+    }
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return utf32Size(bytes.substr(4), true);
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf8::utf16Size(bytes.substr(2), Utf8::ByteOrder::LittleEndian);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf8::utf16Size(bytes.substr(2), Utf8::ByteOrder::BigEndian);
+    }
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    return Utf8::isValid(bytes) ? bytes.size() : Utf8::windows1252Size(bytes);
 }
 
 std::string decodeText(std::string bytes) {

@@ -67,13 +67,14 @@ public:
         const bool unicodeMark = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF") ||
                                  text_.starts_with(std::string_view("\0\0\xFE\xFF", 4));
         if (unicodeMark || !core::Utf8::isValid(text)) {
-            // Decoded into UTF-8 beside the bytes: a Windows-1252 byte above 0x7F takes two or
-            // three bytes (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
-            // Its size is known once it is made, and then only the text is held.
-            held_.charge(text_.size(), cost::kDecodedBytesPerByte);
+            // Decoded into UTF-8 beside the bytes, charged at the size it will have before it
+            // is made (a Windows-1252 byte above 0x7F takes two or three bytes, two bytes of
+            // UTF-16 one to three); then the bytes go and only the text is held.
+            held_.charge(core::decodedTextSize(text_), 1);
+            const std::uint64_t bytes = text_.size();
             text_ = core::decodeText(std::move(text_));
             text = text_;
-            held_.release(held_.held() - text_.size());
+            held_.release(bytes);
         }
         view_ = text;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,11 @@ private:
 /// bytes are not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in either case. Throws
 /// DecodingError for malformed UTF-16 or UTF-32.
 [[nodiscard]] std::string decodeText(std::string bytes);
+
+/// The bytes of the text decodeText makes of bytes, found without making it: what the text it
+/// returns holds, and for bytes it refuses at least what it makes before it throws. A text it
+/// decodes into a new string is made with exactly this room.
+[[nodiscard]] std::uint64_t decodedTextSize(std::string_view bytes) noexcept;
 
 /// Replaces the file's whole content: writes a temporary file in the same folder, flushes it to
 /// disk and renames it over the target, so the target is always either the old or the new
