@@ -235,8 +235,13 @@ void Sheet::Builder::addUnbroken(std::string_view text) {
         add(text, nullptr);
         return;
     }
-    makeRoom(ends_, 1);
-    makeRoom(text_, text.size());
+    // Within the room a reserve made, as usual for a delimited file, only the checks.
+    if (ends_.size() == ends_.capacity()) {
+        makeRoom(ends_, 1);
+    }
+    if (text_.size() + text.size() > text_.capacity()) {
+        makeRoom(text_, text.size());
+    }
     text_.append(text.data(), text.size());
     const std::uint64_t rowText = text_.size() - rowTexts_.back();
     if (rowText > kMaxRowTextBytes) {
