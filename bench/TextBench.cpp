@@ -25,14 +25,16 @@ void parseDelimited(benchmark::State& state, const CSV& dialect) {
     const Shape shape{static_cast<std::size_t>(state.range(0)), 20};
     const std::string text =
         delimitedText(shape, dialect.separator(), dialect.quote(), dialect.multiLine());
-    const std::vector<std::string_view> lines = core::lineViews(text);
     for (auto _ : state) {
-        std::size_t fields = 0;
-        CSV::Rows rows = dialect.parseLines(lines);
-        while (const std::optional<CSV::Row> row = rows.next()) {
-            fields += row->size();
+        // The reader the spreadsheet reader uses: fields as views of the text.
+        std::size_t bytes = 0;
+        CSV::Reader reader(dialect, text);
+        while (const auto row = reader.next()) {
+            for (const CSV::Field& field : *row) {
+                bytes += field.text.size();
+            }
         }
-        benchmark::DoNotOptimize(fields);
+        benchmark::DoNotOptimize(bytes);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

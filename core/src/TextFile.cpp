@@ -101,6 +101,27 @@ bool replaceWith(FileDescriptor& temporary, const std::filesystem::path& tempora
            ::rename(temporaryPath.c_str(), file.c_str()) == 0;
 }
 
+/// The code unit of UTF-32 at byte at.
+std::uint32_t utf32Unit(std::string_view bytes, std::size_t at, bool bigEndian) noexcept {
+    std::uint32_t unit = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
+        unit = (unit << 8U) | byte;
+    }
+    return unit;
+}
+
+/// The bytes of the UTF-8 text fromUtf32 makes of bytes, or for bytes it refuses at least what it
+/// makes of them before it throws.
+std::uint64_t utf32Size(std::string_view bytes, bool bigEndian) noexcept {
+    std::uint64_t size = 0;
+    for (std::size_t at = 0; at + 3 < bytes.size(); at += 4) {
+        const std::uint32_t unit = utf32Unit(bytes, at, bigEndian);
+        size += unit < 0x80U ? 1 : unit < 0x800U ? 2 : unit < 0x10000U ? 3 : 4;
+    }
+    return size;
+}
+
 /// Strict UTF-32 of one byte order, without its mark, as UTF-8. Throws DecodingError for a
 /// length that is no multiple of four and, naming its byte offset, for a unit that is no code
 /// point (a surrogate, or above U+10FFFF).
@@ -110,13 +131,9 @@ std::string fromUtf32(std::string_view bytes, bool bigEndian) {
                             std::to_string(bytes.size()) + ")");
     }
     std::string text;
-    text.reserve(bytes.size() / 2);
+    text.reserve(utf32Size(bytes, bigEndian));
     for (std::size_t at = 0; at < bytes.size(); at += 4) {
-        std::uint32_t unit = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const auto byte = static_cast<unsigned char>(bytes[at + (bigEndian ? i : 3 - i)]);
-            unit = (unit << 8U) | byte;
-        }
+        const std::uint32_t unit = utf32Unit(bytes, at, bigEndian);
         if (unit > 0x10FFFFU || (unit >= 0xD800U && unit <= 0xDFFFU)) {
             throw DecodingError("invalid UTF-32 at byte offset " + std::to_string(at) +
                                 ": not a code point");
@@ -140,38 +157,6 @@ void syncFolder(const std::filesystem::path& file) noexcept {
     } catch (const std::bad_alloc&) {
     }
 }
-
-/// The line breaks (CR or LF) of a text, found left to right with memchr. Where the next CR
-/// stands is remembered, so a text without CR is searched for one once, not once per line.
-class LineBreaks {
-public:
-    explicit LineBreaks(std::string_view text) noexcept : text_(text) {}
-
-    /// The first CR or LF from position from on, or npos.
-    std::size_t next(std::size_t from) noexcept {
-        if (from >= text_.size()) {
-            return std::string_view::npos;
-        }
-        if (!crSearched_ || (cr_ != std::string_view::npos && cr_ < from)) {
-            cr_ = find('\r', from, text_.size());
-            crSearched_ = true;
-        }
-        const std::size_t lf = find('\n', from, std::min(cr_, text_.size()));
-        return lf != std::string_view::npos ? lf : cr_;
-    }
-
-private:
-    /// The first c in [from, to), or npos.
-    [[nodiscard]] std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
-        const void* at = std::memchr(text_.data() + from, c, to - from);
-        return at == nullptr ? std::string_view::npos
-                             : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-    }
-
-    std::string_view text_;
-    std::size_t cr_ = std::string_view::npos;
-    bool crSearched_ = false;
-};
 
 }  // namespace
 
@@ -269,6 +254,25 @@ std::vector<std::string> readUtf8Lines(const std::filesystem::path& file) {
 
 std::vector<std::string> readLatin1Lines(const std::filesystem::path& file) {
     return splitLines(Utf8::fromLatin1(readBytes(file)));
+}
+
+std::uint64_t decodedTextSize(std::string_view bytes) noexcept {
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+        return utf32Size(bytes.substr(4), false);
+    }
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+        return utf32Size(bytes.substr(4), true);
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf8::utf16Size(bytes.substr(2), Utf8::ByteOrder::LittleEndian);
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf8::utf16Size(bytes.substr(2), Utf8::ByteOrder::BigEndian);
+    }
+    if (bytes.starts_with(kByteOrderMark)) {
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    return Utf8::isValid(bytes) ? bytes.size() : Utf8::windows1252Size(bytes);
 }
 
 std::string decodeText(std::string bytes) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 #include <locale.h>
@@ -55,12 +56,18 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t pos) noexcept {
 std::size_t firstInvalid(std::string_view bytes) noexcept {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // ASCII runs are the common case: skip eight bytes at a time.
+        // ASCII runs are the common case: skip 32 bytes at a time, then eight.
+        while (pos + 32 <= bytes.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes.data() + pos, sizeof(words));
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            pos += 32;
+        }
         while (pos + 8 <= bytes.size()) {
             std::uint64_t chunk = 0;
-            for (std::size_t i = 0; i < 8; ++i) {
-                chunk |= std::uint64_t{static_cast<unsigned char>(bytes[pos + i])} << (8 * i);
-            }
+            std::memcpy(&chunk, bytes.data() + pos, sizeof(chunk));
             if ((chunk & 0x8080808080808080ULL) != 0) {
                 break;
             }
@@ -158,10 +165,26 @@ namespace {
 
 /// Text of one byte a character as UTF-8, each byte above ASCII taken as the code point
 /// codePoint gives it.
+/// The bytes of a code point's UTF-8 form.
+std::size_t utf8Length(char32_t codePoint) noexcept {
+    return codePoint < 0x80U ? 1 : codePoint < 0x800U ? 2 : codePoint < 0x10000U ? 3 : 4;
+}
+
+template <class CodePoint>
+std::size_t singleByteSize(std::string_view bytes, CodePoint codePoint) noexcept {
+    std::size_t size = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        size += byte < 0x80U ? 1 : utf8Length(codePoint(byte));
+    }
+    return size;
+}
+
 template <class CodePoint>
 std::string fromSingleByte(std::string_view bytes, CodePoint codePoint) {
     std::string out;
-    out.reserve(bytes.size());
+    // Exactly the size it takes, so that what is charged for it is what it holds.
+    out.reserve(singleByteSize(bytes, codePoint));
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80U) {
@@ -183,14 +206,42 @@ std::string fromWindows1252(std::string_view bytes) {
     return fromSingleByte(bytes, windows1252CodePoint);
 }
 
+std::size_t windows1252Size(std::string_view bytes) noexcept {
+    return singleByteSize(bytes, windows1252CodePoint);
+}
+
+std::size_t utf16Size(std::string_view bytes, ByteOrder order) noexcept {
+    const bool bigEndian = order == ByteOrder::BigEndian;
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char16_t>(bigEndian ? (first << 8U) | second : (second << 8U) | first);
+    };
+    std::size_t size = 0;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const char16_t code = unit(at);
+        if (code >= 0xD800U && code <= 0xDBFFU && at + 3 < bytes.size()) {
+            const char16_t low = unit(at + 2);
+            if (low >= 0xDC00U && low <= 0xDFFFU) {
+                size += 4;
+                at += 2;
+                continue;
+            }
+        }
+        // An unpaired surrogate is refused, and counted as the three bytes it would take.
+        size += utf8Length(code);
+    }
+    return size;
+}
+
 std::string fromUtf16(std::string_view bytes, ByteOrder order) {
     if (bytes.size() % 2 != 0) {
         throw DecodingError("invalid UTF-16: odd number of bytes (" + std::to_string(bytes.size()) +
                             ")");
     }
     std::string text;
-    // Most delimited text is ASCII, one byte for every two read.
-    text.reserve(bytes.size() / 2);
+    // Exactly the size it takes, so that what is charged for it is what it holds.
+    text.reserve(utf16Size(bytes, order));
     Utf16Decoder decoder(order == ByteOrder::BigEndian);
     if (!decoder.feed(bytes, text) || !decoder.finish()) {
         throw DecodingError("invalid UTF-16 at byte offset " +

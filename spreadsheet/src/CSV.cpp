@@ -4,6 +4,7 @@
 #include "zarnik/spreadsheet/ReadCosts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -60,12 +61,20 @@ struct FieldMatch {
 /// first shorter run that is followed by "$" (a line terminator; S cannot occur inside the run)
 /// is the match.
 std::optional<FieldMatch> matchUnquoted(std::string_view text, std::size_t at, char separator,
-                                        char quote) noexcept {
-    // A plain loop: find_first_of tests each character against the set with a library call.
+                                        char quote, bool& tab) noexcept {
+    // A plain loop: find_first_of tests each character against the set with a library call. It
+    // notes a tab on the way, so that the field's text need not be scanned for one again.
     std::size_t runEnd = at;
-    while (runEnd < text.size() && text[runEnd] != separator && text[runEnd] != quote) {
+    bool tabSeen = false;
+    while (runEnd < text.size()) {
+        const char c = text[runEnd];
+        if (c == separator || c == quote) {
+            break;
+        }
+        tabSeen |= c == '\t';
         ++runEnd;
     }
+    tab = tabSeen;
     if (runEnd == at) {
         return std::nullopt;
     }
@@ -136,6 +145,42 @@ std::string unescapeQuoted(std::string_view body, char quote) {
     return text;
 }
 
+/// Appends the body of a quoted field with each doubled quote made one and, for a body that spans
+/// line ends, each line end (CR LF, LF or CR) made CR LF, as the lines joined with CR LF give it.
+void appendUnescaped(std::string& out, std::string_view body, char quote, bool lines) {
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const char c = body[at];
+        if (c == quote) {
+            // Quotes stand in pairs in a body: keep the first, skip the second.
+            out.append(body, start, at + 1 - start);
+            start = ++at + 1;
+        } else if (lines && (c == '\r' || c == '\n')) {
+            out.append(body, start, at - start);
+            out += "\r\n";
+            if (c == '\r' && at + 1 < body.size() && body[at + 1] == '\n') {
+                ++at;
+            }
+            start = at + 1;
+        }
+    }
+    out.append(body, start);
+}
+
+/// The bytes appendUnescaped writes at most for the body.
+std::size_t unescapedBound(std::string_view body, bool lines) noexcept {
+    if (!lines) {
+        return body.size();
+    }
+    std::size_t bound = body.size();
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] == '\n' || (body[at] == '\r' && (at + 1 == body.size() || body[at + 1] != '\n'))) {
+            ++bound;
+        }
+    }
+    return bound;
+}
+
 /// A parse error of the lines, with the number of the line (from 1) where it was found.
 core::FormatError errorAtLine(const char* message, std::size_t line) {
     return core::FormatError(std::string(message) + " (line " + std::to_string(line) + ")");
@@ -163,15 +208,22 @@ const CSV& CSV::quotedTab() {
     return dialect;
 }
 
+void CSV::grow(Cursor& cursor) {
+    if (cursor.charge != nullptr) {
+        cursor.charge->reserve(cursor.fields, cursor.fields.size() + 1);
+    }
+}
+
 CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
     while (cursor.fieldStart < text.size()) {
         const std::size_t at = cursor.fieldStart;
         if (text[at] == separator_) {
-            cursor.fields.emplace_back();
+            push(cursor, Span{at, at, false, false});
             cursor.fieldStart = at + 1;
             continue;
         }
-        std::optional<FieldMatch> match = matchUnquoted(text, at, separator_, quote_);
+        bool tab = false;
+        std::optional<FieldMatch> match = matchUnquoted(text, at, separator_, quote_, tab);
         bool quoted = false;
         if (!match && text[at] == quote_) {
             const std::size_t from = cursor.scanned > at ? cursor.scanned : at + 1;
@@ -188,24 +240,32 @@ CSV::Outcome CSV::parseFrom(std::string_view text, Cursor& cursor) const {
         if (!match) {
             return Outcome::Invalid;
         }
-        const std::string_view group =
-            text.substr(match->groupStart, match->groupEnd - match->groupStart);
-        if (quoted) {
-            cursor.fields.push_back(unescapeQuoted(group, quote_));
-        } else {
-            cursor.fields.emplace_back(group);
-        }
+        push(cursor, Span{match->groupStart, match->groupEnd, quoted, tab});
         cursor.fieldStart = match->matchEnd;
         cursor.scanned = 0;
     }
     return Outcome::Complete;
 }
 
+CSV::Row CSV::strings(std::string_view text, const Cursor& cursor) const {
+    Row row;
+    row.reserve(cursor.fields.size());
+    for (const Span& span : cursor.fields) {
+        const std::string_view group = text.substr(span.start, span.end - span.start);
+        if (span.quoted) {
+            row.push_back(unescapeQuoted(group, quote_));
+        } else {
+            row.emplace_back(group);
+        }
+    }
+    return row;
+}
+
 std::optional<CSV::Row> CSV::parseIncompleteRow(std::string_view text) const {
     Cursor cursor;
     switch (parseFrom(text, cursor)) {
         case Outcome::Complete:
-            return std::move(cursor.fields);
+            return strings(text, cursor);
         case Outcome::Incomplete:
             return std::nullopt;
         case Outcome::Invalid:
@@ -249,7 +309,7 @@ std::optional<CSV::Row> CSV::Rows::next() {
             const Outcome outcome = dialect_->parseFrom(line, cursor_);
             if (outcome == Outcome::Complete) {
                 width_ = cursor_.fields.size();
-                return std::move(cursor_.fields);
+                return dialect_->strings(line, cursor_);
             }
             if (outcome == Outcome::Invalid || !dialect_->multiLine_) {
                 finished_ = true;
@@ -273,9 +333,10 @@ std::optional<CSV::Row> CSV::Rows::next() {
             throw errorAtLine(kInvalidRow, position_);
         }
         if (outcome == Outcome::Complete) {
-            pending_.reset();
             width_ = cursor_.fields.size();
-            return std::move(cursor_.fields);
+            Row row = dialect_->strings(*pending_, cursor_);
+            pending_.reset();
+            return row;
         }
     }
     const bool unfinished = !finished_ && pending_.has_value();
@@ -285,6 +346,117 @@ std::optional<CSV::Row> CSV::Rows::next() {
         throw errorAtLine(kIncompleteLastRow, pendingStart_);
     }
     return std::nullopt;
+}
+
+void CSV::Reader::fail(const char* message, std::size_t line) {
+    finished_ = true;
+    throw errorAtLine(message, line);
+}
+
+std::optional<std::span<const CSV::Field>> CSV::Reader::next() {
+    if (finished_ || position_ >= text_.size()) {
+        finished_ = true;
+        return std::nullopt;
+    }
+    const std::size_t rowLine = ++line_;
+    const std::size_t lineBreak = breaks_.next(position_);
+    lineEnd_ = lineBreak == std::string_view::npos ? text_.size() : lineBreak;
+    cursor_.fields.clear();
+    cursor_.fieldStart = position_;
+    cursor_.scanned = 0;
+    cursor_.stuck = false;
+    while (true) {
+        // The text up to the end of the current line: the parse sees a line as parseLines does,
+        // at the same places.
+        const Outcome outcome = dialect_->parseFrom(text_.substr(0, lineEnd_), cursor_);
+        if (outcome == Outcome::Complete) {
+            break;
+        }
+        if (outcome == Outcome::Invalid || !dialect_->multiLine_) {
+            fail(kInvalidRow, line_);
+        }
+        // A closing quote followed by neither S nor a line end: no later line completes the row.
+        if (cursor_.stuck) {
+            fail(kIncompleteLastRow, rowLine);
+        }
+        closeOverLines(rowLine);
+    }
+    position_ = lineEnd_ < text_.size() ? breaks_.after(lineEnd_) : text_.size();
+    makeFields();
+    return std::span<const Field>(fields_);
+}
+
+void CSV::Reader::closeOverLines(std::size_t rowLine) {
+    // The field's scan reached the end of its line without a closing quote. The lines joined
+    // with CR LF hold the same quotes as the text, a line end between any two, so the field
+    // closes at the first quote after this line that is not one of a pair.
+    const char quote = dialect_->quote_;
+    const std::size_t open = cursor_.fieldStart;
+    std::size_t closing = lineEnd_;
+    while (true) {
+        const void* found =
+            closing < text_.size()
+                ? std::memchr(text_.data() + closing, quote, text_.size() - closing)
+                : nullptr;
+        if (found == nullptr) {
+            fail(kIncompleteLastRow, rowLine);
+        }
+        closing = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        if (closing + 1 < text_.size() && text_[closing + 1] == quote) {
+            closing += 2;
+            continue;
+        }
+        break;
+    }
+    std::size_t lineBreak = lineEnd_;
+    while (lineBreak != std::string_view::npos && lineBreak < closing) {
+        ++line_;
+        lineBreak = breaks_.next(breaks_.after(lineBreak));
+    }
+    lineEnd_ = lineBreak == std::string_view::npos ? text_.size() : lineBreak;
+    const std::string_view line = text_.substr(0, lineEnd_);
+    const std::size_t after = closing + 1;
+    std::size_t next = 0;
+    if (after < line.size() && line[after] == dialect_->separator_) {
+        next = after + 1;
+    } else if (lineEndAt(line, after)) {
+        next = after;
+    } else {
+        fail(kIncompleteLastRow, rowLine);
+    }
+    push(cursor_, Span{open + 1, closing, true, false, true});
+    cursor_.fieldStart = next;
+    cursor_.scanned = 0;
+}
+
+void CSV::Reader::makeFields() {
+    const char quote = dialect_->quote_;
+    std::uint64_t unescaped = 0;
+    for (const Span& span : cursor_.fields) {
+        if (span.quoted) {
+            unescaped += unescapedBound(text_.substr(span.start, span.end - span.start), span.lines);
+        }
+    }
+    // Made room for first, so that the views into it stay where they are.
+    scratch_.clear();
+    if (unescaped > scratch_.capacity()) {
+        charge_.charge(unescaped - scratch_.capacity(), 1);
+        scratch_.reserve(unescaped);
+    }
+    fields_.clear();
+    charge_.reserve(fields_, cursor_.fields.size());
+    for (const Span& span : cursor_.fields) {
+        const std::string_view text = text_.substr(span.start, span.end - span.start);
+        if (!span.quoted) {
+            fields_.push_back(Field{text, !span.tab});
+        } else if (!span.lines && text.find(quote) == std::string_view::npos) {
+            fields_.push_back(Field{text, false});
+        } else {
+            const std::size_t start = scratch_.size();
+            appendUnescaped(scratch_, text, quote, span.lines);
+            fields_.push_back(Field{std::string_view(scratch_).substr(start), false});
+        }
+    }
 }
 
 }  // namespace zarnik::spreadsheet

@@ -33,17 +33,21 @@ std::string_view trim(std::string_view text) noexcept {
     return core::trim(text, core::WhiteSpace::Sheet);
 }
 
+/// True when the text is empty or has a visible ASCII character at each end: no white space,
+/// nor the first byte of a soft hyphen or the last byte of any other character, so the trims
+/// have nothing to take.
+bool hasPlainEnds(std::string_view text) noexcept {
+    const auto visibleAscii = [](char c) { return c > ' ' && c < '\x7F'; };
+    return text.empty() || (visibleAscii(text.front()) && visibleAscii(text.back()));
+}
+
 /// True when conversion would leave the cell as it is, checked without building anything:
 /// the common case for millions of cells.
 bool isPlainCell(std::string_view text) noexcept {
     if (text.empty()) {
         return true;
     }
-    // A visible ASCII character at each end is no white space, nor the first byte of a soft
-    // hyphen or the last byte of any other character: the trims have nothing to take.
-    const auto visibleAscii = [](char c) { return c > ' ' && c < '\x7F'; };
-    const bool plainEnds = visibleAscii(text.front()) && visibleAscii(text.back());
-    if (!plainEnds && (text.starts_with(softHyphen) || trim(text).size() != text.size())) {
+    if (!hasPlainEnds(text) && (text.starts_with(softHyphen) || trim(text).size() != text.size())) {
         return false;
     }
     return std::none_of(text.begin(), text.end(),
@@ -224,6 +228,27 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
     if (styled_) {
         styles_.push_back(number);
     }
+}
+
+void Sheet::Builder::addUnbroken(std::string_view text) {
+    if (styled_ || !hasPlainEnds(text)) {
+        add(text, nullptr);
+        return;
+    }
+    // Within the room a reserve made, as usual for a delimited file, only the checks.
+    if (ends_.size() == ends_.capacity()) {
+        makeRoom(ends_, 1);
+    }
+    if (text_.size() + text.size() > text_.capacity()) {
+        makeRoom(text_, text.size());
+    }
+    text_.append(text.data(), text.size());
+    const std::uint64_t rowText = text_.size() - rowTexts_.back();
+    if (rowText > kMaxRowTextBytes) {
+        throw core::LimitError(std::string(held_.place()) + ": a row holds more than " +
+                               std::to_string(kMaxRowTextBytes) + " bytes of text");
+    }
+    ends_.push_back(static_cast<std::uint32_t>(rowText));
 }
 
 void Sheet::Builder::endRow() {

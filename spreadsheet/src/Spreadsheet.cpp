@@ -15,6 +15,7 @@
 #include <future>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -50,9 +51,9 @@ bool isWorkbook(std::string_view extension) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDelimitedPlace = "the rows";
 
-/// The text of a delimited file and its lines: UTF-16 or UTF-32 after its byte-order mark, strict
-/// UTF-8 without a leading byte-order mark, and Windows-1252 when the bytes are neither. The file
-/// is read once and held once, as UTF-8; the lines are views of it.
+/// The text of a delimited file: UTF-16 or UTF-32 after its byte-order mark, strict UTF-8 without
+/// a leading byte-order mark, and Windows-1252 when the bytes are neither. The file is read once
+/// and held once, as UTF-8; the rows are read straight from it.
 class DelimitedText {
 public:
     DelimitedText(const std::filesystem::path& file, core::MemoryBudget& budget)
@@ -66,77 +67,78 @@ public:
         const bool unicodeMark = text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF") ||
                                  text_.starts_with(std::string_view("\0\0\xFE\xFF", 4));
         if (unicodeMark || !core::Utf8::isValid(text)) {
-            // Decoded into UTF-8 beside the bytes: a Windows-1252 byte above 0x7F takes two or
-            // three bytes (the euro sign, the curly quotes), two bytes of UTF-16 at most three.
-            // Its size is known once it is made, and then only the text is held.
-            held_.charge(text_.size(), cost::kDecodedBytesPerByte);
+            // Decoded into UTF-8 beside the bytes, charged at the size it will have before it
+            // is made (a Windows-1252 byte above 0x7F takes two or three bytes, two bytes of
+            // UTF-16 one to three); then the bytes go and only the text is held.
+            held_.charge(core::decodedTextSize(text_), 1);
+            const std::uint64_t bytes = text_.size();
             text_ = core::decodeText(std::move(text_));
             text = text_;
-            held_.release(held_.held() - text_.size());
+            held_.release(bytes);
         }
-        lines_ = core::lineViews(text, &budget);
-        // Charged as they were made.
-        held_.adopt(lines_.size() * sizeof(std::string_view));
+        view_ = text;
     }
 
-    [[nodiscard]] const std::vector<std::string_view>& lines() const noexcept { return lines_; }
+    [[nodiscard]] std::string_view text() const noexcept { return view_; }
 
 private:
-    /// What the text and the lines are charged, given back when they go.
+    /// What the text is charged, given back when it goes.
     core::HeldCharge held_;
     std::string text_;
-    std::vector<std::string_view> lines_;
+    /// The text without its byte-order mark.
+    std::string_view view_;
 };
 
-/// What the lines can give in a dialect, known before a row is parsed: every field but the
-/// last of a line ends at a separator, an empty line gives none, and the fields hold at most
-/// the text of the lines (before the sheet's entity words).
+/// What the lines of a text can give in a dialect, known before a row is parsed: every field but
+/// the last of a line ends at a separator, an empty line gives none, and the fields hold at most
+/// the text of the lines (before the sheet's entity words and the line ends of quoted fields).
 struct LineCounts {
+    std::uint64_t lines = 0;
     std::uint64_t fields = 0;
     std::uint64_t text = 0;
-    /// The most a row of one line takes while it is parsed: its fields and its text.
-    std::uint64_t largestLineRow = 0;
 };
 
-using Lines = std::vector<std::string_view>;
-
-LineCounts countLines(const CSV& dialect, const Lines& lines) {
+LineCounts countLines(const CSV& dialect, std::string_view text) {
     LineCounts counts;
-    for (const std::string_view line : lines) {
-        std::uint64_t fields = 0;
-        if (!line.empty()) {
-            fields = 1 + static_cast<std::uint64_t>(
-                             std::count(line.begin(), line.end(), dialect.separator()));
+    core::LineBreaks breaks(text);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lineBreak = breaks.next(start);
+        const std::size_t end = lineBreak == std::string_view::npos ? text.size() : lineBreak;
+        if (end > start) {
+            counts.fields += 1 + static_cast<std::uint64_t>(std::count(
+                                     text.begin() + static_cast<std::ptrdiff_t>(start),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                                     dialect.separator()));
         }
-        counts.fields += fields;
-        counts.text += line.size();
-        counts.largestLineRow =
-            std::max(counts.largestLineRow, fields * cost::kFieldBytes + line.size());
+        counts.text += end - start;
+        ++counts.lines;
+        start = end < text.size() ? breaks.after(end) : text.size();
     }
     return counts;
 }
 
-
-/// The rows of the lines in the dialect, each added to a sheet builder as it is parsed, with
-/// room made up front for at most a row per line, the most fields the lines can hold and their
-/// text; firstRowFields tells how many fields the first row had (0 without rows).
-Sheet::Builder parseAll(const CSV& dialect, const Lines& lines, core::MemoryBudget& budget,
+/// The rows of the text in the dialect, each added to a sheet builder as it is read, with room
+/// made up front for at most a row per line, the most fields the lines can hold and their text;
+/// firstRowFields tells how many fields the first row had (0 without rows).
+Sheet::Builder parseAll(const CSV& dialect, std::string_view text, core::MemoryBudget& budget,
                         std::size_t& firstRowFields) {
-    const LineCounts counts = countLines(dialect, lines);
-    // The row of one line while it is parsed; a row that reaches over several lines charges
-    // what it gathers as it goes.
-    core::HeldCharge parsing(&budget);
-    parsing.holdAtLeast(counts.largestLineRow, kDelimitedPlace);
+    const LineCounts counts = countLines(dialect, text);
     Sheet::Builder builder(&budget, kDelimitedPlace);
-    builder.reserve(lines.size(), counts.fields, counts.text);
+    builder.reserve(counts.lines, counts.fields, counts.text);
     firstRowFields = 0;
-    CSV::Rows parsed = dialect.parseLines(lines, &budget);
-    while (const std::optional<Row> row = parsed.next()) {
+    // What the reader holds while it reads a row is charged as it grows.
+    CSV::Reader reader(dialect, text, &budget);
+    while (const std::optional<std::span<const CSV::Field>> row = reader.next()) {
         if (builder.rowCount() == 0) {
             firstRowFields = row->size();
         }
-        for (const std::string& field : *row) {
-            builder.add(field, nullptr);
+        for (const CSV::Field& field : *row) {
+            if (field.noBreaks) {
+                builder.addUnbroken(field.text);
+            } else {
+                builder.add(field.text, nullptr);
+            }
         }
         builder.endRow();
     }
@@ -151,12 +153,12 @@ bool tryNextDialect(const Sheet::Builder& rows, std::size_t firstRowFields) {
 /// The rows of the tab-separated lines: with quoted fields as office programs write them, or,
 /// when the lines do not parse so (a stray quote), with the double quote as an ordinary
 /// character.
-Sheet::Builder parseTabs(const Lines& lines, core::MemoryBudget& budget,
+Sheet::Builder parseTabs(std::string_view text, core::MemoryBudget& budget,
                          std::size_t& firstRowFields) {
     try {
-        return parseAll(CSV::quotedTab(), lines, budget, firstRowFields);
+        return parseAll(CSV::quotedTab(), text, budget, firstRowFields);
     } catch (const core::FormatError&) {
-        return parseAll(CSV::tab(), lines, budget, firstRowFields);
+        return parseAll(CSV::tab(), text, budget, firstRowFields);
     }
 }
 
@@ -165,14 +167,14 @@ Sheet::Builder parseTabs(const Lines& lines, core::MemoryBudget& budget,
 /// inside quotes), so its parse error only counts when no other dialect reads the lines. The
 /// tabs come last: their quoted form is taken whenever it parses; otherwise the unquoted form's
 /// rows are taken when they look right, or when no dialect failed.
-Sheet::Builder parseGuessingDialect(const Lines& lines, core::MemoryBudget& budget) {
+Sheet::Builder parseGuessingDialect(std::string_view text, core::MemoryBudget& budget) {
     std::optional<core::FormatError> firstError;
     for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon()}) {
         std::size_t firstRowFields = 0;
         try {
             // The rows of a dialect that is given up go, and their charge with them, before
             // the next parse: a large file is held at most twice at any moment.
-            Sheet::Builder rows = parseAll(*dialect, lines, budget, firstRowFields);
+            Sheet::Builder rows = parseAll(*dialect, text, budget, firstRowFields);
             if (!tryNextDialect(rows, firstRowFields)) {
                 return rows;
             }
@@ -184,13 +186,13 @@ Sheet::Builder parseGuessingDialect(const Lines& lines, core::MemoryBudget& budg
     }
     std::size_t firstRowFields = 0;
     try {
-        return parseAll(CSV::quotedTab(), lines, budget, firstRowFields);
+        return parseAll(CSV::quotedTab(), text, budget, firstRowFields);
     } catch (const core::FormatError&) {
         // The lines hold a quote that only the unquoted tabs read.
     }
     std::optional<Sheet::Builder> rows;
     try {
-        rows.emplace(parseAll(CSV::tab(), lines, budget, firstRowFields));
+        rows.emplace(parseAll(CSV::tab(), text, budget, firstRowFields));
     } catch (const core::FormatError&) {
         if (firstError) {
             throw *firstError;
@@ -276,7 +278,7 @@ const Sheet& Spreadsheet::getFirstSheet() const {
 void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     std::optional<DelimitedText> text;
     text.emplace(file_, budget);
-    const Lines& lines = text->lines();
+    const std::string_view delimited = text->text();
     if (progress_) {
         // The bytes are in; what is left, the rows, takes little time beside reading them.
         std::error_code unknown;
@@ -288,8 +290,8 @@ void Spreadsheet::parseDelimitedText(core::MemoryBudget& budget) {
     const bool tsv =
         core::StringExtension::equalsIgnoreCase(core::FileExtension::getExtension(file_), "tsv");
     std::size_t firstRowFields = 0;
-    Sheet::Builder rows = tsv ? parseTabs(lines, budget, firstRowFields)
-                              : parseGuessingDialect(lines, budget);
+    Sheet::Builder rows = tsv ? parseTabs(delimited, budget, firstRowFields)
+                              : parseGuessingDialect(delimited, budget);
     text.reset();
     sheets_.set(std::string(kDelimitedSheetName), std::move(rows).make());
 }

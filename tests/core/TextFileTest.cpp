@@ -155,6 +155,29 @@ TEST(TextFileTest, ReadsLatin1LinesByteForCodePoint) {
     EXPECT_THAT(readLatin1Lines(file), ElementsAre("Caf\xC3\xA9", "na\xC3\xAFve\xC2\xA0"));
 }
 
+// The size of a decoded text is known before it is made, exactly, in every encoding; for bytes
+// that are refused it is at least what was made before the error.
+TEST(TextFileTest, KnowsTheSizeOfTheDecodedTextBeforeMakingIt) {
+    using namespace std::string_literals;
+    // clang-format off
+    const std::string cases[] = {
+        "plain ASCII", "\xEF\xBB\xBF" "UTF-8 \xC3\xA9 with its mark",
+        "Windows-1252 \x80 \x93quoted\x94 \xE9 \x81", "\xEF\xBB\xBF" "marked, then \xE9",
+        "\xFF\xFE" "a\0\xE9\0\xAC\x20\x3D\xD8\x00\xDE"s,   // a, é, €, U+1F600
+        "\xFE\xFF\0a\0\xE9\x20\xAC\xD8\x3D\xDE\x00"s,
+        "\xFF\xFE\0\0" "a\0\0\0\xE9\0\0\0\0\xF6\x01\0"s,       // UTF-32: a, é, U+1F600
+        "\0\0\xFE\xFF\0\0\x20\xAC"s,
+    };
+    // clang-format on
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(decodedTextSize(bytes), decodeText(bytes).size());
+    }
+    // An unpaired surrogate and a unit beyond U+10FFFF are refused; the sizes still bound them.
+    EXPECT_EQ(decodedTextSize("\xFF\xFE" "a\0\x00\xDC"s), 4U);
+    EXPECT_EQ(decodedTextSize("\xFF\xFE\0\0" "\0\0\x11\0"s), 4U);
+}
+
 TEST(TextFileTest, WritesAndReplacesWholeFiles) {
     const test::TempDir folder;
     const auto file = folder / "multipress.tsv";

@@ -1,4 +1,5 @@
 #include "zarnik/core/Error.h"
+#include "zarnik/core/TextFile.h"
 #include "zarnik/spreadsheet/CSV.h"
 
 #include <optional>
@@ -379,6 +380,90 @@ INSTANTIATE_TEST_SUITE_P(CSVTest, CSVDialectTest,
                                     : param.param == &CSV::semicolon() ? std::string("Semicolon")
                                                                        : std::string("Tab");
                          });
+
+// ---------------------------------------------------------------------------------------------
+// The reader of a whole text against the lines of that text: the same rows and errors, and a
+// field said to hold no break holds none.
+
+/// Every row the reader gives for the text, then "error <message>" if it ended with one.
+std::vector<std::string> readerRows(const CSV& dialect, std::string_view text) {
+    std::vector<std::string> out;
+    CSV::Reader reader(dialect, text);
+    try {
+        while (const auto row = reader.next()) {
+            Row fields;
+            for (const CSV::Field& field : *row) {
+                fields.emplace_back(field.text);
+                if (field.noBreaks) {
+                    EXPECT_EQ(field.text.find_first_of("\t\r\n"), std::string_view::npos)
+                        << visible(text);
+                }
+            }
+            out.push_back(describe({fields, ""}));
+        }
+    } catch (const core::FormatError& error) {
+        out.push_back(std::string("error ") + error.what());
+        EXPECT_FALSE(reader.next().has_value()) << "the sequence is over after an error";
+    }
+    return out;
+}
+
+/// The rows of the text's lines, as parseLines gives them.
+std::vector<std::string> lineRows(const CSV& dialect, std::string_view text) {
+    return allRows(dialect, core::splitLines(text));
+}
+
+TEST(CSVTest, ReaderFollowsQuotedFieldsOverLineEnds) {
+    struct Case {
+        const char* name;
+        const CSV& dialect;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // every line end inside quotes is read as CR LF, as the joined lines give it
+        {"LineEndsOfEachKind",  CSV::comma(),     "a,\"b\nc\rd\r\ne\",f\ng",  {"[<a><b\\x0D\\x0Ac\\x0D\\x0Ad\\x0D\\x0Ae><f>]", "[<g>]"}},
+        {"PairsOverLines",      CSV::semicolon(), "\"x\"\"\n\"\"y\";z\r\n",   {"[<x\"\\x0D\\x0A\"y><z>]"}},
+        {"EmptyLinesInside",    CSV::quotedTab(), "\"a\n\n\n\"\tb",          {"[<a\\x0D\\x0A\\x0D\\x0A\\x0D\\x0A><b>]"}},
+        // errors name the line where the field closed, or where an open row began
+        {"InvalidAfterClosing", CSV::comma(),     "a\n\"b\n\nc\",d\"e\nf",   {"[<a>]", "error Invalid row! (line 4)"}},
+        {"StuckOverLines",      CSV::comma(),     "a\n\"b\nc\" d\ne,f",       {"[<a>]", "error incomplete or invalid last row (line 2)"}},
+        {"NeverCloses",         CSV::comma(),     "a\r\n\"b\r\nc\r\n",      {"[<a>]", "error incomplete or invalid last row (line 2)"}},
+        {"SingleLineDialect",   CSV::tab(),       "a\n\x1B" "b\nc\x1B",       {"[<a>]", "error Invalid row! (line 2)"}},
+    };
+    // clang-format on
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(readerRows(row.dialect, row.text), row.expected);
+        EXPECT_EQ(readerRows(row.dialect, row.text), lineRows(row.dialect, row.text));
+    }
+}
+
+TEST(CSVTest, ReaderGivesTheRowsOfTheLines) {
+    std::vector<std::string> pieces = {",", ";", "\t", "\"", "\x1B", "a", " ", "\r", "\n",
+                                       "\r\n", std::string(kLs), "\xE2\x80"};
+    for (int extra = 0; extra < 3; ++extra) {
+        pieces.emplace_back("\"");
+        pieces.emplace_back("\n");
+    }
+    std::mt19937 random(2026U);
+    for (const CSV* dialect : {&CSV::comma(), &CSV::semicolon(), &CSV::tab(), &CSV::quotedTab()}) {
+        int failures = 0;
+        for (int n = 0; n < 40'000 && failures < 10; ++n) {
+            const std::string text = randomText(random, pieces, 16);
+            const std::vector<std::string> expected = lineRows(*dialect, text);
+            const std::vector<std::string> actual = readerRows(*dialect, text);
+            if (actual != expected) {
+                ++failures;
+                ADD_FAILURE() << "separator " << visible(std::string(1, dialect->separator()))
+                              << ", text " << visible(text) << ": "
+                              << ::testing::PrintToString(actual) << " instead of "
+                              << ::testing::PrintToString(expected);
+            }
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Large input: fields of many megabytes and very many lines parse without deep recursion and

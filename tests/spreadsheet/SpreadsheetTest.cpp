@@ -366,6 +366,27 @@ TEST_F(SpreadsheetTest, ChargesTheTextOfACellOnce) {
     EXPECT_EQ(sheet.cell(1999, 9), text);
 }
 
+// A delimited file that is not UTF-8 is decoded beside its bytes, charged at the size the text
+// will have, not at the most a byte could give: 4 MB of Windows-1252 with one euro sign reads
+// under a limit of 9 MiB, where three bytes a byte for the text (16 MB with the bytes) passed
+// it. The peak is the bytes and the text, or the text and the sheet (its text, and 24 bytes a
+// row for the cells' ends and the rows' starts).
+TEST_F(SpreadsheetTest, ChargesADecodedTextAtItsSize) {
+    std::string bytes;
+    for (int line = 0; line < 40'000; ++line) {
+        bytes += std::string(99, 'x') + "\n";
+    }
+    bytes[0] = '\x80';
+    const auto file = write("windows.csv", bytes);
+    core::MemoryBudget budget(std::uint64_t{9} << 20);
+    Spreadsheet spreadsheet(file);
+    ASSERT_NO_THROW(spreadsheet.readSync(budget));
+    const Sheet& sheet = spreadsheet.getFirstSheet();
+    ASSERT_EQ(sheet.rowCount(), 40'000U);
+    EXPECT_EQ(sheet.cell(0, 0), "\xE2\x82\xAC" + std::string(98, 'x'));
+    EXPECT_LT(budget.peak(), 2 * bytes.size() + (std::uint64_t{1} << 20));
+}
+
 TEST_F(SpreadsheetTest, RejectsAZipThatIsNoWorkbook) {
     const auto file = write("notes.xlsx", test::makeZip({{"notes.txt", "hello"}}));
     Spreadsheet spreadsheet(file);

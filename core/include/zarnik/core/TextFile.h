@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +19,44 @@ class MemoryBudget;
 /// file has when it is opened is read, charged to budget first when there is one.
 [[nodiscard]] std::string readBytes(const std::filesystem::path& file,
                                     MemoryBudget* budget = nullptr);
+
+/// The line breaks (CR or LF) of a text, found left to right with memchr. Where the next CR
+/// stands is remembered, so a text without CR is searched for one once, not once per line.
+class LineBreaks {
+public:
+    explicit LineBreaks(std::string_view text) noexcept : text_(text) {}
+
+    /// The first CR or LF from position from on, or npos.
+    std::size_t next(std::size_t from) noexcept {
+        if (from >= text_.size()) {
+            return std::string_view::npos;
+        }
+        if (!crSearched_ || (cr_ != std::string_view::npos && cr_ < from)) {
+            cr_ = find('\r', from, text_.size());
+            crSearched_ = true;
+        }
+        const std::size_t lf = find('\n', from, std::min(cr_, text_.size()));
+        return lf != std::string_view::npos ? lf : cr_;
+    }
+
+    /// Where the line that ends at the break at position at is followed by the next: after a
+    /// CR LF, a CR or an LF.
+    [[nodiscard]] std::size_t after(std::size_t at) const noexcept {
+        return at + (text_[at] == '\r' && at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1);
+    }
+
+private:
+    /// The first c in [from, to), or npos.
+    [[nodiscard]] std::size_t find(char c, std::size_t from, std::size_t to) const noexcept {
+        const void* at = std::memchr(text_.data() + from, c, to - from);
+        return at == nullptr ? std::string_view::npos
+                             : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+    }
+
+    std::string_view text_;
+    std::size_t cr_ = std::string_view::npos;
+    bool crSearched_ = false;
+};
 
 /// Splits text into lines at "\r\n", "\n" and "\r"; line ends are dropped and a line end at the
 /// very end adds no empty line. The lines are views into text, charged to budget (the views,
@@ -39,6 +80,11 @@ class MemoryBudget;
 /// bytes are not UTF-8, a leading UTF-8 mark (EF BB BF) dropped in either case. Throws
 /// DecodingError for malformed UTF-16 or UTF-32.
 [[nodiscard]] std::string decodeText(std::string bytes);
+
+/// The bytes of the text decodeText makes of bytes, found without making it: what the text it
+/// returns holds, and for bytes it refuses at least what it makes before it throws. A text it
+/// decodes into a new string is made with exactly this room.
+[[nodiscard]] std::uint64_t decodedTextSize(std::string_view bytes) noexcept;
 
 /// Replaces the file's whole content: writes a temporary file in the same folder, flushes it to
 /// disk and renames it over the target, so the target is always either the old or the new

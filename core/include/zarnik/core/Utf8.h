@@ -61,6 +61,9 @@ private:
 /// the five bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D their Latin-1 code points), written as UTF-8.
 [[nodiscard]] std::string fromWindows1252(std::string_view bytes);
 
+/// The bytes of the UTF-8 text fromWindows1252 makes of bytes.
+[[nodiscard]] std::size_t windows1252Size(std::string_view bytes) noexcept;
+
 /// The code point of a Windows-1252 byte as the WHATWG Encoding Standard maps it; the five bytes
 /// Windows-1252 leaves open (0x81, 0x8D, 0x8F, 0x90, 0x9D) give their Latin-1 code points.
 [[nodiscard]] char32_t windows1252CodePoint(unsigned char byte) noexcept;
@@ -70,6 +73,10 @@ enum class ByteOrder { LittleEndian, BigEndian };
 /// Strict UTF-16 of that byte order (without a byte-order mark) written as UTF-8. Throws
 /// DecodingError naming the byte offset for an odd number of bytes or an unpaired surrogate.
 [[nodiscard]] std::string fromUtf16(std::string_view bytes, ByteOrder order);
+
+/// The bytes of the UTF-8 text fromUtf16 makes of bytes; for bytes it refuses, at least what it
+/// makes of them before it throws.
+[[nodiscard]] std::size_t utf16Size(std::string_view bytes, ByteOrder order) noexcept;
 
 /// Length of valid UTF-8 text in UTF-16 code units (a code point above U+FFFF counts 2).
 [[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zarnik/core/MemoryBudget.h"
+#include "zarnik/core/TextFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,13 +47,37 @@ public:
                                   core::MemoryBudget* budget = nullptr) const;
     [[nodiscard]] Rows parseLines(std::span<const std::string> lines) const;
 
+    /// A field of a row that a Reader hands out: its text (a quoted field's doubled quotes made
+    /// one, and each line end it spans made CR LF), and whether the scan that found it saw that
+    /// it holds no tab, CR or LF.
+    struct Field {
+        std::string_view text;
+        bool noBreaks = false;
+    };
+    /// The rows of a whole text, read straight from it: the same rows and errors as parseLines
+    /// gives for its lines (lineViews), without a view per line or a string per field.
+    class Reader;
+
 private:
     /// How far the parse of one row got: its complete fields and where the rest of the text
     /// starts. When a quoted field leaves the row open, the cursor also keeps how far that field
     /// was scanned, so that a continuation resumes there instead of re-reading the whole row
     /// (the outcome is the same: nothing before the open field depends on what follows it).
+    struct Span {
+        std::size_t start;
+        std::size_t end;
+        /// A quoted field: its doubled quotes are made one.
+        bool quoted;
+        /// An unquoted field that holds a tab.
+        bool tab;
+        /// A quoted field that spans line ends.
+        bool lines = false;
+    };
     struct Cursor {
-        Row fields;
+        /// The fields found, as places in the text parsed.
+        std::vector<Span> fields;
+        /// Charged before fields grows, when set.
+        core::HeldCharge* charge = nullptr;
         std::size_t fieldStart = 0;
         /// Scan position inside the open quoted field; 0 when no field is open.
         std::size_t scanned = 0;
@@ -63,6 +88,16 @@ private:
 
     /// Parses text from the cursor on; Invalid when the rest fits no field form.
     Outcome parseFrom(std::string_view text, Cursor& cursor) const;
+    /// Adds a field to the cursor, charging its growth first.
+    static void push(Cursor& cursor, const Span& span) {
+        if (cursor.fields.size() == cursor.fields.capacity()) {
+            grow(cursor);
+        }
+        cursor.fields.push_back(span);
+    }
+    static void grow(Cursor& cursor);
+    /// The fields of the cursor as strings of text.
+    [[nodiscard]] Row strings(std::string_view text, const Cursor& cursor) const;
 
     char separator_;
     char quote_;
@@ -105,6 +140,48 @@ private:
     /// its line could hold), instead of growing one field at a time.
     std::size_t width_ = 0;
     /// Set after the last row or an error: the sequence is over.
+    bool finished_ = false;
+};
+
+/// The rows of one text, each handed out as views of its fields. next() gives the fields of the
+/// next row, valid until the next call, or nothing at the end; it throws FormatError as
+/// Rows::next does, and after an error the sequence is over. The text is read once, line by line;
+/// a quoted field that runs over line ends is followed over them where it stands. With a budget,
+/// what the reader holds (the places of a row's fields and the unescaped texts) is charged to it
+/// ("the rows") before it is made, and held until the reader goes.
+class CSV::Reader {
+public:
+    Reader(const CSV& dialect, std::string_view text, core::MemoryBudget* budget = nullptr)
+        : dialect_(&dialect), text_(text), breaks_(text), charge_(budget, "the rows") {
+        cursor_.charge = &charge_;
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    [[nodiscard]] std::optional<std::span<const Field>> next();
+
+private:
+    /// Ends the sequence with the error at that line.
+    [[noreturn]] void fail(const char* message, std::size_t line);
+    /// Follows the quoted field open at cursor_.fieldStart over the line ends to its closing
+    /// quote, and moves line_ and lineEnd_ to the line where it closes.
+    void closeOverLines(std::size_t rowLine);
+    /// The fields of the cursor as views, unescaped texts in scratch_.
+    void makeFields();
+
+    const CSV* dialect_;
+    std::string_view text_;
+    core::LineBreaks breaks_;
+    /// What the reader holds: the places of the fields, the fields and the unescaped texts.
+    core::HeldCharge charge_;
+    /// Where the next line starts, and where the current one ends.
+    std::size_t position_ = 0;
+    std::size_t lineEnd_ = 0;
+    /// Number (from 1) of the current line.
+    std::size_t line_ = 0;
+    CSV::Cursor cursor_;
+    std::vector<Field> fields_;
+    std::string scratch_;
     bool finished_ = false;
 };
 

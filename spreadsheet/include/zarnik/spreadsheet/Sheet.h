@@ -73,6 +73,9 @@ public:
         /// Adds the next cell of the current row: its text, normalised, and its style (nullptr
         /// for the default).
         void add(std::string_view text, const Style* style);
+        /// The same for a text of the default style that is known to hold no tab, CR or LF
+        /// (a field whose scan saw none): only its ends are looked at again.
+        void addUnbroken(std::string_view text);
         /// Ends the current row; a row without cells is an empty row.
         void endRow();
         /// The rows ended so far.

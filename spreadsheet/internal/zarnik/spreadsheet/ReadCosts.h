@@ -36,9 +36,6 @@ inline constexpr std::uint64_t kFieldBytes = 48;
 /// An entry of a map of texts (a part's relationships by id) besides its texts: the node, the
 /// hash bucket and the two string headers.
 inline constexpr std::uint64_t kMapEntryBytes = 128;
-/// UTF-8 bytes that one byte of a Windows-1252 or UTF-16 file can give at most (the euro sign,
-/// the curly quotes), held while the file is decoded into UTF-8.
-inline constexpr std::uint64_t kDecodedBytesPerByte = 3;
 /// The largest share of the budget one cell's text may take: the text is held again while its
 /// sheet is made.
 inline constexpr std::uint64_t kBudgetPerLargestText = 4;
