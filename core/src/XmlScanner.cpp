@@ -2,6 +2,7 @@
 
 #include "XmlElementNames.h"
 #include "XmlEncoding.h"
+#include "XmlNameCharacters.h"
 #include "XmlUtf16.h"
 
 #include "zarnik/core/Utf8.h"
@@ -34,6 +35,69 @@ constexpr bool isNameStart(unsigned char c) noexcept {
 
 constexpr bool isNameChar(unsigned char c) noexcept {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+/// What a byte is to a name: no part of one, a character that may only follow its first, one
+/// that may begin it too, or the lead byte of a character beyond ASCII, looked up in full.
+enum class NameByte : std::uint8_t { Other, Inside, Anywhere, Beyond };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+    std::array<NameByte, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        table[c] = c >= 0xC0           ? NameByte::Beyond
+                   : isNameStart(byte) ? NameByte::Anywhere
+                   : isNameChar(byte)  ? NameByte::Inside
+                                       : NameByte::Other;
+    }
+    return table;
+}();
+
+/// The character whose UTF-8 lead byte is at at, and its length; length 0 when it does not end
+/// before end. The bytes have been checked as UTF-8.
+std::uint32_t decodeAt(const char* at, const char* end, std::size_t& length) noexcept {
+    const auto lead = static_cast<unsigned char>(*at);
+    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (end - at < static_cast<std::ptrdiff_t>(length)) {
+        length = 0;
+        return 0;
+    }
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(at[i]) & 0x3F);
+    }
+    return code;
+}
+
+/// Whether the complete character beyond ASCII at at may stand in a name there (first: as its
+/// first character); its length in length.
+bool nameCharacterAt(const char* at, const char* end, bool first, std::size_t& length) noexcept {
+    const std::uint32_t code = decodeAt(at, end, length);
+    if (length == 0) {
+        return false;
+    }
+    const detail::XmlNamePlace place = detail::xmlNamePlace(code);
+    return place == detail::XmlNamePlace::Anywhere ||
+           (!first && place == detail::XmlNamePlace::Inside);
+}
+
+/// The end of the name that begins at at: at itself when none does. Names are XML 1.0's, with
+/// the characters beyond ASCII that the general parser takes.
+const char* nameEnd(const char* at, const char* end) noexcept {
+    const char* const start = at;
+    while (at < end) {
+        const NameByte kind = kNameBytes[static_cast<unsigned char>(*at)];
+        if (kind == NameByte::Anywhere || (kind == NameByte::Inside && at != start)) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        if (kind != NameByte::Beyond || !nameCharacterAt(at, end, at == start, length)) {
+            break;
+        }
+        at += length;
+    }
+    return at;
 }
 
 /// The bytes a loop over plain characters stops at: the given ones, the forbidden control
@@ -195,23 +259,6 @@ bool isPlainDeclaration(std::string_view body) {
 }
 
 enum class Place { Prolog, Content, Epilog };
-
-/// Whether a start tag holds a byte outside ASCII outside its quoted values: in a name.
-bool nameOutsideAscii(std::string_view tag) {
-    char quote = 0;
-    for (const char c : tag) {
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr std::string_view kNameOutsideAscii = "a name outside ASCII after the root element opened";
 
 }  // namespace
 
@@ -617,19 +664,8 @@ bool XmlScanner::Impl::readInstruction(bool last) {
         return false;
     }
     const std::string_view body = std::string_view(buffer).substr(pos + 2, end - 3);
-    std::size_t target = 0;
-    if (!body.empty() && isNameStart(static_cast<unsigned char>(body[0]))) {
-        while (target < body.size() && isNameChar(static_cast<unsigned char>(body[target]))) {
-            ++target;
-        }
-    }
-    if (target < body.size() && static_cast<unsigned char>(body[target]) >= 0x80) {
-        if (!anyShown && place == Place::Prolog) {
-            handOver = true;
-            return false;
-        }
-        fail(pos, kNameOutsideAscii);
-    }
+    const auto target = static_cast<std::size_t>(
+        nameEnd(body.data(), body.data() + body.size()) - body.data());
     if (target == 0 || (target < body.size() && !isSpace(body[target]))) {
         fail(pos, "not well-formed processing instruction");
     }
@@ -717,8 +753,14 @@ bool XmlScanner::Impl::readEndTag(bool last) {
 
 bool XmlScanner::Impl::readStartTag(bool last) {
     // A '<' that cannot open a name is refused at once rather than at the next '>'.
-    const auto first = static_cast<unsigned char>(buffer[pos + 1]);
-    if (first < 0x80 && !isNameStart(first)) {
+    const char* const nameAt = buffer.data() + pos + 1;
+    if (const auto first = static_cast<unsigned char>(*nameAt); first < 0x80) {
+        if (!isNameStart(first)) {
+            fail(pos, "not well-formed (invalid token)");
+        }
+    } else if (std::size_t length = 0;
+               !nameCharacterAt(nameAt, buffer.data() + buffer.size(), true, length) &&
+               length != 0) {
         fail(pos, "not well-formed (invalid token)");
     }
     const std::size_t end = findTagEnd();
@@ -732,11 +774,6 @@ bool XmlScanner::Impl::readStartTag(bool last) {
         fail(pos, "junk after document element");
     }
     const char* tag = buffer.data() + pos;
-    // A root tag with a name outside ASCII is the general parser's, before any event is shown.
-    if (place == Place::Prolog && nameOutsideAscii(std::string_view(tag, end))) {
-        handOver = true;
-        return false;
-    }
     const bool empty = tag[end - 1] == '/' && end > 1;
     readAttributes(tag + 1, tag + (empty ? end - 1 : end));
     if (place == Place::Prolog) {
@@ -768,17 +805,7 @@ bool XmlScanner::Impl::readStartTag(bool last) {
 
 const char* XmlScanner::Impl::readName(const char* at, const char* end) {
     const char* start = at;
-    if (at < end && isNameStart(static_cast<unsigned char>(*at))) {
-        ++at;
-        while (at < end && isNameChar(static_cast<unsigned char>(*at))) {
-            ++at;
-        }
-    }
-    if (at < end && static_cast<unsigned char>(*at) >= 0x80) {
-        // The root's tag is looked at before its names are read (readStartTag): this one is
-        // past the first event, where no hand-over can be.
-        failAt(at, kNameOutsideAscii);
-    }
+    at = nameEnd(at, end);
     if (at == start) {
         failAt(start, "not well-formed (invalid token)");
     }
