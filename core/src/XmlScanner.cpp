@@ -260,6 +260,10 @@ bool isPlainDeclaration(std::string_view body) {
 
 enum class Place { Prolog, Content, Epilog };
 
+/// The first bytes of a piece added to markup left open by the piece before: a tag ends within
+/// them mostly, and the piece is then read in place.
+constexpr std::size_t kFirstTailStep = 256;
+
 }  // namespace
 
 struct XmlScanner::Impl {
@@ -275,8 +279,11 @@ struct XmlScanner::Impl {
     HeldCharge charged;
     detail::XmlElementNames names;
     Utf8::StreamValidator utf8;
-    /// The bytes not yet read, from pos; offset counts the bytes dropped before buffer.
-    std::string buffer;
+    /// The bytes being read, from pos: the piece fed, or tail with as much of the piece as
+    /// the markup it holds needs; offset counts the bytes of the document before buffer.
+    std::string_view buffer;
+    /// The bytes a piece left unread (markup that goes on in the next piece), kept for it.
+    std::string tail;
     std::size_t pos = 0;
     std::size_t offset = 0;
     /// How far past pos the search for the end of the markup at pos has gone, and the quote
@@ -329,6 +336,10 @@ struct XmlScanner::Impl {
 
     /// Settles the encoding by the first bytes; false when the document is handed over.
     bool decide();
+    /// Reads a piece after the first: the markup left open in tail first.
+    void readPiece(std::string_view bytes);
+    /// Keeps what buffer holds unread in tail, which buffer then shows.
+    void keepTail();
     void run(bool last);
     bool readText(bool last);
     bool readOutsideText();
@@ -348,8 +359,8 @@ struct XmlScanner::Impl {
     void checkCharacters(const char* at, const char* end) const;
 
     /// The index of the first '>' at or after from (relative to pos) whose preceding bytes
-    /// are tail, or kNone after recording how far the search went.
-    std::size_t findEnd(std::size_t from, std::string_view tail);
+    /// are closing, or kNone after recording how far the search went.
+    std::size_t findEnd(std::size_t from, std::string_view closing);
     /// The end of a start tag: the first '>' outside quotes.
     std::size_t findTagEnd();
 
@@ -523,9 +534,9 @@ void XmlScanner::Impl::checkCharacters(const char* at, const char* end) const {
     }
 }
 
-std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view tail) {
+std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view closing) {
     const std::size_t size = buffer.size() - pos;
-    std::size_t at = std::max(from + tail.size(), searched);
+    std::size_t at = std::max(from + closing.size(), searched);
     const char* data = buffer.data() + pos;
     while (at < size) {
         const void* found = std::memchr(data + at, '>', size - at);
@@ -533,7 +544,7 @@ std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view tail) {
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        if (std::string_view(data + at - tail.size(), tail.size()) == tail) {
+        if (std::string_view(data + at - closing.size(), closing.size()) == closing) {
             return at;
         }
         ++at;
@@ -943,32 +954,79 @@ XmlScan XmlScanner::feed(std::string_view bytes) {
         return XmlScan::HandedOver;
     }
     if (!impl.decided) {
-        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
-        impl.buffer.append(bytes);
+        impl.charged.reserve(impl.tail, impl.tail.size() + bytes.size());
+        impl.tail.append(bytes);
+        impl.buffer = impl.tail;
         // The first bytes say the encoding: UTF-16, or the one the declaration names.
-        if (impl.buffer.size() < detail::kXmlUtf16Probe ||
-            (!detail::xmlUtf16Start(impl.buffer) &&
-             !detail::declaredByteEncoding(impl.buffer, false))) {
+        if (impl.tail.size() < detail::kXmlUtf16Probe ||
+            (!detail::xmlUtf16Start(impl.tail) &&
+             !detail::declaredByteEncoding(impl.tail, false))) {
             return XmlScan::Reading;
         }
         if (!impl.decide()) {
             return XmlScan::HandedOver;
         }
+        impl.run(false);
     } else {
         if (!impl.utf8.feed(bytes)) {
             throw DecodingError("invalid UTF-8");
         }
-        if (impl.pos > 0) {
-            impl.buffer.erase(0, impl.pos);
-            impl.offset += impl.pos;
-            impl.pos = 0;
-        }
-        // A tag that spans many pieces is held whole until it ends.
-        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
-        impl.buffer.append(bytes);
+        impl.readPiece(bytes);
     }
-    impl.run(false);
-    return impl.handOver ? XmlScan::HandedOver : XmlScan::Reading;
+    if (impl.handOver) {
+        return XmlScan::HandedOver;
+    }
+    impl.keepTail();
+    return XmlScan::Reading;
+}
+
+void XmlScanner::Impl::readPiece(std::string_view bytes) {
+    if (!tail.empty()) {
+        // The markup the last piece left open goes on in this one: the piece is added to the
+        // tail in growing steps until the reading has left the tail's own bytes, and then
+        // read where it is.
+        const std::size_t own = tail.size();
+        std::size_t taken = 0;
+        std::size_t step = kFirstTailStep;
+        while (taken < bytes.size()) {
+            const std::size_t more = std::min(step, bytes.size() - taken);
+            charged.reserve(tail, tail.size() + more);
+            tail.append(bytes.substr(taken, more));
+            taken += more;
+            step *= 2;
+            buffer = tail;
+            run(false);
+            if (handOver) {
+                return;
+            }
+            if (pos >= own) {
+                break;
+            }
+        }
+        if (pos < own) {
+            return;
+        }
+        // Read on in the piece from the same byte: what was searched stays searched.
+        pos -= own;
+        offset += own;
+        tail.clear();
+    }
+    buffer = bytes;
+    run(false);
+}
+
+void XmlScanner::Impl::keepTail() {
+    const std::string_view unread = buffer.substr(pos);
+    if (buffer.data() == tail.data()) {
+        tail.erase(0, pos);
+    } else {
+        // A tag that spans many pieces is held whole until it ends.
+        charged.reserve(tail, unread.size());
+        tail.assign(unread);
+    }
+    offset += pos;
+    pos = 0;
+    buffer = tail;
 }
 
 XmlScan XmlScanner::finish() {
