@@ -81,6 +81,23 @@ bool nameCharacterAt(const char* at, const char* end, bool first, std::size_t& l
            (!first && place == detail::XmlNamePlace::Inside);
 }
 
+/// The end of the ASCII name that begins at at: at itself when none does. It stops at the
+/// first byte that is no name character in ASCII, a character beyond it included.
+const char* asciiNameEnd(const char* at, const char* end) noexcept {
+    if (at == end || kNameBytes[static_cast<unsigned char>(*at)] != NameByte::Anywhere) {
+        return at;
+    }
+    ++at;
+    while (at < end) {
+        const NameByte kind = kNameBytes[static_cast<unsigned char>(*at)];
+        if (kind != NameByte::Anywhere && kind != NameByte::Inside) {
+            break;
+        }
+        ++at;
+    }
+    return at;
+}
+
 /// The end of the name that begins at at: at itself when none does. Names are XML 1.0's, with
 /// the characters beyond ASCII that the general parser takes.
 const char* nameEnd(const char* at, const char* end) noexcept {
@@ -349,7 +366,16 @@ struct XmlScanner::Impl {
     bool readInstruction(bool last);
     bool readCdata(bool last);
     bool readEndTag(bool last);
+    /// Shows the end of the open element, whose end tag's '>' is end bytes after pos.
+    bool showEndTag(std::size_t end);
     bool readStartTag(bool last);
+    /// Reads the tag at pos in one pass into views when it is whole in buffer, with names in
+    /// ASCII and values without references or white space to normalise; returns the index of
+    /// its '>' (relative to pos), or kNone for any other tag, which is then read the general
+    /// way.
+    std::size_t readPlainTag();
+    /// Shows the start tag read into views, whose '>' is end bytes after pos.
+    bool showStartTag(std::size_t end);
     /// Reads a name at at as the next piece; returns the byte after it.
     const char* readName(const char* at, const char* end);
     void readAttributes(const char* at, const char* end);
@@ -728,6 +754,14 @@ bool XmlScanner::Impl::readCdata(bool last) {
 bool XmlScanner::Impl::readEndTag(bool last) {
     const char* data = buffer.data() + pos;
     const std::size_t size = buffer.size() - pos;
+    if (place == Place::Content) {
+        // The common end tag, the open element's name and '>' at once.
+        const std::string_view open = std::string_view(openNames).substr(openStarts.back());
+        if (size > open.size() + 2 && data[open.size() + 2] == '>' &&
+            std::equal(open.begin(), open.end(), data + 2)) {
+            return showEndTag(open.size() + 2);
+        }
+    }
     const void* found = std::memchr(data + std::max<std::size_t>(searched, 2), '>',
                                     size - std::max<std::size_t>(searched, 2));
     if (found == nullptr) {
@@ -750,6 +784,10 @@ bool XmlScanner::Impl::readEndTag(bool last) {
     if (!std::all_of(body.begin(), body.end(), isSpace)) {
         fail(pos, "mismatched tag");
     }
+    return showEndTag(end);
+}
+
+bool XmlScanner::Impl::showEndTag(std::size_t end) {
     flush();
     anyShown = true;
     names.end(events);
@@ -762,7 +800,76 @@ bool XmlScanner::Impl::readEndTag(bool last) {
     return true;
 }
 
+std::size_t XmlScanner::Impl::readPlainTag() {
+    const char* const tag = buffer.data() + pos;
+    const char* const end = buffer.data() + buffer.size();
+    views.clear();
+    const char* at = asciiNameEnd(tag + 1, end);
+    if (at == tag + 1) {
+        return kNone;
+    }
+    charged.reserve(views, 1);
+    views.emplace_back(tag + 1, static_cast<std::size_t>(at - tag - 1));
+    for (;;) {
+        const char* const before = at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end) {
+            return kNone;
+        }
+        if (*at == '>') {
+            break;
+        }
+        if (*at == '/') {
+            if (end - at >= 2 && at[1] == '>') {
+                ++at;
+                break;
+            }
+            return kNone;
+        }
+        const char* const name = at;
+        at = asciiNameEnd(at, end);
+        if (before == name || at == name) {
+            return kNone;
+        }
+        const char* const nameEnd = at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || *at != '=') {
+            return kNone;
+        }
+        ++at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || (*at != '"' && *at != '\'')) {
+            return kNone;
+        }
+        const char delimiter = *at++;
+        const char* const value = at;
+        at = skipPlain(at, end, delimiter == '"' ? kDoubleQuotedStops : kSingleQuotedStops);
+        if (at == end || *at != delimiter) {
+            return kNone;
+        }
+        charged.reserve(views, views.size() + 2);
+        views.emplace_back(name, static_cast<std::size_t>(nameEnd - name));
+        views.emplace_back(value, static_cast<std::size_t>(at - value));
+        ++at;
+    }
+    return static_cast<std::size_t>(at - tag);
+}
+
 bool XmlScanner::Impl::readStartTag(bool last) {
+    // The common tag in one pass; any other, and a tag that did not fit into the bytes at
+    // hand, the general way: its end first, then its names and values.
+    std::size_t end = place == Place::Content && searched == 0 ? readPlainTag() : kNone;
+    if (end != kNone) {
+        const char* const tag = buffer.data() + pos;
+        checkDistinctAttributes(tag[end - 1] == '/' ? tag + end - 1 : tag + end);
+        return showStartTag(end);
+    }
     // A '<' that cannot open a name is refused at once rather than at the next '>'.
     const char* const nameAt = buffer.data() + pos + 1;
     if (const auto first = static_cast<unsigned char>(*nameAt); first < 0x80) {
@@ -774,7 +881,7 @@ bool XmlScanner::Impl::readStartTag(bool last) {
                length != 0) {
         fail(pos, "not well-formed (invalid token)");
     }
-    const std::size_t end = findTagEnd();
+    end = findTagEnd();
     if (end == kNone) {
         if (last) {
             fail(buffer.size(), "unclosed start tag");
@@ -787,6 +894,11 @@ bool XmlScanner::Impl::readStartTag(bool last) {
     const char* tag = buffer.data() + pos;
     const bool empty = tag[end - 1] == '/' && end > 1;
     readAttributes(tag + 1, tag + (empty ? end - 1 : end));
+    return showStartTag(end);
+}
+
+bool XmlScanner::Impl::showStartTag(std::size_t end) {
+    const bool empty = buffer[pos + end - 1] == '/' && end > 1;
     if (place == Place::Prolog) {
         place = Place::Content;
         for (const XmlNode::Kind kind : held) {
