@@ -19,8 +19,9 @@ enum class XmlScan { Reading, HandedOver };
 /// A fast reader for the plain UTF-8 documents that hold a workbook's cells. It shows exactly
 /// the events XmlStreamParser shows, for documents handed over in pieces of any size, and
 /// refuses what XmlStreamParser refuses (DecodingError for bytes that are not strict UTF-8,
-/// XmlError for a document that is not well-formed). It looks for the next markup with
-/// memchr and table loops and reads attributes in place instead of token by token.
+/// XmlError for a document that is not well-formed). It reads a plain tag (names in ASCII,
+/// values without references to resolve) in one pass, attributes in place instead of token by
+/// token, and each piece where it is, keeping only the markup a piece leaves open.
 ///
 /// Names are XML 1.0's, with the characters beyond ASCII that XmlStreamParser takes in them.
 ///
