@@ -112,9 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         zarnik::fuzz::require(stream.outcome == Outcome::Taken,
                               "the stream takes what the scanner takes");
         zarnik::fuzz::require(scanned.log == streamed.log, "the scanner shows the stream's events");
-    } else if (scanner.message.ends_with(": a name outside ASCII after the root element opened")) {
-        // The one thing the scanner refuses that the stream may take: office parts use no such
-        // names, and past the first event there is no handing over.
     } else {
         zarnik::fuzz::require(stream.refused(), "the scanner refuses only what the stream does");
         // The errors agree in kind. Bytes that are not UTF-8 in a malformed document may be met

@@ -9,6 +9,10 @@
 
 #include <locale.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zarnik::core::Utf8 {
 namespace {
 
@@ -56,15 +60,18 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t pos) noexcept {
 std::size_t firstInvalid(std::string_view bytes) noexcept {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        // ASCII runs are the common case: skip 32 bytes at a time, then eight.
+        // ASCII runs are the common case: skip 32 bytes at a time where the processor has
+        // SSE2 (every x86-64 has), then eight bytes at a time.
+#if defined(__SSE2__)
         while (pos + 32 <= bytes.size()) {
-            std::uint64_t words[4];
-            std::memcpy(words, bytes.data() + pos, sizeof(words));
-            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) != 0) {
+            const auto* block = reinterpret_cast<const __m128i*>(bytes.data() + pos);
+            const __m128i either = _mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1));
+            if (_mm_movemask_epi8(either) != 0) {
                 break;
             }
             pos += 32;
         }
+#endif
         while (pos + 8 <= bytes.size()) {
             std::uint64_t chunk = 0;
             std::memcpy(&chunk, bytes.data() + pos, sizeof(chunk));

@@ -31,6 +31,10 @@ constexpr std::string_view kXmlns = "xmlns";
 
 bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     std::string_view prefix;
+    // Most attributes are no declaration: told by their first byte.
+    if (name.size() < kXmlns.size() || name.front() != 'x') {
+        return false;
+    }
     if (name == kXmlns) {
         prefix = {};
     } else if (name.size() > kXmlns.size() + 1 && name.starts_with(kXmlns) &&
@@ -51,6 +55,10 @@ bool XmlNameScope::declare(std::string_view name, std::string_view value) {
     } else {
         binding.head = "{" + std::string(value) + "}";
     }
+    binding.asWritten = prefix.empty() ? binding.head.empty()
+                                       : binding.head.size() == prefix.size() + 1 &&
+                                             binding.head.starts_with(prefix) &&
+                                             binding.head.back() == ':';
     if (prefix.empty()) {
         defaults_.push_back(std::move(binding));
     } else {
@@ -139,11 +147,7 @@ std::optional<XmlNameScope::Renamed> XmlNameScope::renamed(std::string_view qual
         bound = binding(prefix);
         local = qualified.substr(colon + 1);
     }
-    if (bound == nullptr) {
-        return std::nullopt;
-    }
-    if (bound->head.size() + local.size() == qualified.size() &&
-        qualified.starts_with(bound->head)) {
+    if (bound == nullptr || bound->asWritten) {
         return std::nullopt;
     }
     return Renamed{bound->head, local};

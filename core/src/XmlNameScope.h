@@ -61,6 +61,9 @@ private:
         std::string head;
         /// The namespace name is empty: xmlns="" undeclares the default namespace.
         bool empty = false;
+        /// The head is what it replaces ("p:" for the prefix p, "" for the default
+        /// namespace): names in this binding keep the name as written.
+        bool asWritten = false;
     };
 
     const Binding* binding(std::string_view prefix) const;

@@ -2,6 +2,7 @@
 
 #include "XmlElementNames.h"
 #include "XmlEncoding.h"
+#include "XmlNameCharacters.h"
 #include "XmlUtf16.h"
 
 #include "zarnik/core/Utf8.h"
@@ -34,6 +35,86 @@ constexpr bool isNameStart(unsigned char c) noexcept {
 
 constexpr bool isNameChar(unsigned char c) noexcept {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+/// What a byte is to a name: no part of one, a character that may only follow its first, one
+/// that may begin it too, or the lead byte of a character beyond ASCII, looked up in full.
+enum class NameByte : std::uint8_t { Other, Inside, Anywhere, Beyond };
+
+constexpr std::array<NameByte, 256> kNameBytes = [] {
+    std::array<NameByte, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const auto byte = static_cast<unsigned char>(c);
+        table[c] = c >= 0xC0           ? NameByte::Beyond
+                   : isNameStart(byte) ? NameByte::Anywhere
+                   : isNameChar(byte)  ? NameByte::Inside
+                                       : NameByte::Other;
+    }
+    return table;
+}();
+
+/// The character whose UTF-8 lead byte is at at, and its length; length 0 when it does not end
+/// before end. The bytes have been checked as UTF-8.
+std::uint32_t decodeAt(const char* at, const char* end, std::size_t& length) noexcept {
+    const auto lead = static_cast<unsigned char>(*at);
+    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (end - at < static_cast<std::ptrdiff_t>(length)) {
+        length = 0;
+        return 0;
+    }
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(at[i]) & 0x3F);
+    }
+    return code;
+}
+
+/// Whether the complete character beyond ASCII at at may stand in a name there (first: as its
+/// first character); its length in length.
+bool nameCharacterAt(const char* at, const char* end, bool first, std::size_t& length) noexcept {
+    const std::uint32_t code = decodeAt(at, end, length);
+    if (length == 0) {
+        return false;
+    }
+    const detail::XmlNamePlace place = detail::xmlNamePlace(code);
+    return place == detail::XmlNamePlace::Anywhere ||
+           (!first && place == detail::XmlNamePlace::Inside);
+}
+
+/// The end of the ASCII name that begins at at: at itself when none does. It stops at the
+/// first byte that is no name character in ASCII, a character beyond it included.
+const char* asciiNameEnd(const char* at, const char* end) noexcept {
+    if (at == end || kNameBytes[static_cast<unsigned char>(*at)] != NameByte::Anywhere) {
+        return at;
+    }
+    ++at;
+    while (at < end) {
+        const NameByte kind = kNameBytes[static_cast<unsigned char>(*at)];
+        if (kind != NameByte::Anywhere && kind != NameByte::Inside) {
+            break;
+        }
+        ++at;
+    }
+    return at;
+}
+
+/// The end of the name that begins at at: at itself when none does. Names are XML 1.0's, with
+/// the characters beyond ASCII that the general parser takes.
+const char* nameEnd(const char* at, const char* end) noexcept {
+    const char* const start = at;
+    while (at < end) {
+        const NameByte kind = kNameBytes[static_cast<unsigned char>(*at)];
+        if (kind == NameByte::Anywhere || (kind == NameByte::Inside && at != start)) {
+            ++at;
+            continue;
+        }
+        std::size_t length = 0;
+        if (kind != NameByte::Beyond || !nameCharacterAt(at, end, at == start, length)) {
+            break;
+        }
+        at += length;
+    }
+    return at;
 }
 
 /// The bytes a loop over plain characters stops at: the given ones, the forbidden control
@@ -196,22 +277,9 @@ bool isPlainDeclaration(std::string_view body) {
 
 enum class Place { Prolog, Content, Epilog };
 
-/// Whether a start tag holds a byte outside ASCII outside its quoted values: in a name.
-bool nameOutsideAscii(std::string_view tag) {
-    char quote = 0;
-    for (const char c : tag) {
-        if (quote != 0) {
-            quote = c == quote ? 0 : quote;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return true;
-        }
-    }
-    return false;
-}
-
-constexpr std::string_view kNameOutsideAscii = "a name outside ASCII after the root element opened";
+/// The first bytes of a piece added to markup left open by the piece before: a tag ends within
+/// them mostly, and the piece is then read in place.
+constexpr std::size_t kFirstTailStep = 256;
 
 }  // namespace
 
@@ -228,8 +296,11 @@ struct XmlScanner::Impl {
     HeldCharge charged;
     detail::XmlElementNames names;
     Utf8::StreamValidator utf8;
-    /// The bytes not yet read, from pos; offset counts the bytes dropped before buffer.
-    std::string buffer;
+    /// The bytes being read, from pos: the piece fed, or tail with as much of the piece as
+    /// the markup it holds needs; offset counts the bytes of the document before buffer.
+    std::string_view buffer;
+    /// The bytes a piece left unread (markup that goes on in the next piece), kept for it.
+    std::string tail;
     std::size_t pos = 0;
     std::size_t offset = 0;
     /// How far past pos the search for the end of the markup at pos has gone, and the quote
@@ -282,6 +353,10 @@ struct XmlScanner::Impl {
 
     /// Settles the encoding by the first bytes; false when the document is handed over.
     bool decide();
+    /// Reads a piece after the first: the markup left open in tail first.
+    void readPiece(std::string_view bytes);
+    /// Keeps what buffer holds unread in tail, which buffer then shows.
+    void keepTail();
     void run(bool last);
     bool readText(bool last);
     bool readOutsideText();
@@ -291,7 +366,16 @@ struct XmlScanner::Impl {
     bool readInstruction(bool last);
     bool readCdata(bool last);
     bool readEndTag(bool last);
+    /// Shows the end of the open element, whose end tag's '>' is end bytes after pos.
+    bool showEndTag(std::size_t end);
     bool readStartTag(bool last);
+    /// Reads the tag at pos in one pass into views when it is whole in buffer, with names in
+    /// ASCII and values without references or white space to normalise; returns the index of
+    /// its '>' (relative to pos), or kNone for any other tag, which is then read the general
+    /// way.
+    std::size_t readPlainTag();
+    /// Shows the start tag read into views, whose '>' is end bytes after pos.
+    bool showStartTag(std::size_t end);
     /// Reads a name at at as the next piece; returns the byte after it.
     const char* readName(const char* at, const char* end);
     void readAttributes(const char* at, const char* end);
@@ -301,8 +385,8 @@ struct XmlScanner::Impl {
     void checkCharacters(const char* at, const char* end) const;
 
     /// The index of the first '>' at or after from (relative to pos) whose preceding bytes
-    /// are tail, or kNone after recording how far the search went.
-    std::size_t findEnd(std::size_t from, std::string_view tail);
+    /// are closing, or kNone after recording how far the search went.
+    std::size_t findEnd(std::size_t from, std::string_view closing);
     /// The end of a start tag: the first '>' outside quotes.
     std::size_t findTagEnd();
 
@@ -476,9 +560,9 @@ void XmlScanner::Impl::checkCharacters(const char* at, const char* end) const {
     }
 }
 
-std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view tail) {
+std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view closing) {
     const std::size_t size = buffer.size() - pos;
-    std::size_t at = std::max(from + tail.size(), searched);
+    std::size_t at = std::max(from + closing.size(), searched);
     const char* data = buffer.data() + pos;
     while (at < size) {
         const void* found = std::memchr(data + at, '>', size - at);
@@ -486,7 +570,7 @@ std::size_t XmlScanner::Impl::findEnd(std::size_t from, std::string_view tail) {
             break;
         }
         at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-        if (std::string_view(data + at - tail.size(), tail.size()) == tail) {
+        if (std::string_view(data + at - closing.size(), closing.size()) == closing) {
             return at;
         }
         ++at;
@@ -617,19 +701,8 @@ bool XmlScanner::Impl::readInstruction(bool last) {
         return false;
     }
     const std::string_view body = std::string_view(buffer).substr(pos + 2, end - 3);
-    std::size_t target = 0;
-    if (!body.empty() && isNameStart(static_cast<unsigned char>(body[0]))) {
-        while (target < body.size() && isNameChar(static_cast<unsigned char>(body[target]))) {
-            ++target;
-        }
-    }
-    if (target < body.size() && static_cast<unsigned char>(body[target]) >= 0x80) {
-        if (!anyShown && place == Place::Prolog) {
-            handOver = true;
-            return false;
-        }
-        fail(pos, kNameOutsideAscii);
-    }
+    const auto target = static_cast<std::size_t>(
+        nameEnd(body.data(), body.data() + body.size()) - body.data());
     if (target == 0 || (target < body.size() && !isSpace(body[target]))) {
         fail(pos, "not well-formed processing instruction");
     }
@@ -681,6 +754,14 @@ bool XmlScanner::Impl::readCdata(bool last) {
 bool XmlScanner::Impl::readEndTag(bool last) {
     const char* data = buffer.data() + pos;
     const std::size_t size = buffer.size() - pos;
+    if (place == Place::Content) {
+        // The common end tag, the open element's name and '>' at once.
+        const std::string_view open = std::string_view(openNames).substr(openStarts.back());
+        if (size > open.size() + 2 && data[open.size() + 2] == '>' &&
+            std::equal(open.begin(), open.end(), data + 2)) {
+            return showEndTag(open.size() + 2);
+        }
+    }
     const void* found = std::memchr(data + std::max<std::size_t>(searched, 2), '>',
                                     size - std::max<std::size_t>(searched, 2));
     if (found == nullptr) {
@@ -703,6 +784,10 @@ bool XmlScanner::Impl::readEndTag(bool last) {
     if (!std::all_of(body.begin(), body.end(), isSpace)) {
         fail(pos, "mismatched tag");
     }
+    return showEndTag(end);
+}
+
+bool XmlScanner::Impl::showEndTag(std::size_t end) {
     flush();
     anyShown = true;
     names.end(events);
@@ -715,13 +800,88 @@ bool XmlScanner::Impl::readEndTag(bool last) {
     return true;
 }
 
+std::size_t XmlScanner::Impl::readPlainTag() {
+    const char* const tag = buffer.data() + pos;
+    const char* const end = buffer.data() + buffer.size();
+    views.clear();
+    const char* at = asciiNameEnd(tag + 1, end);
+    if (at == tag + 1) {
+        return kNone;
+    }
+    charged.reserve(views, 1);
+    views.emplace_back(tag + 1, static_cast<std::size_t>(at - tag - 1));
+    for (;;) {
+        const char* const before = at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end) {
+            return kNone;
+        }
+        if (*at == '>') {
+            break;
+        }
+        if (*at == '/') {
+            if (end - at >= 2 && at[1] == '>') {
+                ++at;
+                break;
+            }
+            return kNone;
+        }
+        const char* const name = at;
+        at = asciiNameEnd(at, end);
+        if (before == name || at == name) {
+            return kNone;
+        }
+        const char* const nameEnd = at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || *at != '=') {
+            return kNone;
+        }
+        ++at;
+        while (at < end && isSpace(*at)) {
+            ++at;
+        }
+        if (at == end || (*at != '"' && *at != '\'')) {
+            return kNone;
+        }
+        const char delimiter = *at++;
+        const char* const value = at;
+        at = skipPlain(at, end, delimiter == '"' ? kDoubleQuotedStops : kSingleQuotedStops);
+        if (at == end || *at != delimiter) {
+            return kNone;
+        }
+        charged.reserve(views, views.size() + 2);
+        views.emplace_back(name, static_cast<std::size_t>(nameEnd - name));
+        views.emplace_back(value, static_cast<std::size_t>(at - value));
+        ++at;
+    }
+    return static_cast<std::size_t>(at - tag);
+}
+
 bool XmlScanner::Impl::readStartTag(bool last) {
+    // The common tag in one pass; any other, and a tag that did not fit into the bytes at
+    // hand, the general way: its end first, then its names and values.
+    std::size_t end = place == Place::Content && searched == 0 ? readPlainTag() : kNone;
+    if (end != kNone) {
+        const char* const tag = buffer.data() + pos;
+        checkDistinctAttributes(tag[end - 1] == '/' ? tag + end - 1 : tag + end);
+        return showStartTag(end);
+    }
     // A '<' that cannot open a name is refused at once rather than at the next '>'.
-    const auto first = static_cast<unsigned char>(buffer[pos + 1]);
-    if (first < 0x80 && !isNameStart(first)) {
+    const char* const nameAt = buffer.data() + pos + 1;
+    if (const auto first = static_cast<unsigned char>(*nameAt); first < 0x80) {
+        if (!isNameStart(first)) {
+            fail(pos, "not well-formed (invalid token)");
+        }
+    } else if (std::size_t length = 0;
+               !nameCharacterAt(nameAt, buffer.data() + buffer.size(), true, length) &&
+               length != 0) {
         fail(pos, "not well-formed (invalid token)");
     }
-    const std::size_t end = findTagEnd();
+    end = findTagEnd();
     if (end == kNone) {
         if (last) {
             fail(buffer.size(), "unclosed start tag");
@@ -732,13 +892,13 @@ bool XmlScanner::Impl::readStartTag(bool last) {
         fail(pos, "junk after document element");
     }
     const char* tag = buffer.data() + pos;
-    // A root tag with a name outside ASCII is the general parser's, before any event is shown.
-    if (place == Place::Prolog && nameOutsideAscii(std::string_view(tag, end))) {
-        handOver = true;
-        return false;
-    }
     const bool empty = tag[end - 1] == '/' && end > 1;
     readAttributes(tag + 1, tag + (empty ? end - 1 : end));
+    return showStartTag(end);
+}
+
+bool XmlScanner::Impl::showStartTag(std::size_t end) {
+    const bool empty = buffer[pos + end - 1] == '/' && end > 1;
     if (place == Place::Prolog) {
         place = Place::Content;
         for (const XmlNodeKind kind : held) {
@@ -768,17 +928,7 @@ bool XmlScanner::Impl::readStartTag(bool last) {
 
 const char* XmlScanner::Impl::readName(const char* at, const char* end) {
     const char* start = at;
-    if (at < end && isNameStart(static_cast<unsigned char>(*at))) {
-        ++at;
-        while (at < end && isNameChar(static_cast<unsigned char>(*at))) {
-            ++at;
-        }
-    }
-    if (at < end && static_cast<unsigned char>(*at) >= 0x80) {
-        // The root's tag is looked at before its names are read (readStartTag): this one is
-        // past the first event, where no hand-over can be.
-        failAt(at, kNameOutsideAscii);
-    }
+    at = nameEnd(at, end);
     if (at == start) {
         failAt(start, "not well-formed (invalid token)");
     }
@@ -916,32 +1066,79 @@ XmlScan XmlScanner::feed(std::string_view bytes) {
         return XmlScan::HandedOver;
     }
     if (!impl.decided) {
-        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
-        impl.buffer.append(bytes);
+        impl.charged.reserve(impl.tail, impl.tail.size() + bytes.size());
+        impl.tail.append(bytes);
+        impl.buffer = impl.tail;
         // The first bytes say the encoding: UTF-16, or the one the declaration names.
-        if (impl.buffer.size() < detail::kXmlUtf16Probe ||
-            (!detail::xmlUtf16Start(impl.buffer) &&
-             !detail::declaredByteEncoding(impl.buffer, false))) {
+        if (impl.tail.size() < detail::kXmlUtf16Probe ||
+            (!detail::xmlUtf16Start(impl.tail) &&
+             !detail::declaredByteEncoding(impl.tail, false))) {
             return XmlScan::Reading;
         }
         if (!impl.decide()) {
             return XmlScan::HandedOver;
         }
+        impl.run(false);
     } else {
         if (!impl.utf8.feed(bytes)) {
             throw DecodingError("invalid UTF-8");
         }
-        if (impl.pos > 0) {
-            impl.buffer.erase(0, impl.pos);
-            impl.offset += impl.pos;
-            impl.pos = 0;
-        }
-        // A tag that spans many pieces is held whole until it ends.
-        impl.charged.reserve(impl.buffer, impl.buffer.size() + bytes.size());
-        impl.buffer.append(bytes);
+        impl.readPiece(bytes);
     }
-    impl.run(false);
-    return impl.handOver ? XmlScan::HandedOver : XmlScan::Reading;
+    if (impl.handOver) {
+        return XmlScan::HandedOver;
+    }
+    impl.keepTail();
+    return XmlScan::Reading;
+}
+
+void XmlScanner::Impl::readPiece(std::string_view bytes) {
+    if (!tail.empty()) {
+        // The markup the last piece left open goes on in this one: the piece is added to the
+        // tail in growing steps until the reading has left the tail's own bytes, and then
+        // read where it is.
+        const std::size_t own = tail.size();
+        std::size_t taken = 0;
+        std::size_t step = kFirstTailStep;
+        while (taken < bytes.size()) {
+            const std::size_t more = std::min(step, bytes.size() - taken);
+            charged.reserve(tail, tail.size() + more);
+            tail.append(bytes.substr(taken, more));
+            taken += more;
+            step *= 2;
+            buffer = tail;
+            run(false);
+            if (handOver) {
+                return;
+            }
+            if (pos >= own) {
+                break;
+            }
+        }
+        if (pos < own) {
+            return;
+        }
+        // Read on in the piece from the same byte: what was searched stays searched.
+        pos -= own;
+        offset += own;
+        tail.clear();
+    }
+    buffer = bytes;
+    run(false);
+}
+
+void XmlScanner::Impl::keepTail() {
+    const std::string_view unread = buffer.substr(pos);
+    if (buffer.data() == tail.data()) {
+        tail.erase(0, pos);
+    } else {
+        // A tag that spans many pieces is held whole until it ends.
+        charged.reserve(tail, unread.size());
+        tail.assign(unread);
+    }
+    offset += pos;
+    pos = 0;
+    buffer = tail;
 }
 
 XmlScan XmlScanner::finish() {

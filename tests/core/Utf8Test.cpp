@@ -27,6 +27,32 @@ std::string utf16Bytes(std::u16string_view text, bool bigEndian) {
     return bytes;
 }
 
+// Long ASCII runs are skipped in blocks of 32 and 8 bytes, the rest byte by byte: a character
+// or a fault anywhere in a run, at every place against those blocks, is found where it is.
+TEST(Utf8Test, ValidatesAtEveryPlaceInAsciiRuns) {
+    const struct {
+        std::string_view bytes;
+        bool valid;
+    } inserts[] = {
+        {"\xC3\xA9", true},          {"\xE2\x82\xAC", true},    {"\xF0\x9F\x98\x80", true},
+        {"\xE9", false},              {"\xC3", false},             {"\x80", false},
+        {"\xC0\xAF", false},         {"\xED\xA0\x80", false},   {"\xF4\x90\x80\x80", false},
+    };
+    for (const auto& [bytes, valid] : inserts) {
+        for (std::size_t at = 0; at <= 80; ++at) {
+            SCOPED_TRACE(at);
+            const std::string text =
+                std::string(at, 'a') + std::string(bytes) + std::string(80 - at, 'b');
+            EXPECT_EQ(Utf8::isValid(text), valid);
+            if (!valid) {
+                EXPECT_THAT([&] { Utf8::validate(text); },
+                            ThrowsMessage<DecodingError>(
+                                StrEq("invalid UTF-8 at byte offset " + std::to_string(at))));
+            }
+        }
+    }
+}
+
 // One decoder serves the XML parts, handed over in pieces, and delimited text, decoded whole:
 // every cut through a code unit or a surrogate pair gives the same text as the whole.
 TEST(Utf8Test, DecodesUtf16WholeAndInPiecesAlike) {

@@ -8,6 +8,7 @@
 #include "zarnik/core/XmlScanner.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,6 @@ namespace {
 using namespace std::string_view_literals;
 
 using test::Recorder;
-using ::testing::StrEq;
-using ::testing::ThrowsMessage;
 
 const XmlNamespaces& readerNamespaces() {
     static const XmlNamespaces namespaces{{"urn:main", ""}, {"urn:r", "r"}};
@@ -282,12 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "OtherEncoding",
                           "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!--x--><a>\xC3\xA9</a>"},
                       DocumentCase{"OtherVersion", "<?xml version=\"1.1\"?><a/>"},
-                      DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"},
-                      DocumentCase{"NameOutsideAscii", "<!--x--><caf\xC3\xA9 v='1'/>"},
-                      DocumentCase{"AttributeNameOutsideAscii", "<a \xC3\xA9t\xC3\xA9='1'/>"},
-                      DocumentCase{"InstructionTargetOutsideAscii",
-                                   "<?\xEB\xBB\xBF"
-                                   "e f?><a/>"}),
+                      DocumentCase{"MalformedDeclaration", "<?xml encoding='utf-8'?><a/>"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A big part in small pieces: searches for the end of long markup resume where they stopped.
@@ -298,22 +292,81 @@ TEST(XmlScannerTest, ReadsLongMarkupAndTextInSmallPieces) {
     EXPECT_EQ(eventsOf<XmlScanner>(document, 64), eventsOf<XmlStreamParser>(document, 64));
 }
 
-// A name outside ASCII after the first events cannot be handed over any more: it is an error.
-TEST(XmlScannerTest, ANameOutsideAsciiLaterIsAnError) {
-    for (const auto& [document, offset] : {std::pair{"<a><caf\xC3\xA9/></a>"sv, 7},
-                                           std::pair{"<a>x<?\xEB\xBB\xBF"
-                                                     "e f?></a>"sv,
-                                                     4}}) {
-        Recorder recorder;
-        XmlPartParser parser(recorder);
-        EXPECT_THAT(
-            [&] {
-                parser.feed(document);
-                parser.finish();
-            },
-            ThrowsMessage<XmlError>(StrEq("xml parse error at byte offset " +
-                                          std::to_string(offset) +
-                                          ": a name outside ASCII after the root element opened")));
+/// The events of a parser fed the document in pieces, or "XmlError" when it refuses it.
+template <class Parser>
+std::string eventsOrRefusal(std::string_view document, std::size_t pieceSize,
+                            const XmlNamespaces* namespaces) {
+    try {
+        return eventsOf<Parser>(document, pieceSize, namespaces);
+    } catch (const XmlError&) {
+        return "XmlError";
+    }
+}
+
+// Names beyond ASCII are read by XML 1.0's name characters as the general parser takes them,
+// anywhere in the document: the scanner reads them itself, taking and refusing what the
+// general parser takes and refuses, with the same events.
+TEST(XmlScannerTest, ReadsNamesBeyondAsciiAsTheGeneralParser) {
+    const struct {
+        const char* name;
+        bool valid;
+    } names[] = {
+        {"caf\xC3\xA9", true},                // e acute, a letter
+        {"\xC3\xA9t\xC3\xA9", true},          // beginning with one
+        {"Stra\xC3\x9F" "e", true},           // sharp s
+        {"\xE6\x97\xA5\xE6\x9C\xAC", true},   // ideographs
+        {"\xEA\xB0\x80", true},               // a Hangul syllable
+        {"a\xC2\xB7" "b", true},              // middle dot, an extender, inside
+        {"a\xCC\x80", true},                  // a combining accent inside
+        {"a\xD9\xA0", true},                  // an Arabic-Indic digit inside
+        {"\xC2\xB7" "a", false},              // an extender first
+        {"\xCC\x80" "a", false},              // a combining accent first
+        {"\xD9\xA0", false},                  // a digit first
+        {"\xC3\x97", false},                  // the multiplication sign, no letter
+        {"a\xC2\xA0" "b", false},             // no-break space
+        {"a\xE2\x82\xAC", false},             // the euro sign
+        {"\xF0\x90\x80\x80", false},          // beyond U+FFFF: never in a name here
+        {"a\xF0\x9F\x98\x80", false},
+    };
+    // N stands for the name: at the root and after it, element and attribute, prefix and local
+    // name, instruction target.
+    const std::string_view places[] = {
+        "<N/>",
+        "<!--x--><N>t</N>",
+        "<r N='1'/>",
+        "<r><N x='1'/></r>",
+        "<r>t<e a='1' N='2'/></r>",
+        "<?N x?><r/>",
+        "<r>t<?N?></r>",
+        "<r xmlns:N='urn:r'><N:e N:a='1'/></r>",
+        "<r><x:N p:N='1'></x:N></r>",
+    };
+    for (const auto& [name, valid] : names) {
+        SCOPED_TRACE(name);
+        for (const std::string_view place : places) {
+            SCOPED_TRACE(place);
+            std::string document(place);
+            for (std::size_t at = document.find('N'); at != std::string::npos;
+                 at = document.find('N', at + std::strlen(name))) {
+                document.replace(at, 1, name);
+            }
+            for (const XmlNamespaces* namespaces :
+                 {static_cast<const XmlNamespaces*>(nullptr), &readerNamespaces()}) {
+                const std::string expected =
+                    eventsOrRefusal<XmlStreamParser>(document, document.size(), namespaces);
+                // Where the name stands first the table says; after a prefix any name
+                // character may follow.
+                if (place.find(':') == std::string_view::npos) {
+                    EXPECT_EQ(expected != "XmlError", valid);
+                }
+                for (const std::size_t size : kPieceSizes) {
+                    SCOPED_TRACE(size);
+                    EXPECT_EQ(eventsOrRefusal<XmlScanner>(document, pieceSize(size, document),
+                                                          namespaces),
+                              expected);
+                }
+            }
+        }
     }
 }
 

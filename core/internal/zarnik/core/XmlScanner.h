@@ -19,15 +19,16 @@ enum class XmlScan { Reading, HandedOver };
 /// A fast reader for the plain UTF-8 documents that hold a workbook's cells. It shows exactly
 /// the events XmlStreamParser shows, for documents handed over in pieces of any size, and
 /// refuses what XmlStreamParser refuses (DecodingError for bytes that are not strict UTF-8,
-/// XmlError for a document that is not well-formed). It looks for the next markup with
-/// memchr and table loops and reads attributes in place instead of token by token.
+/// XmlError for a document that is not well-formed). It reads a plain tag (names in ASCII,
+/// values without references to resolve) in one pass, attributes in place instead of token by
+/// token, and each piece where it is, keeping only the markup a piece leaves open.
 ///
-/// It hands over (XmlScan::HandedOver) what it leaves to XmlStreamParser: UTF-16, an XML
-/// declaration other than version 1.0 in UTF-8, a root tag or a processing instruction before
-/// it with bytes outside ASCII. All of that is known before the root element opens, and
-/// comments and processing instructions before the root are held until then, so no event has
-/// been shown. A name outside ASCII after the root has opened is refused (XmlError): office
-/// parts never use one. A document type declaration is refused (XmlDoctypeError), as by every
+/// Names are XML 1.0's, with the characters beyond ASCII that XmlStreamParser takes in them.
+///
+/// It hands over (XmlScan::HandedOver) what it leaves to XmlStreamParser: UTF-16 and an XML
+/// declaration other than version 1.0 in UTF-8. Both are known before the root element opens,
+/// and comments and processing instructions before the root are held until then, so no event
+/// has been shown. A document type declaration is refused (XmlDoctypeError), as by every
 /// parser here.
 ///
 /// With a budget, what it holds is charged at place before it grows: its buffer (a tag that
