@@ -179,10 +179,19 @@ void checkBic(Findings& findings, std::string_view cell, std::string_view iban,
 }  // namespace
 
 std::size_t ibanLength(std::string_view country) noexcept {
-    const auto found = std::lower_bound(
-        kIbanLengths.begin(), kIbanLengths.end(), country,
-        [](const auto& entry, std::string_view code) { return entry.first < code; });
-    return found != kIbanLengths.end() && found->first == country ? found->second : 0;
+    if (country.size() != 2) {
+        return 0;
+    }
+    // Codes of two letters compare as the numbers their two bytes make, without a library call.
+    const auto code = [](std::string_view text) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[0])) << 8U |
+               static_cast<unsigned char>(text[1]);
+    };
+    const unsigned wanted = code(country);
+    const auto found =
+        std::lower_bound(kIbanLengths.begin(), kIbanLengths.end(), wanted,
+                         [&code](const auto& entry, unsigned key) { return code(entry.first) < key; });
+    return found != kIbanLengths.end() && code(found->first) == wanted ? found->second : 0;
 }
 
 bool hasValidCheckDigits(std::string_view iban) noexcept {
