@@ -2,6 +2,7 @@
 // hundred changed (every tenth of those in its IBAN), some added and removed, one number on
 // several lines. Memory is the earlier file's text plus a view and an index entry per line.
 
+#include "zarnik/core/TextRows.h"
 #include "zarnik/importer/ImportChanges.h"
 #include "zarnik/importer/MultipressField.h"
 
@@ -68,9 +69,10 @@ void BM_CompareImports(benchmark::State& state) {
             rows[i][column(MultipressField::IBAN_Nummer_1)] = "NL69INGB0123456789";
         }
     }
+    const core::TextRows lines(rows);
     std::size_t entries = 0;
     for (auto _ : state) {
-        const auto changes = importer::compareImports(earlierText, rows);
+        const auto changes = importer::compareImports(earlierText, lines);
         entries = changes.entries.size();
         benchmark::DoNotOptimize(entries);
     }
