@@ -341,15 +341,17 @@ namespace {
 
 constexpr std::uint32_t kNoRecord = UINT32_MAX;
 
-/// The first record of each text, by open addressing: a slot of sixteen bytes a text, no heap
-/// block of its own, the texts themselves staying where the records hold them.
+/// The first supplier record of each supplier number, by open addressing: a slot of eight
+/// bytes a number, the record and a part of the number's hash, which tells most numbers apart
+/// without reading their texts where the records hold them.
 class FirstRecords {
 public:
-    /// Room for count texts, charged to charge before it is made.
-    FirstRecords(std::size_t count, core::HeldCharge& charge) {
+    /// Room for the numbers of suppliers, charged to charge before it is made.
+    FirstRecords(const SupplierRecords& suppliers, core::HeldCharge& charge)
+        : suppliers_(suppliers) {
         std::size_t capacity = 16;
         // At most two slots of three in use, so that a probe ends soon.
-        while (capacity - capacity / 3 < count) {
+        while (capacity - capacity / 3 < suppliers.size()) {
             capacity *= 2;
         }
         charge.reserve(slots_, capacity);
@@ -357,24 +359,28 @@ public:
         mask_ = capacity - 1;
     }
 
-    /// The first record of text: record itself when text was not added before.
-    std::uint32_t add(std::string_view text, std::uint32_t record) noexcept {
-        for (std::size_t at = hash(text);; at = (at + 1) & mask_) {
+    /// The first record of the number of record: record itself when the number is new.
+    std::uint32_t add(std::uint32_t record) {
+        const std::string_view text = numberOf(record);
+        const std::uint64_t hash = hashOf(text);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
             if (slot.record == kNoRecord) {
-                slot = {text.data(), static_cast<std::uint32_t>(text.size()), record};
+                slot = {record, tagOf(hash)};
                 return record;
             }
-            if (slot.text() == text) {
+            if (slot.tag == tagOf(hash) && numberOf(slot.record) == text) {
                 return slot.record;
             }
         }
     }
-    /// The first record added with text; kNoRecord when there is none.
-    [[nodiscard]] std::uint32_t find(std::string_view text) const noexcept {
-        for (std::size_t at = hash(text);; at = (at + 1) & mask_) {
+    /// The first record whose number is text; kNoRecord when there is none.
+    [[nodiscard]] std::uint32_t find(std::string_view text) const {
+        const std::uint64_t hash = hashOf(text);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
-            if (slot.record == kNoRecord || slot.text() == text) {
+            if (slot.record == kNoRecord ||
+                (slot.tag == tagOf(hash) && numberOf(slot.record) == text)) {
                 return slot.record;
             }
         }
@@ -382,17 +388,23 @@ public:
 
 private:
     struct Slot {
-        const char* data = nullptr;
-        std::uint32_t size = 0;
         std::uint32_t record = kNoRecord;
-
-        [[nodiscard]] std::string_view text() const noexcept { return {data, size}; }
+        std::uint32_t tag = 0;
     };
 
-    [[nodiscard]] std::size_t hash(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text) & mask_;
+    [[nodiscard]] std::string_view numberOf(std::uint32_t record) const noexcept {
+        return suppliers_.text(record, LeverancierField::Leverancier);
+    }
+    [[nodiscard]] static std::uint64_t hashOf(std::string_view text) noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+    /// The high half of the hash, which the slot's place does not use up in any table that fits
+    /// in memory.
+    [[nodiscard]] static std::uint32_t tagOf(std::uint64_t hash) noexcept {
+        return static_cast<std::uint32_t>(hash >> 32U);
     }
 
+    const SupplierRecords& suppliers_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };
@@ -494,7 +506,8 @@ private:
     /// The repeats of a large group by sorting its places by IBAN form: the first of each run
     /// of equal forms is the account kept.
     void joinLarge(std::string_view number, std::span<const std::uint32_t> group) {
-        const core::HeldCharge held = holdScratch(2 * group.size());
+        // The order, the place of the account kept, and the buffer of the sort.
+        const core::HeldCharge held = holdScratch(3 * group.size());
         std::vector<std::uint32_t> order(group.size());
         std::vector<std::uint32_t> keptAt(group.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) {
@@ -577,13 +590,12 @@ AccountJoin::AccountJoin(const SupplierRecords& suppliers, const AccountRecords&
     std::vector<std::uint32_t> next;
     std::uint32_t linked = 0;
     {
-        FirstRecords numbers(supplierCount, working);
+        FirstRecords numbers(suppliers, working);
         // Whether a number's second row was met, by its first record.
         working.charge(supplierCount / 8 + 1, 1);
         std::vector<bool> seenTwice(supplierCount);
         for (std::uint32_t s = 0; s < supplierCount; ++s) {
-            const std::uint32_t first =
-                numbers.add(suppliers.text(s, LeverancierField::Leverancier), s);
+            const std::uint32_t first = numbers.add(s);
             first_[s] = first;
             if (first != s && !seenTwice[first]) {
                 seenTwice[first] = true;
