@@ -285,7 +285,10 @@ public:
             cells.assign(report_.header.begin(), report_.header.end());
         } else {
             const core::TextRows::Row line = report_.rows[row - 1];
-            cells.assign(line.begin(), line.end());
+            cells.resize(line.size());
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                cells[i] = line[i];
+            }
         }
     }
 
