@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -198,16 +199,21 @@ bool hasValidCheckDigits(std::string_view iban) noexcept {
     if (iban.size() < 5 || !all(iban, isCapitalOrDigit)) {
         return false;
     }
-    // The remainder is carried digit by digit, so an IBAN of any length fits in an integer.
-    unsigned remainder = 0;
+    // The number is carried in 64 bits and reduced modulo 97 only when two more digits might
+    // not fit, so an IBAN of any length fits in an integer without a division for every digit.
+    constexpr std::uint64_t kRoomForTwoDigits = (UINT64_MAX - 99) / 100;
+    std::uint64_t remainder = 0;
     const auto add = [&remainder](char c) {
         const unsigned value =
             isDigit(c) ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A') + 10;
-        remainder = (remainder * (value < 10 ? 10 : 100) + value) % 97;
+        remainder = remainder * (value < 10 ? 10 : 100) + value;
+        if (remainder > kRoomForTwoDigits) {
+            remainder %= 97;
+        }
     };
     std::for_each(iban.begin() + 4, iban.end(), add);
     std::for_each(iban.begin(), iban.begin() + 4, add);
-    return remainder == 1;
+    return remainder % 97 == 1;
 }
 
 std::vector<BankFinding> checkBankDetails(std::string_view supplier, std::string_view iban,
