@@ -69,10 +69,10 @@ void BM_CompareImports(benchmark::State& state) {
             rows[i][column(MultipressField::IBAN_Nummer_1)] = "NL69INGB0123456789";
         }
     }
-    const core::TextRows newRows(rows);
+    const core::TextRows lines(rows);
     std::size_t entries = 0;
     for (auto _ : state) {
-        const auto changes = importer::compareImports(earlierText, newRows);
+        const auto changes = importer::compareImports(earlierText, lines);
         entries = changes.entries.size();
         benchmark::DoNotOptimize(entries);
     }

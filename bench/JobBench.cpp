@@ -1,5 +1,6 @@
 // The whole import job on delimited inputs: reading both lists, the join, the preview and the
-// output file. The supplier count doubles between the two sizes, the accounts with it.
+// output file, written fresh each time. The supplier count doubles between the two sizes, the
+// accounts with it.
 
 #include "BenchInputs.h"
 #include "TempDir.h"
@@ -24,9 +25,15 @@ void BM_ImportJob(benchmark::State& state) {
     const auto supplierFile = test::writeFile(folder / "leveranciers.csv", supplierCsv(suppliers));
     const auto accountFile =
         test::writeFile(folder / "ibanbic.csv", ibanBicCsv(suppliers, suppliers * 3 / 2));
+    const std::filesystem::path output = folder / "multipress.tsv";
     for (auto _ : state) {
+        // Each run writes a fresh file: no earlier file to compare with and keep.
+        state.PauseTiming();
+        std::filesystem::remove(output);
+        std::filesystem::remove(folder / "multipress.previous.tsv");
+        state.ResumeTiming();
         std::ostringstream console;
-        importer::Worker(supplierFile, accountFile, folder / "multipress.tsv", console).run();
+        importer::Worker(supplierFile, accountFile, output, console).run();
         benchmark::DoNotOptimize(console.str().size());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(suppliers));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -93,45 +94,42 @@ std::string checkIban(Findings& findings, std::string_view value) {
         }
         return {};
     }
-    std::string iban;
-    std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(iban),
-                 [](char c) { return c != ' '; });
-    if (iban.size() != trimmed.size()) {
+    // The IBAN without its blanks; an IBAN as it is mostly written has none, and is used as
+    // it stands.
+    std::string withoutBlanks;
+    std::string_view iban = trimmed;
+    if (trimmed.find(' ') != std::string_view::npos) {
+        std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(withoutBlanks),
+                     [](char c) { return c != ' '; });
+        iban = withoutBlanks;
         findings.note(value, "IBAN " + core::printable(trimmed) +
                                  " holds blanks; the file takes it "
                                  "as it stands");
     }
-    const std::string shown = core::printable(trimmed);
+    const auto fault = [&findings, value, trimmed](const std::string& what) {
+        findings.error(value, "IBAN " + core::printable(trimmed) + " " + what);
+        return std::string();
+    };
     if (!all(iban, isCapitalOrDigit)) {
-        findings.error(value, "IBAN " + shown +
-                                  " holds characters other than capital letters "
-                                  "and digits");
-        return {};
+        return fault("holds characters other than capital letters and digits");
     }
-    const std::string country = iban.substr(0, 2);
+    const std::string_view country = iban.substr(0, 2);
     if (iban.size() < 4 || !isCapital(iban[0]) || !isCapital(iban[1]) || !isDigit(iban[2]) ||
         !isDigit(iban[3])) {
-        findings.error(
-            value, "IBAN " + shown + " does not start with a country code and two check digits");
-        return {};
+        return fault("does not start with a country code and two check digits");
     }
     const std::size_t length = ibanLength(country);
     if (length == 0) {
-        findings.error(
-            value, "IBAN " + shown + " has the country code " + country + ", which has no IBAN");
-        return {};
+        return fault("has the country code " + std::string(country) + ", which has no IBAN");
     }
     if (iban.size() != length) {
-        findings.error(value, "IBAN " + shown + " has " + std::to_string(iban.size()) +
-                                  " characters; an IBAN of " + country + " has " +
-                                  std::to_string(length));
-        return {};
+        return fault("has " + std::to_string(iban.size()) + " characters; an IBAN of " +
+                     std::string(country) + " has " + std::to_string(length));
     }
     if (!hasValidCheckDigits(iban)) {
-        findings.error(value, "IBAN " + shown + " fails its check digits");
-        return {};
+        return fault("fails its check digits");
     }
-    return country;
+    return std::string(country);
 }
 
 /// What is wrong with the shape of a BIC, or "" when it has the shape of ISO 9362.
@@ -164,15 +162,17 @@ void checkBic(Findings& findings, std::string_view cell, std::string_view iban,
         }
         return;
     }
-    const std::string shown =
-        "BIC " + core::printable(bic) + (bic == trimmed ? "" : " (in the list " + core::quoted(cell) + ")");
+    const auto shown = [&bic, trimmed, cell] {
+        return "BIC " + core::printable(bic) +
+               (bic == trimmed ? "" : " (in the list " + core::quoted(cell) + ")");
+    };
     if (const std::string fault = bicShapeFault(bic); !fault.empty()) {
-        findings.error(bic, shown + " " + fault);
+        findings.error(bic, shown() + " " + fault);
         return;
     }
     const std::string_view country = std::string_view(bic).substr(4, 2);
     if (!ibanCountry.empty() && country != ibanCountry) {
-        findings.note(bic, shown + " is of country " + std::string(country) + ", its IBAN of " +
+        findings.note(bic, shown() + " is of country " + std::string(country) + ", its IBAN of " +
                                std::string(ibanCountry));
     }
 }
@@ -180,26 +180,40 @@ void checkBic(Findings& findings, std::string_view cell, std::string_view iban,
 }  // namespace
 
 std::size_t ibanLength(std::string_view country) noexcept {
-    const auto found = std::lower_bound(
-        kIbanLengths.begin(), kIbanLengths.end(), country,
-        [](const auto& entry, std::string_view code) { return entry.first < code; });
-    return found != kIbanLengths.end() && found->first == country ? found->second : 0;
+    if (country.size() != 2) {
+        return 0;
+    }
+    // Codes of two letters compare as the numbers their two bytes make, without a library call.
+    const auto code = [](std::string_view text) {
+        return static_cast<unsigned>(static_cast<unsigned char>(text[0])) << 8U |
+               static_cast<unsigned char>(text[1]);
+    };
+    const unsigned wanted = code(country);
+    const auto found =
+        std::lower_bound(kIbanLengths.begin(), kIbanLengths.end(), wanted,
+                         [&code](const auto& entry, unsigned key) { return code(entry.first) < key; });
+    return found != kIbanLengths.end() && code(found->first) == wanted ? found->second : 0;
 }
 
 bool hasValidCheckDigits(std::string_view iban) noexcept {
     if (iban.size() < 5 || !all(iban, isCapitalOrDigit)) {
         return false;
     }
-    // The remainder is carried digit by digit, so an IBAN of any length fits in an integer.
-    unsigned remainder = 0;
+    // The number is carried in 64 bits and reduced modulo 97 only when two more digits might
+    // not fit, so an IBAN of any length fits in an integer without a division for every digit.
+    constexpr std::uint64_t kRoomForTwoDigits = (UINT64_MAX - 99) / 100;
+    std::uint64_t remainder = 0;
     const auto add = [&remainder](char c) {
         const unsigned value =
             isDigit(c) ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A') + 10;
-        remainder = (remainder * (value < 10 ? 10 : 100) + value) % 97;
+        remainder = remainder * (value < 10 ? 10 : 100) + value;
+        if (remainder > kRoomForTwoDigits) {
+            remainder %= 97;
+        }
     };
     std::for_each(iban.begin() + 4, iban.end(), add);
     std::for_each(iban.begin(), iban.begin() + 4, add);
-    return remainder == 1;
+    return remainder % 97 == 1;
 }
 
 std::vector<BankFinding> checkBankDetails(std::string_view supplier, std::string_view iban,

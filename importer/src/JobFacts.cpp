@@ -1,6 +1,7 @@
 #include "JobFacts.h"
 
 #include "zarnik/core/Error.h"
+#include "zarnik/core/OrderedMap.h"
 #include "zarnik/core/StringExtension.h"
 #include "zarnik/core/Utf8.h"
 #include "zarnik/importer/BankDetailCheck.h"
@@ -9,24 +10,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace zarnik::importer::detail {
 namespace {
 
 /// The accounts that go into the file: the first two in the order of use.
 constexpr std::size_t kUsedAccounts = 2;
-
-/// The text of a field, "" when the record does not hold it or holds no text.
-template <class Record, class Field>
-std::string_view textOf(const Record& record, Field field) {
-    const auto value = record.get(field);
-    return value && value->has_value() ? **value : std::string_view();
-}
 
 /// The missing columns an error message names; a list of more than this is no supplier list.
 constexpr std::size_t kListedColumns = 5;
@@ -185,42 +179,6 @@ void classifyColumns(const spreadsheet::Spreadsheet& book, std::span<const std::
     facts.expected.clear();
 }
 
-/// Each supplier number with its accounts, in the order of the account list.
-std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> accountsBySupplier(
-    std::span<const IbanBicRecord> accounts) {
-    std::unordered_map<std::string_view, std::vector<const IbanBicRecord*>> index;
-    for (const auto& account : accounts) {
-        const auto number = account.get(IbanBicField::Leverancier);
-        // An account without a supplier number as text equals no supplier's number.
-        if (number && number->has_value()) {
-            index[**number].push_back(&account);
-        }
-    }
-    return index;
-}
-
-std::vector<std::string> ibansOf(std::span<const IbanBicRecord* const> accounts) {
-    std::vector<std::string> ibans;
-    ibans.reserve(accounts.size());
-    for (const auto* account : accounts) {
-        ibans.emplace_back(textOf(*account, IbanBicField::IBAN));
-    }
-    return ibans;
-}
-
-/// Calls visit(number, accounts) for each supplier number once, at its first row.
-template <class Visit>
-void eachSupplierOnce(std::span<const LeverancierRecord> suppliers, const AccountLists& joined,
-                      Visit visit) {
-    core::TextSet seen;
-    for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        const std::string number(textOf(suppliers[i], LeverancierField::Leverancier));
-        if (seen.add(number)) {
-            visit(number, std::span<const IbanBicRecord* const>(joined[i]));
-        }
-    }
-}
-
 }  // namespace
 
 std::string columnLetters(std::size_t index) {
@@ -336,11 +294,11 @@ std::string nothingMarked(std::span<const std::string> headers, FailureFacts& fa
 
 std::vector<InputWarning> supplierRowWarnings(const std::filesystem::path& file,
                                               const SupplierRows& rows,
-                                              std::span<const LeverancierRecord> suppliers) {
+                                              const SupplierRecords& suppliers) {
     std::vector<InputWarning> warnings;
     const std::string list = "supplier list " + file.string() + ": ";
     for (std::size_t i = 0; i < suppliers.size() && i < rows.rowNumbers.size(); ++i) {
-        if (textOf(suppliers[i], LeverancierField::Leverancier).empty()) {
+        if (suppliers.text(i, LeverancierField::Leverancier).empty()) {
             warnings.push_back(
                 {JobFile::SupplierList, list + "row " + std::to_string(rows.rowNumbers[i]) +
                                             " is marked for import but has no supplier number"});
@@ -379,83 +337,345 @@ std::vector<InputWarning> repeatedColumns(JobFile which, const std::filesystem::
     return warnings;
 }
 
-/// The IBAN as compared for repeats: without blanks, letters in capitals.
-std::string ibanKey(std::string_view iban) {
-    std::string key;
-    for (const char c : iban) {
-        if (c != ' ') {
-            key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+namespace {
+
+constexpr std::uint32_t kNoRecord = UINT32_MAX;
+
+/// The first supplier record of each supplier number, by open addressing: a slot of eight
+/// bytes a number, the record and a part of the number's hash, which tells most numbers apart
+/// without reading their texts where the records hold them.
+class FirstRecords {
+public:
+    /// Room for the numbers of suppliers, charged to charge before it is made.
+    FirstRecords(const SupplierRecords& suppliers, core::HeldCharge& charge)
+        : suppliers_(suppliers) {
+        std::size_t capacity = 16;
+        // At most two slots of three in use, so that a probe ends soon.
+        while (capacity - capacity / 3 < suppliers.size()) {
+            capacity *= 2;
+        }
+        charge.reserve(slots_, capacity);
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+
+    /// The first record of the number of record: record itself when the number is new.
+    std::uint32_t add(std::uint32_t record) {
+        const std::string_view text = numberOf(record);
+        const std::uint64_t hash = hashOf(text);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.record == kNoRecord) {
+                slot = {record, tagOf(hash)};
+                return record;
+            }
+            if (slot.tag == tagOf(hash) && numberOf(slot.record) == text) {
+                return slot.record;
+            }
         }
     }
-    return key;
+    /// The first record whose number is text; kNoRecord when there is none.
+    [[nodiscard]] std::uint32_t find(std::string_view text) const {
+        const std::uint64_t hash = hashOf(text);
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.record == kNoRecord ||
+                (slot.tag == tagOf(hash) && numberOf(slot.record) == text)) {
+                return slot.record;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t record = kNoRecord;
+        std::uint32_t tag = 0;
+    };
+
+    [[nodiscard]] std::string_view numberOf(std::uint32_t record) const noexcept {
+        return suppliers_.text(record, LeverancierField::Leverancier);
+    }
+    [[nodiscard]] static std::uint64_t hashOf(std::string_view text) noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+    /// The high half of the hash, which the slot's place does not use up in any table that fits
+    /// in memory.
+    [[nodiscard]] static std::uint32_t tagOf(std::uint64_t hash) noexcept {
+        return static_cast<std::uint32_t>(hash >> 32U);
+    }
+
+    const SupplierRecords& suppliers_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+/// The IBAN as compared for repeats is the text without blanks, letters in capitals: the next
+/// character of that form from pos on, or 0 at its end.
+unsigned nextKeyCharacter(std::string_view iban, std::size_t& pos) noexcept {
+    while (pos < iban.size()) {
+        const auto c = static_cast<unsigned char>(iban[pos++]);
+        if (c != ' ') {
+            return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c + 0U;
+        }
+    }
+    return 0;
 }
 
-AccountLists joinAccounts(std::span<const LeverancierRecord> suppliers,
-                          std::span<const IbanBicRecord> accounts,
-                          std::vector<RepeatedAccount>* repeats) {
-    const auto index = accountsBySupplier(accounts);
-    const auto byBic = [](const IbanBicRecord* a, const IbanBicRecord* b) {
-        return core::Utf8::compareUtf16(textOf(*a, IbanBicField::BIC),
-                                        textOf(*b, IbanBicField::BIC)) < 0;
-    };
-    AccountLists joined(suppliers.size());
-    core::TextSet reported;
-    for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        const auto number = suppliers[i].get(LeverancierField::Leverancier);
-        if (!number || !number->has_value()) {
-            continue;
+/// Orders IBAN texts by their forms as compared for repeats; 0 when the forms are equal.
+int compareIbanKeys(std::string_view a, std::string_view b) noexcept {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        const bool aEnds = a.find_first_not_of(' ', i) == std::string_view::npos;
+        const bool bEnds = b.find_first_not_of(' ', j) == std::string_view::npos;
+        if (aEnds || bEnds) {
+            return aEnds == bEnds ? 0 : aEnds ? -1 : 1;
         }
-        const auto it = index.find(**number);
-        if (it == index.end()) {
-            continue;
+        const unsigned x = nextKeyCharacter(a, i);
+        const unsigned y = nextKeyCharacter(b, j);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
-        // The same account listed twice counts once: the first row's account is used.
-        const bool report = repeats != nullptr && reported.add(std::string(**number));
-        std::unordered_map<std::string, const IbanBicRecord*> byIban;
-        for (const auto* account : it->second) {
-            std::string key = ibanKey(textOf(*account, IbanBicField::IBAN));
-            if (key.empty()) {
-                joined[i].push_back(account);
+    }
+}
+
+/// True for an IBAN text of blanks alone, which repeats nothing and is never repeated.
+bool hasEmptyKey(std::string_view iban) noexcept {
+    return iban.find_first_not_of(' ') == std::string_view::npos;
+}
+
+/// A group of accounts up to this size finds its repeats by comparing each with those before
+/// it; a larger one sorts them.
+constexpr std::size_t kComparedGroup = 16;
+
+/// The accounts of one supplier number being joined: the group in list order, then kept in
+/// accounts, the repeats reported.
+class GroupJoin {
+public:
+    GroupJoin(const AccountRecords& accounts, std::vector<std::uint32_t>& joined,
+              std::vector<RepeatedAccount>* repeats, core::HeldCharge& scratch)
+        : accounts_(accounts), joined_(joined), repeats_(repeats), scratch_(scratch) {}
+
+    /// Adds the accounts of group (list order) without repeats to the joined accounts, sorted
+    /// by BIC; number is the supplier number.
+    void join(std::string_view number, std::span<const std::uint32_t> group) {
+        const std::size_t begin = joined_.size();
+        if (group.size() <= kComparedGroup) {
+            for (const std::uint32_t account : group) {
+                const std::uint32_t kept = keptBefore(account, begin);
+                keepOrReport(number, account, kept);
+            }
+        } else {
+            joinLarge(number, group);
+        }
+        sortByBic(begin);
+    }
+
+private:
+    [[nodiscard]] std::string_view iban(std::uint32_t account) const noexcept {
+        return accounts_.text(account, IbanBicField::IBAN);
+    }
+    [[nodiscard]] std::string_view bic(std::uint32_t account) const noexcept {
+        return accounts_.text(account, IbanBicField::BIC);
+    }
+
+    /// The account kept from begin on whose IBAN account repeats, or kNoRecord.
+    [[nodiscard]] std::uint32_t keptBefore(std::uint32_t account, std::size_t begin) const {
+        const std::string_view text = iban(account);
+        if (hasEmptyKey(text)) {
+            return kNoRecord;
+        }
+        for (std::size_t i = begin; i < joined_.size(); ++i) {
+            const std::string_view other = iban(joined_[i]);
+            if (!hasEmptyKey(other) && compareIbanKeys(text, other) == 0) {
+                return joined_[i];
+            }
+        }
+        return kNoRecord;
+    }
+
+    void keepOrReport(std::string_view number, std::uint32_t account, std::uint32_t kept) {
+        if (kept == kNoRecord) {
+            joined_.push_back(account);
+        } else if (repeats_ != nullptr) {
+            repeats_->push_back({std::string(number), std::string(iban(account)),
+                                 std::string(bic(account)), std::string(bic(kept))});
+        }
+    }
+
+    /// The repeats of a large group by sorting its places by IBAN form: the first of each run
+    /// of equal forms is the account kept.
+    void joinLarge(std::string_view number, std::span<const std::uint32_t> group) {
+        // The order, the place of the account kept, and the buffer of the sort.
+        const core::HeldCharge held = holdScratch(3 * group.size());
+        std::vector<std::uint32_t> order(group.size());
+        std::vector<std::uint32_t> keptAt(group.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+            keptAt[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compareIbanKeys(iban(group[a]), iban(group[b])) < 0;
+        });
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            const std::string_view text = iban(group[order[i]]);
+            if (!hasEmptyKey(text) && compareIbanKeys(text, iban(group[order[i - 1]])) == 0) {
+                keptAt[order[i]] = keptAt[order[i - 1]];
+            }
+        }
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            keepOrReport(number, group[i], keptAt[i] == i ? kNoRecord : group[keptAt[i]]);
+        }
+    }
+
+    /// Sorts the accounts kept from begin on by BIC, stably.
+    void sortByBic(std::size_t begin) {
+        const auto byBic = [this](std::uint32_t a, std::uint32_t b) {
+            return core::Utf8::compareUtf16(bic(a), bic(b)) < 0;
+        };
+        const auto first = joined_.begin() + static_cast<std::ptrdiff_t>(begin);
+        const std::size_t count = joined_.size() - begin;
+        if (count > kComparedGroup) {
+            const core::HeldCharge held = holdScratch(count);
+            std::stable_sort(first, joined_.end(), byBic);
+            return;
+        }
+        // Insertion sort: stable, and no buffer for the few accounts of a supplier.
+        for (auto it = first + 1; it < joined_.end(); ++it) {
+            const std::uint32_t account = *it;
+            auto to = it;
+            for (; to > first && byBic(account, *(to - 1)); --to) {
+                *to = *(to - 1);
+            }
+            *to = account;
+        }
+    }
+
+    /// A charge for count record numbers of working space, given back when it goes.
+    [[nodiscard]] core::HeldCharge holdScratch(std::size_t count) const {
+        core::HeldCharge held(scratch_.budget(), scratch_.place());
+        held.charge(count, sizeof(std::uint32_t));
+        return held;
+    }
+
+    const AccountRecords& accounts_;
+    std::vector<std::uint32_t>& joined_;
+    std::vector<RepeatedAccount>* repeats_;
+    core::HeldCharge& scratch_;
+};
+
+/// A record number of a list, which the join keeps in 32 bits.
+std::uint32_t recordNumber(std::size_t count) {
+    if (count >= kNoRecord) {
+        throw core::LimitError("a list of more than " + std::to_string(kNoRecord - 1) +
+                               " records");
+    }
+    return static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+AccountJoin::AccountJoin(const SupplierRecords& suppliers, const AccountRecords& accounts,
+                         core::MemoryBudget* budget, std::vector<RepeatedAccount>* repeats)
+    : charge_(budget, "the supplier numbers") {
+    const std::uint32_t supplierCount = recordNumber(suppliers.size());
+    const std::uint32_t accountCount = recordNumber(accounts.size());
+    charge_.reserve(first_, supplierCount);
+    first_.resize(supplierCount);
+    // Each number's accounts in list order, linked from its first supplier record: the lists
+    // and the table of numbers are working space, given back once the join is made.
+    core::HeldCharge working(budget, charge_.place());
+    std::vector<std::uint32_t> head;
+    std::vector<std::uint32_t> tail;
+    std::vector<std::uint32_t> next;
+    std::uint32_t linked = 0;
+    {
+        FirstRecords numbers(suppliers, working);
+        // Whether a number's second row was met, by its first record.
+        working.charge(supplierCount / 8 + 1, 1);
+        std::vector<bool> seenTwice(supplierCount);
+        for (std::uint32_t s = 0; s < supplierCount; ++s) {
+            const std::uint32_t first = numbers.add(s);
+            first_[s] = first;
+            if (first != s && !seenTwice[first]) {
+                seenTwice[first] = true;
+                charge_.reserve(repeated_, repeated_.size() + 1);
+                repeated_.push_back(first);
+            }
+        }
+        working.reserve(head, supplierCount);
+        working.reserve(tail, supplierCount);
+        working.reserve(next, accountCount);
+        head.assign(supplierCount, kNoRecord);
+        tail.assign(supplierCount, kNoRecord);
+        next.assign(accountCount, kNoRecord);
+        for (std::uint32_t a = 0; a < accountCount; ++a) {
+            const std::uint32_t s = numbers.find(accounts.text(a, IbanBicField::Leverancier));
+            if (s == kNoRecord) {
                 continue;
             }
-            const auto [first, added] = byIban.emplace(std::move(key), account);
-            if (added) {
-                joined[i].push_back(account);
-            } else if (report) {
-                repeats->push_back({std::string(**number), std::string(textOf(*account, IbanBicField::IBAN)),
-                                    std::string(textOf(*account, IbanBicField::BIC)),
-                                    std::string(textOf(*first->second, IbanBicField::BIC))});
-            }
+            (head[s] == kNoRecord ? head[s] : next[tail[s]]) = a;
+            tail[s] = a;
+            ++linked;
         }
-        std::stable_sort(joined[i].begin(), joined[i].end(), byBic);
     }
-    return joined;
-}
-
-void countSuppliers(JobReport& report, std::span<const std::string> ids,
-                    std::span<const std::string> accountIds, const core::TextSet& dubbelen) {
-    // Views of the numbers the caller holds: a list of hundreds of thousands is not copied.
-    const std::unordered_set<std::string_view> withAccounts(accountIds.begin(), accountIds.end());
-    std::unordered_set<std::string_view> distinctIds;
-    distinctIds.reserve(ids.size());
-    report.rowsSelected = ids.size();
-    // Each number once, in the order of its first row.
-    for (const std::string& id : ids) {
-        if (!distinctIds.insert(id).second) {
+    tail = {};
+    charge_.reserve(starts_, supplierCount);
+    charge_.reserve(counts_, supplierCount);
+    charge_.reserve(accounts_, linked);
+    starts_.assign(supplierCount, 0);
+    counts_.assign(supplierCount, 0);
+    // A number's group gathered in list order, reused from supplier to supplier.
+    std::vector<std::uint32_t> group;
+    core::HeldCharge groupCharge(budget, charge_.place());
+    GroupJoin groupJoin(accounts, accounts_, repeats, working);
+    for (std::uint32_t s = 0; s < supplierCount; ++s) {
+        if (first_[s] != s) {
             continue;
         }
-        if (withAccounts.contains(id)) {
-            ++report.suppliersWithAccounts;
-        } else {
-            report.withoutAccount.push_back(id);
+        group.clear();
+        for (std::uint32_t a = head[s]; a != kNoRecord; a = next[a]) {
+            groupCharge.reserve(group, group.size() + 1);
+            group.push_back(a);
         }
+        starts_[s] = static_cast<std::uint32_t>(accounts_.size());
+        groupJoin.join(suppliers.text(s, LeverancierField::Leverancier), group);
+        counts_[s] = static_cast<std::uint32_t>(accounts_.size()) - starts_[s];
     }
-    report.distinctSuppliers = distinctIds.size();
-    report.duplicates = dubbelen.elements();
 }
 
-void dropEmptyNumber(JobReport& report, std::span<const std::string> ids) {
-    if (std::find(ids.begin(), ids.end(), std::string()) == ids.end()) {
+void countSuppliers(JobReport& report, const SupplierRecords& suppliers, const AccountJoin& join) {
+    report.rowsSelected = suppliers.size();
+    // Each number once, in the order of its first row.
+    for (std::size_t s = 0; s < suppliers.size(); ++s) {
+        if (!join.isFirst(s)) {
+            continue;
+        }
+        ++report.distinctSuppliers;
+        if (join.accountsOf(s).empty()) {
+            report.withoutAccount.emplace_back(suppliers.text(s, LeverancierField::Leverancier));
+        } else {
+            ++report.suppliersWithAccounts;
+        }
+    }
+}
+
+std::vector<std::string> duplicateNumbers(const SupplierRecords& suppliers,
+                                          const AccountJoin& join) {
+    std::vector<std::string> numbers;
+    numbers.reserve(join.repeated().size());
+    for (const std::uint32_t first : join.repeated()) {
+        numbers.emplace_back(suppliers.text(first, LeverancierField::Leverancier));
+    }
+    return numbers;
+}
+
+void dropEmptyNumber(JobReport& report, const SupplierRecords& suppliers) {
+    bool anyEmpty = false;
+    for (std::size_t s = 0; s < suppliers.size() && !anyEmpty; ++s) {
+        anyEmpty = suppliers.text(s, LeverancierField::Leverancier).empty();
+    }
+    if (!anyEmpty) {
         return;
     }
     --report.distinctSuppliers;
@@ -469,31 +689,47 @@ void dropEmptyNumber(JobReport& report, std::span<const std::string> ids) {
     std::erase(report.duplicates, std::string());
 }
 
-std::vector<AccountChoice> accountChoices(std::span<const LeverancierRecord> suppliers,
-                                          const AccountLists& joined) {
-    std::vector<AccountChoice> choices;
-    eachSupplierOnce(suppliers, joined, [&choices](const std::string& number, auto accounts) {
-        if (accounts.size() <= kUsedAccounts) {
-            return;
+std::vector<AccountChoice> accountChoices(const SupplierRecords& suppliers,
+                                          const AccountRecords& accounts,
+                                          const AccountJoin& join) {
+    const auto ibansOf = [&accounts](std::span<const std::uint32_t> used) {
+        std::vector<std::string> ibans;
+        ibans.reserve(used.size());
+        for (const std::uint32_t account : used) {
+            ibans.emplace_back(accounts.text(account, IbanBicField::IBAN));
         }
-        // The account list is one vector, so the records' addresses follow its order.
-        std::vector<const IbanBicRecord*> rest(accounts.begin() + kUsedAccounts, accounts.end());
-        std::sort(rest.begin(), rest.end(), std::less<>());
-        choices.push_back({number, ibansOf(accounts.first(kUsedAccounts)), ibansOf(rest)});
-    });
+        return ibans;
+    };
+    std::vector<AccountChoice> choices;
+    for (std::size_t s = 0; s < suppliers.size(); ++s) {
+        const auto used = join.accountsOf(s);
+        if (!join.isFirst(s) || used.size() <= kUsedAccounts) {
+            continue;
+        }
+        // Record numbers follow the account list's order.
+        std::vector<std::uint32_t> rest(used.begin() + kUsedAccounts, used.end());
+        std::sort(rest.begin(), rest.end());
+        choices.push_back({std::string(suppliers.text(s, LeverancierField::Leverancier)),
+                           ibansOf(used.first(kUsedAccounts)), ibansOf(rest)});
+    }
     return choices;
 }
 
-std::vector<BankFinding> bankFindings(std::span<const LeverancierRecord> suppliers,
-                                      const AccountLists& joined) {
+std::vector<BankFinding> bankFindings(const SupplierRecords& suppliers,
+                                      const AccountRecords& accounts, const AccountJoin& join) {
     std::vector<BankFinding> findings;
-    eachSupplierOnce(suppliers, joined, [&findings](const std::string& number, auto accounts) {
-        for (const auto* account : accounts.first(std::min(accounts.size(), kUsedAccounts))) {
-            auto found = checkBankDetails(number, textOf(*account, IbanBicField::IBAN),
-                                          textOf(*account, IbanBicField::BIC));
+    for (std::size_t s = 0; s < suppliers.size(); ++s) {
+        if (!join.isFirst(s)) {
+            continue;
+        }
+        const auto used = join.accountsOf(s);
+        for (const std::uint32_t account : used.first(std::min(used.size(), kUsedAccounts))) {
+            auto found = checkBankDetails(suppliers.text(s, LeverancierField::Leverancier),
+                                          accounts.text(account, IbanBicField::IBAN),
+                                          accounts.text(account, IbanBicField::BIC));
             std::move(found.begin(), found.end(), std::back_inserter(findings));
         }
-    });
+    }
     return findings;
 }
 

@@ -1,5 +1,6 @@
 #include "zarnik/importer/MultipressRecord.h"
 
+#include "MultipressLine.h"
 #include "RecordColumns.h"
 
 #include "zarnik/core/Logger.h"
@@ -55,12 +56,23 @@ std::string tooManyIbanBicsMessage(std::size_t count) {
 }
 
 /// The account as a list headed by a tab, so that it lines up when a handler prints it.
-std::string ibanBicListText(const IbanBicRecord& ibanBic) {
+std::string ibanBicListText(std::vector<std::string> texts) {
     std::vector<std::string> items{"\t"};
-    for (std::string& text : ibanBic.asArray()) {
+    for (std::string& text : texts) {
         items.push_back(std::move(text));
     }
     return core::StringExtension::listText(items);
+}
+
+/// The last word of a BIC text: see MultipressRecord::bicCode.
+std::string_view bicCodeOf(std::string_view bicText) {
+    const std::size_t last = bicText.find_last_not_of(' ');
+    if (last == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view text = bicText.substr(0, last + 1);
+    const std::size_t blank = text.find_last_of(' ');
+    return blank == std::string_view::npos ? text : text.substr(blank + 1);
 }
 
 }  // namespace
@@ -70,7 +82,7 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
     if (ibanBics.size() > maximumIbanBics) {
         logger().severe(tooManyIbanBicsMessage(ibanBics.size()));
         for (const IbanBicRecord& ibanBic : ibanBics) {
-            logger().info(ibanBicListText(ibanBic));
+            logger().info(ibanBicListText(ibanBic.asArray()));
         }
     }
     MultipressRecord record;
@@ -92,13 +104,7 @@ MultipressRecord MultipressRecord::fromRows(const LeverancierRecord& leverancier
 }
 
 std::string MultipressRecord::bicCode(std::string_view bicText) {
-    const std::size_t last = bicText.find_last_not_of(' ');
-    if (last == std::string_view::npos) {
-        return {};
-    }
-    const std::string_view text = bicText.substr(0, last + 1);
-    const std::size_t blank = text.find_last_of(' ');
-    return std::string(blank == std::string_view::npos ? text : text.substr(blank + 1));
+    return std::string(bicCodeOf(bicText));
 }
 
 std::vector<LeverancierField> MultipressRecord::leverancierSources() {
@@ -112,6 +118,42 @@ std::vector<LeverancierField> MultipressRecord::leverancierSources() {
 }
 
 std::vector<std::string> MultipressRecord::asArray() const { return detail::textsOf(*this); }
+
+void detail::multipressLine(const SupplierRecords& suppliers, std::size_t supplier,
+                            const AccountRecords& accounts, std::span<const std::uint32_t> used,
+                            MultipressLineTexts& line) {
+    if (used.size() > maximumIbanBics) {
+        static core::Logger& log = core::Logger::get("MultipressRecord");
+        log.severe(tooManyIbanBicsMessage(used.size()));
+        for (const std::uint32_t account : used) {
+            log.info(ibanBicListText(accounts.texts(account)));
+        }
+    }
+    const std::size_t usedCount = std::min(used.size(), maximumIbanBics);
+    if (usedCount > 0 && !accounts.keeps(IbanBicField::BIC)) {
+        throw noTextError(toString(IbanBicField::BIC));
+    }
+    // A column the line takes that a list lacks is a field held with no value, which
+    // MultipressRecord::asArray refuses: the first such field in the order of the line.
+    std::array<bool, multipressFieldCount> missing{};
+    line.fill(std::string_view());
+    for (const auto& [target, source] : fromLeverancier) {
+        missing[static_cast<std::size_t>(target)] = !suppliers.keeps(source);
+        line[static_cast<std::size_t>(target)] = suppliers.text(supplier, source);
+    }
+    for (std::size_t i = 0; i < usedCount; ++i) {
+        const auto& [bicField, ibanField] = ibanBicFields[i];
+        line[static_cast<std::size_t>(bicField)] =
+            bicCodeOf(accounts.text(used[i], IbanBicField::BIC));
+        missing[static_cast<std::size_t>(ibanField)] = !accounts.keeps(IbanBicField::IBAN);
+        line[static_cast<std::size_t>(ibanField)] = accounts.text(used[i], IbanBicField::IBAN);
+    }
+    for (const MultipressField field : allFields<MultipressField>()) {
+        if (missing[static_cast<std::size_t>(field)]) {
+            throw noTextError(toString(field));
+        }
+    }
+}
 
 core::Logger& MultipressRecord::logger() {
     static core::Logger& instance = core::Logger::get("MultipressRecord");

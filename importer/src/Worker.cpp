@@ -1,6 +1,8 @@
 #include "zarnik/importer/Worker.h"
 
 #include "JobFacts.h"
+#include "ListRecords.h"
+#include "MultipressLine.h"
 #include "RecordColumns.h"
 
 #include "zarnik/core/Error.h"
@@ -13,15 +15,14 @@
 #include "zarnik/core/TextRows.h"
 #include "zarnik/core/TextTable.h"
 #include "zarnik/core/Utf8.h"
-#include "zarnik/importer/IbanBicRecord.h"
 #include "zarnik/importer/JobFiles.h"
-#include "zarnik/importer/LeverancierRecord.h"
 #include "zarnik/importer/MultipressField.h"
 #include "zarnik/importer/MultipressRecord.h"
 #include "zarnik/spreadsheet/Sheet.h"
 #include "zarnik/spreadsheet/Spreadsheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -35,12 +36,6 @@ namespace zarnik::importer {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::AccountLists;
-
-/// What the job holds for each record of a list besides the record: its supplier number in a
-/// list of numbers (a string of 32 bytes), twice in the hash sets that count and compare them
-/// (a node of some 64 bytes each), and its place among the accounts joined to a supplier.
-constexpr std::uint64_t kWorkingBytesPerRecord = 160;
 
 /// What went wrong, for a message that names the file before it. A reading error of the
 /// spreadsheet names its file already ("PATH: ..."); the path is then not written twice.
@@ -151,33 +146,22 @@ std::vector<std::string> accountsRequired() {
     return headerTexts<IbanBicField>(kFields);
 }
 
-/// What the record of a row takes, charged before it is made.
-template <class Record, class Field, class Cells>
-std::uint64_t recordBytes(const std::vector<detail::FieldColumn<Field>>& columns,
-                          const Cells& row) {
-    std::uint64_t textBytes = 0;
-    for (const auto& column : columns) {
-        if (column.column < row.size()) {
-            textBytes += row[column.column].size();
-        }
-    }
-    return Record::bytesFor(columns.size(), allFields<Field>().size(), textBytes);
-}
-
 /// The records of the first sheet's rows after the header row that pass select, in row order,
-/// holding the fields of the required columns when onlyRequired, all fields of the vocabulary
+/// keeping the fields of the required columns when onlyRequired, all fields of the vocabulary
 /// otherwise. The list is read into budget and its sheets given back once the records are
 /// made; the records stay charged to it. A header row without one of the required columns
-/// fails before any row is read; a required column that stands twice is a warning. A failure
-/// leaves in facts what kind of mistake it is, as far as the file and the workbook tell;
-/// headers receives the header row.
-template <class Record, class Select>
-std::vector<Record> readRecords(JobFile which, const fs::path& file,
-                                const spreadsheet::DecoderLimits& limits,
-                                core::MemoryBudget& budget, const detail::ListColumns& list,
-                                bool onlyRequired, std::vector<InputWarning>& warnings,
-                                FailureFacts& facts, std::vector<std::string>& headers,
-                                Select select, const spreadsheet::ReadProgress& progress) {
+/// fails before any row is read; a required column that stands twice is a warning. A row any
+/// of whose cells holds a tab, CR or LF is refused, the message being its cells joined, because
+/// such a cell would break the tab-separated output. A failure leaves in facts what kind of
+/// mistake it is, as far as the file and the workbook tell; headers receives the header row.
+template <class Field, class Select>
+detail::ListRecords<Field> readRecords(JobFile which, const fs::path& file,
+                                       const spreadsheet::DecoderLimits& limits,
+                                       core::MemoryBudget& budget,
+                                       const detail::ListColumns& list, bool onlyRequired,
+                                       std::vector<InputWarning>& warnings, FailureFacts& facts,
+                                       std::vector<std::string>& headers, Select select,
+                                       const spreadsheet::ReadProgress& progress) {
     core::HeldCharge sheets(&budget);
     std::optional<spreadsheet::Spreadsheet> opened;
     const std::uint64_t before = budget.used();
@@ -208,43 +192,75 @@ std::vector<Record> readRecords(JobFile which, const fs::path& file,
     const auto& required = list.required;
     auto repeated = detail::repeatedColumns(which, file, headers, required);
     std::move(repeated.begin(), repeated.end(), std::back_inserter(warnings));
-    // Record::fromRow finds the columns again for every row: found once here.
-    auto columns = detail::fieldColumns<typename Record::FieldType>(headers);
+    // The columns of the fields, found once for the sheet rather than for every row.
+    auto columns = detail::fieldColumns<Field>(headers);
     if (onlyRequired) {
         std::erase_if(columns, [&required](const auto& column) {
             return std::find(required.begin(), required.end(), column.header) == required.end();
         });
     }
     constexpr std::string_view kPlace = "the records";
-    std::vector<Record> records;
+    // The rows taken are counted first, so that the records are made in room made once.
+    core::HeldCharge selectedCharge(&budget, std::string(kPlace));
+    std::vector<std::size_t> selected;
     for (std::size_t i = 1; i < sheet.rowCount(); ++i) {
+        if (select(sheet.row(i), i + 1)) {
+            selectedCharge.reserve(selected, selected.size() + 1);
+            selected.push_back(i);
+        }
+    }
+    detail::ListRecords<Field> records(&budget, kPlace);
+    records.keep(columns);
+    records.reserve(selected.size());
+    std::vector<std::string_view> cells(columns.size());
+    for (const std::size_t i : selected) {
         const spreadsheet::Sheet::RowView row = sheet.row(i);
-        if (!select(row, i + 1)) {
-            continue;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const auto& column = columns[c];
+            if (column.column >= row.size()) {
+                throw core::RangeError("no cell for column " + std::to_string(column.column) +
+                                       " '" + std::string(column.header) + "' in a row of " +
+                                       std::to_string(row.size()) + " cells");
+            }
+            cells[c] = row[column.column];
         }
-        if (records.size() == records.capacity()) {
-            const std::size_t grown = std::max<std::size_t>(16, 2 * records.capacity());
-            budget.charge(grown - records.capacity(), sizeof(Record), kPlace);
-            records.reserve(grown);
+        if (std::any_of(row.begin(), row.end(), detail::holdsLineBreakOrTab)) {
+            std::string joined;
+            for (const std::string_view cell : row) {
+                joined += cell;
+            }
+            throw core::Error(joined);
         }
-        budget.charge(recordBytes<Record>(columns, row), kPlace);
-        records.push_back(detail::recordFromColumns<Record>(columns, row));
+        records.add(cells);
     }
     return records;
 }
 
+/// True for a first cell that marks its row for import: an "x" in any case anywhere in it.
+bool isMarked(std::string_view cell) {
+    bool ascii = true;
+    for (const char c : cell) {
+        if (c == 'x' || c == 'X') {
+            return true;
+        }
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80U;
+    }
+    // Other letters whose lower case is an x, as the Unicode case tables have it.
+    return !ascii && core::Utf8::toLower(cell).find('x') != std::string::npos;
+}
+
+/// The counts and lists of the job on the logger; the supplier numbers of both lists in full.
 void logDiagnostics(core::Logger& logger, const JobReport& report,
-                    const std::vector<std::string>& ids,
-                    const std::vector<std::string>& accountIds) {
-    using core::StringExtension::listText;
+                    const detail::SupplierRecords& suppliers,
+                    const detail::AccountRecords& accounts) {
     using core::StringExtension::setText;
     logger.info("Geen IBAN BIC voor: " + setText(report.withoutAccount));
     logger.info("Dubbele vestigingen: " + setText(report.duplicates));
     logger.info(std::to_string(report.rowsSelected));
     logger.info(std::to_string(report.distinctSuppliers));
     logger.info(std::to_string(report.suppliersWithAccounts));
-    logger.info(listText(ids));
-    logger.info(listText(accountIds));
+    logger.info(suppliers.listText(LeverancierField::Leverancier));
+    logger.info(accounts.listText(IbanBicField::Leverancier));
 }
 
 std::vector<std::string> splitAtTabs(std::string_view line) {
@@ -269,7 +285,10 @@ public:
             cells.assign(report_.header.begin(), report_.header.end());
         } else {
             const core::TextRows::Row line = report_.rows[row - 1];
-            cells.assign(line.begin(), line.end());
+            cells.resize(line.size());
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                cells[i] = line[i];
+            }
         }
     }
 
@@ -355,13 +374,10 @@ JobReport Worker::run() {
     tell(JobStep::ReadingSuppliers);
     FailureFacts facts;
     detail::SupplierRows supplierRows;
-    const std::uint64_t beforeSuppliers = budget.used();
     auto suppliers = concerning(
         kSuppliers, leverancierFile_,
         [&] { return readLeverancierRecords(report.inputWarnings, supplierRows, facts, budget); },
         &facts);
-    core::HeldCharge recordsCharge(&budget);
-    recordsCharge.adopt(budget.used() - beforeSuppliers);
     if (suppliers.empty()) {
         // A header line alone would replace a good older output: nothing marked is a mistake.
         FailureFacts nothing;
@@ -374,52 +390,36 @@ JobReport Worker::run() {
     {
         auto rowWarnings = detail::supplierRowWarnings(leverancierFile_, supplierRows, suppliers);
         std::move(rowWarnings.begin(), rowWarnings.end(), std::back_inserter(report.inputWarnings));
+        supplierRows = {};
     }
     tell(JobStep::ReadingAccounts);
     facts = {};
-    const std::uint64_t beforeAccounts = budget.used();
     auto accounts = concerning(
         kAccounts, ibanBicFile_,
         [&] { return readIbanBicRecords(report.inputWarnings, facts, budget); }, &facts);
-    recordsCharge.adopt(budget.used() - beforeAccounts);
-    // The supplier numbers of both lists, the sets the counts and findings make of them, and
-    // the accounts joined to each supplier: a few strings and hash entries for each record.
-    concerning(kSuppliers, leverancierFile_, [&] {
-        budget.charge(suppliers.size(), kWorkingBytesPerRecord, "the supplier numbers");
-    });
-    concerning(kAccounts, ibanBicFile_, [&] {
-        budget.charge(accounts.size(), kWorkingBytesPerRecord, "the supplier numbers");
-    });
-    const auto ids = concerning(kSuppliers, leverancierFile_, [&] {
-        return LeverancierRecordExtension::getLeverancierIds(suppliers);
-    });
-    const auto accountIds = concerning(kAccounts, ibanBicFile_, [&] {
-        return IbanbicRecordExtension::getLeverancierIds(accounts);
-    });
 
     tell(JobStep::Joining, 0, suppliers.size());
     core::TextRows rows;
-    core::TextSet duplicates;
     {
-        const AccountLists joined =
-            detail::joinAccounts(suppliers, accounts, &report.repeatedAccounts);
-        duplicates = LeverancierRecordExtension::dubbelen(suppliers);
-        report.moreThanTwoAccounts = detail::accountChoices(suppliers, joined);
-        report.bankFindings = detail::bankFindings(suppliers, joined);
+        const detail::AccountJoin join = concerning(kSuppliers, leverancierFile_, [&] {
+            return detail::AccountJoin(suppliers, accounts, &budget, &report.repeatedAccounts);
+        });
+        report.moreThanTwoAccounts = detail::accountChoices(suppliers, accounts, join);
+        report.bankFindings = detail::bankFindings(suppliers, accounts, join);
         // Made before the counts are logged, as the lines' own records about surplus accounts
         // are.
         rows = concerning(kAccounts, ibanBicFile_,
-                          [&] { return outputRows(suppliers, joined, budget); });
+                          [&] { return outputRows(suppliers, accounts, join, budget); });
+        detail::countSuppliers(report, suppliers, join);
+        report.duplicates = detail::duplicateNumbers(suppliers, join);
+        logDiagnostics(logger(), report, suppliers, accounts);
+        // The log keeps its records; the report counts and lists only supplier numbers, and a
+        // marked row without one is an input warning of its own.
+        detail::dropEmptyNumber(report, suppliers);
     }
     // The lines hold all the job still needs of the records.
-    std::vector<LeverancierRecord>().swap(suppliers);
-    std::vector<IbanBicRecord>().swap(accounts);
-    recordsCharge.release();
-    detail::countSuppliers(report, ids, accountIds, duplicates);
-    logDiagnostics(logger(), report, ids, accountIds);
-    // The log keeps its records; the report counts and lists only supplier numbers, and a marked
-    // row without one is an input warning of its own.
-    detail::dropEmptyNumber(report, ids);
+    suppliers.clear();
+    accounts.clear();
 
     report.header = splitAtTabs(MultipressFieldExtension::header());
     report.rows = std::move(rows);
@@ -460,63 +460,61 @@ void Worker::writeOutput(JobReport& report) const {
     });
 }
 
-std::vector<LeverancierRecord> Worker::readLeverancierRecords(std::vector<InputWarning>& warnings,
-                                                              detail::SupplierRows& rows,
-                                                              FailureFacts& facts,
-                                                              core::MemoryBudget& budget) const {
+detail::SupplierRecords Worker::readLeverancierRecords(std::vector<InputWarning>& warnings,
+                                                       detail::SupplierRows& rows,
+                                                       FailureFacts& facts,
+                                                       core::MemoryBudget& budget) const {
     const std::vector<std::string> required = suppliersRequired();
     const std::vector<std::string> other = accountsRequired();
+    rows.charge = core::HeldCharge(&budget, "the records");
     // A row is marked for import by an "x" in any case anywhere in its first cell, whatever the
     // first column's header says. Rows of a sheet with a header row always have cells.
     // The records hold the columns the job reads, not all the list has.
-    return readRecords<LeverancierRecord>(
+    return readRecords<LeverancierField>(
         JobFile::SupplierList, leverancierFile_, readLimits_, budget,
         {"supplier list", required, "IBAN/BIC list", other}, true, warnings, facts, rows.headers,
-        [&rows, &budget](const spreadsheet::Sheet::RowView& row, std::size_t number) {
+        [&rows](const spreadsheet::Sheet::RowView& row, std::size_t number) {
             if (row.empty()) {
                 return false;
             }
-            if (core::Utf8::toLower(row.front()).find('x') != std::string::npos) {
-                budget.charge(sizeof(std::size_t), "the records");
+            const std::string_view first = row.front();
+            if (isMarked(first)) {
+                rows.charge.reserve(rows.rowNumbers, rows.rowNumbers.size() + 1);
                 rows.rowNumbers.push_back(number);
                 return true;
             }
-            if (detail::isMarkWithoutX(row.front())) {
-                budget.charge(sizeof(rows.marksWithoutX.front()) + row.front().size(),
-                              "the records");
-                rows.marksWithoutX.emplace_back(number, std::string(row.front()));
+            if (detail::isMarkWithoutX(first)) {
+                rows.charge.reserve(rows.marksWithoutX, rows.marksWithoutX.size() + 1);
+                rows.charge.charge(first.size(), 1);
+                rows.marksWithoutX.emplace_back(number, std::string(first));
             }
             return false;
         },
         readProgress(JobStep::ReadingSuppliers));
 }
 
-std::vector<IbanBicRecord> Worker::readIbanBicRecords(std::vector<InputWarning>& warnings,
-                                                      FailureFacts& facts,
-                                                      core::MemoryBudget& budget) const {
+detail::AccountRecords Worker::readIbanBicRecords(std::vector<InputWarning>& warnings,
+                                                  FailureFacts& facts,
+                                                  core::MemoryBudget& budget) const {
     const std::vector<std::string> required = accountsRequired();
     const std::vector<std::string> other = suppliersRequired();
     std::vector<std::string> headers;
-    return readRecords<IbanBicRecord>(
+    return readRecords<IbanBicField>(
         JobFile::AccountList, ibanBicFile_, readLimits_, budget,
         {"IBAN/BIC list", required, "supplier list", other}, false, warnings, facts, headers,
         [](const spreadsheet::Sheet::RowView&, std::size_t) { return true; },
         readProgress(JobStep::ReadingAccounts));
 }
 
-core::TextRows Worker::outputRows(
-    const std::vector<LeverancierRecord>& suppliers,
-    const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier,
-    core::MemoryBudget& budget) {
+core::TextRows Worker::outputRows(const detail::SupplierRecords& suppliers,
+                                  const detail::AccountRecords& accounts,
+                                  const detail::AccountJoin& join, core::MemoryBudget& budget) {
     core::TextRows rows(&budget, "the lines to write");
     rows.reserve(suppliers.size(), suppliers.size() * allFields<MultipressField>().size());
-    std::vector<IbanBicRecord> sorted;
+    detail::MultipressLineTexts line;
     for (std::size_t i = 0; i < suppliers.size(); ++i) {
-        sorted.clear();
-        for (const auto* account : accountsPerSupplier[i]) {
-            sorted.push_back(*account);
-        }
-        rows.add(MultipressRecord::fromRows(suppliers[i], sorted).asArray());
+        detail::multipressLine(suppliers, i, accounts, join.accountsOf(i), line);
+        rows.add(line);
     }
     return rows;
 }

@@ -282,6 +282,49 @@ TEST_F(WorkerTest, TheSameAccountListedTwiceIsUsedOnce) {
               "INFO Worker: [999, 101, 103, 104, 103, 101, 106, 103, 101, 103]");
 }
 
+TEST_F(WorkerTest, ManyAccountsOfOneSupplierAreJoinedAsAFew) {
+    // Supplier 101 with pairs of accounts, each listed again in small letters with blanks, and
+    // two accounts without IBAN at the end. The two of a pair share a BIC, the pairs' BICs
+    // falling down the list: the last pair is used, in list order, and the rest is left out in
+    // list order. A few accounts and many take the same road.
+    std::string supplierText = test::readFile(input("mixed/leveranciers.csv"));
+    const std::string header = supplierText.substr(0, supplierText.find('\n'));
+    const fs::path suppliers = test::writeFile(dir_ / "leveranciers.csv", header + "\nx,101\n");
+    for (const int pairs : {1, 10}) {
+        SCOPED_TRACE(std::to_string(pairs) + " pairs");
+        const int count = 2 * pairs;
+        std::string accounts = "Leverancier,BIC,IBAN\n";
+        std::vector<std::string> ibans;
+        std::vector<std::string> bics;
+        for (int k = 0; k < count; ++k) {
+            const std::string digits = std::to_string(100000 + k);
+            ibans.push_back("NL00TEST0000" + digits);
+            bics.push_back("ZZ" + std::to_string(900 + (count - 1 - k) / 2));
+            accounts += "101," + bics.back() + "," + ibans.back() + "\n";
+            accounts += "101,REPEAT,nl00 test 0000 " + digits + "\n";
+        }
+        accounts += "101,ZZZ,\n101,ZZZ,\n";
+        const fs::path accountFile = test::writeFile(dir_ / "ibanbic.csv", accounts);
+        std::ostringstream console;
+        const JobReport report = Worker(suppliers, accountFile, output_, console).run();
+
+        ASSERT_EQ(report.repeatedAccounts.size(), static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const RepeatedAccount& repeat = report.repeatedAccounts[static_cast<std::size_t>(k)];
+            EXPECT_EQ(repeat.supplier, "101");
+            EXPECT_EQ(repeat.iban, "nl00 test 0000 " + std::to_string(100000 + k));
+            EXPECT_EQ(repeat.bic, "REPEAT");
+            EXPECT_EQ(repeat.keptBic, bics[static_cast<std::size_t>(k)]);
+        }
+        ASSERT_EQ(report.moreThanTwoAccounts.size(), 1U);
+        std::vector<std::string> leftOut(ibans.begin(), ibans.end() - 2);
+        leftOut.insert(leftOut.end(), 2, "");
+        EXPECT_THAT(report.moreThanTwoAccounts[0].kept,
+                    ElementsAre(ibans[ibans.size() - 2], ibans.back()));
+        EXPECT_EQ(report.moreThanTwoAccounts[0].leftOut, leftOut);
+    }
+}
+
 TEST_F(WorkerTest, LogsItsStepsAndTheSurplusAccountsInOrder) {
     const LogCapture log;
     (void)run(input("mixed/leveranciers.csv"), input("mixed/ibanbic.csv"), output_);

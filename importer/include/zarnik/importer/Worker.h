@@ -15,11 +15,13 @@ class Logger;
 
 namespace zarnik::importer {
 
-class LeverancierRecord;
-class IbanBicRecord;
-class MultipressRecord;
+enum class LeverancierField;
+enum class IbanBicField;
 namespace detail {
 struct SupplierRows;
+template <class Field>
+class ListRecords;
+class AccountJoin;
 }  // namespace detail
 
 /// The import job: from the supplier list and the IBAN/BIC list to the Multipress import file,
@@ -62,16 +64,16 @@ private:
     /// an x; facts, on a failure, what kind of mistake it is.
     /// The records, the list's sheets while they are read, and everything else the job holds are
     /// charged to budget, the job's one budget of the read limits' size.
-    [[nodiscard]] std::vector<LeverancierRecord> readLeverancierRecords(
+    [[nodiscard]] detail::ListRecords<LeverancierField> readLeverancierRecords(
         std::vector<InputWarning>& warnings, detail::SupplierRows& rows, FailureFacts& facts,
         core::MemoryBudget& budget) const;
-    [[nodiscard]] std::vector<IbanBicRecord> readIbanBicRecords(std::vector<InputWarning>& warnings,
-                                                                FailureFacts& facts,
-                                                                core::MemoryBudget& budget) const;
+    [[nodiscard]] detail::ListRecords<IbanBicField> readIbanBicRecords(
+        std::vector<InputWarning>& warnings, FailureFacts& facts,
+        core::MemoryBudget& budget) const;
     /// The lines of the file, one for each supplier with its accounts, made one by one.
     [[nodiscard]] static core::TextRows outputRows(
-        const std::vector<LeverancierRecord>& suppliers,
-        const std::vector<std::vector<const IbanBicRecord*>>& accountsPerSupplier,
+        const detail::ListRecords<LeverancierField>& suppliers,
+        const detail::ListRecords<IbanBicField>& accounts, const detail::AccountJoin& join,
         core::MemoryBudget& budget);
     void writeOutput(JobReport& report) const;
     void tell(JobStep step, std::uint64_t done = 0, std::uint64_t total = 0) const;
