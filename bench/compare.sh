@@ -6,7 +6,8 @@
 # wall time, the median CPU time (user + system) and the peak memory of every command, with ratios
 # to the zlib floor and to the fastest peer; for our commands the peak memory over the size of the
 # XML (or text) parsed and over the size of the tsv that sheet-dump writes for the input (the
-# data it holds); and with a baseline, our median times over the baseline's. The xlsx is read
+# data it holds); and with a baseline, our median times over the baseline's. The job runs without
+# an earlier output file, beside sheet-dump reading both its lists ("job / reading both lists"). The xlsx is read
 # twice: as exceljs's streaming writer writes it, and as LibreOffice saves it again ("xlsx-lo");
 # the ods is LibreOffice's too.
 # Not run in CI: it installs its peers (Debian and npm) and takes a quarter of an hour.
@@ -203,10 +204,15 @@ measure job floor "zlib inflate of the supplier list" \
     "$floor" "$suppliers" "${xlsxParts[@]}"
 measure job floor-isal "ISA-L inflate of the supplier list" \
     "$floor" --isal "$suppliers" "${xlsxParts[@]}"
-measure job ours "multipress-import (both lists, join, output)" "$import" \
+measure job lists "sheet-dump of both lists" "$scripts/read_lists.sh" "$sheetdump" \
+    "$suppliers" "$accounts"
+# Every job run starts without an earlier output file, which it would compare with.
+measure job ours "multipress-import (both lists, join, output)" \
+    "$scripts/fresh_job.sh" "$work/multipress.tsv" "$import" \
     --suppliers "$suppliers" --accounts "$accounts" --output "$work/multipress.tsv"
 if [[ -n $JOB_BASELINE ]]; then
-    measure job baseline "baseline multipress-import (the same job)" "$JOB_BASELINE" \
+    measure job baseline "baseline multipress-import (the same job)" \
+        "$scripts/fresh_job.sh" "$work/multipress-baseline.tsv" "$JOB_BASELINE" \
         --suppliers "$suppliers" --accounts "$accounts" --output "$work/multipress-baseline.tsv"
 fi
 measure job peer "xlsx2csv (supplier list only)" xlsx2csv "$suppliers"
@@ -215,6 +221,11 @@ measure job peer "openpyxl read-only (supplier list only)" \
 measure job peer "SheetJS (supplier list only)" node "$scripts/peer_sheetjs.js" "$suppliers"
 measure job peer "exceljs streaming (supplier list only)" node "$scripts/peer_exceljs.js" "$suppliers"
 runRounds job
+if wanted job; then
+    # The job's data: the tsv of both lists.
+    printf 'job\t%s\n' "$(($("$sheetdump" --format tsv "$suppliers" | wc -c) +
+        $("$sheetdump" --format tsv "$accounts" | wc -c)))" >>"$tsvSizes"
+fi
 
 # --- report -----------------------------------------------------------------------------------
 /usr/bin/python3 - "$results" "$tsvSizes" "$grid.xlsx" "$gridLo" "$grid.ods" "$csv" "$RUNS" "$PEER_RUNS" <<'PY'
@@ -270,4 +281,8 @@ for group in ["xlsx", "xlsx-lo", "ods", "csv", "job"]:
     if ours and baseline:
         wall, cpu = (ours[i] / max(baseline[i], 0.01) for i in (0, 1))
         print(f"  {'ours / baseline':48} {wall:8.2f} {cpu:8.2f}")
+    lists = next((v for k, v in median.items() if k[1] == "lists"), None)
+    if ours and lists:
+        wall, cpu = (ours[i] / max(lists[i], 0.01) for i in (0, 1))
+        print(f"  {'job / reading both lists':48} {wall:8.2f} {cpu:8.2f}")
 PY
