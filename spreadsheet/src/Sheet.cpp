@@ -219,15 +219,19 @@ void Sheet::Builder::add(std::string_view text, const Style* style) {
         makeRoom(text_, converted.size());
         text_.append(converted.data(), converted.size());
     }
+    endCell();
+    if (styled_) {
+        styles_.push_back(number);
+    }
+}
+
+void Sheet::Builder::endCell() {
     const std::uint64_t rowText = text_.size() - rowTexts_.back();
     if (rowText > kMaxRowTextBytes) {
         throw core::LimitError(std::string(held_.place()) + ": a row holds more than " +
                                std::to_string(kMaxRowTextBytes) + " bytes of text");
     }
     ends_.push_back(static_cast<std::uint32_t>(rowText));
-    if (styled_) {
-        styles_.push_back(number);
-    }
 }
 
 void Sheet::Builder::addUnbroken(std::string_view text) {
@@ -243,12 +247,7 @@ void Sheet::Builder::addUnbroken(std::string_view text) {
         makeRoom(text_, text.size());
     }
     text_.append(text.data(), text.size());
-    const std::uint64_t rowText = text_.size() - rowTexts_.back();
-    if (rowText > kMaxRowTextBytes) {
-        throw core::LimitError(std::string(held_.place()) + ": a row holds more than " +
-                               std::to_string(kMaxRowTextBytes) + " bytes of text");
-    }
-    ends_.push_back(static_cast<std::uint32_t>(rowText));
+    endCell();
 }
 
 void Sheet::Builder::endRow() {

@@ -100,6 +100,9 @@ public:
         /// Room for extra more values in grid, charged before it grows.
         template <class Value>
         void makeRoom(detail::GrowingArray<Value>& grid, std::uint64_t extra);
+        /// Ends the cell whose text was appended last: its end in the row's text, within the
+        /// limit of a row's text.
+        void endCell();
 
         /// What the builder has charged to its budget, given back when the builder goes without
         /// making a sheet (a dialect that is given up, an error part way).
