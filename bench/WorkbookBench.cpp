@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <benchmark/benchmark.h>
 
@@ -61,10 +62,25 @@ void streamWorksheet(benchmark::State& state) {
     for (auto _ : state) {
         CountingEvents events;
         Parser parser(events);
+        // The scanner may hand a document over to the stream, which would time nothing.
+        bool handedOver = false;
         for (std::size_t at = 0; at < xml.size(); at += kPiece) {
-            parser.feed(std::string_view(xml).substr(at, kPiece));
+            const std::string_view piece = std::string_view(xml).substr(at, kPiece);
+            if constexpr (std::is_same_v<Parser, core::XmlScanner>) {
+                handedOver = handedOver || parser.feed(piece) == core::XmlScan::HandedOver;
+            } else {
+                parser.feed(piece);
+            }
         }
-        parser.finish();
+        if constexpr (std::is_same_v<Parser, core::XmlScanner>) {
+            handedOver = handedOver || parser.finish() == core::XmlScan::HandedOver;
+        } else {
+            parser.finish();
+        }
+        if (handedOver) {
+            state.SkipWithError("the scanner handed the worksheet over");
+            break;
+        }
         benchmark::DoNotOptimize(events.count);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(xml.size()));
